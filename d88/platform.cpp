@@ -1,0 +1,63 @@
+#include "d88/platform.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <vector>
+#endif
+
+namespace d88 {
+
+#ifdef _WIN32
+
+namespace {
+
+// Converts UTF-8 to UTF-16; false when `text` is not valid UTF-8.
+bool widen(const char* text, std::vector<wchar_t>& wide) {
+  const int length =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+  if (length <= 0) return false;
+  wide.assign(static_cast<std::size_t>(length), L'\0');
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1,
+                             wide.data(), length) == length;
+}
+
+}  // namespace
+
+std::FILE* openFile(const char* path, const char* mode) {
+  std::vector<wchar_t> widePath;
+  std::vector<wchar_t> wideMode;
+  if (!widen(path, widePath) || !widen(mode, wideMode)) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  return _wfopen(widePath.data(), wideMode.data());
+}
+
+int notRegularFile(std::FILE* file) {
+  struct _stat64 status;
+  if (_fstat64(_fileno(file), &status) != 0) return errno;
+  if ((status.st_mode & _S_IFMT) == _S_IFREG) return 0;
+  return (status.st_mode & _S_IFMT) == _S_IFDIR ? EISDIR : ESPIPE;
+}
+
+#else
+
+std::FILE* openFile(const char* path, const char* mode) {
+  return std::fopen(path, mode);
+}
+
+int notRegularFile(std::FILE* file) {
+  struct stat status;
+  if (fstat(fileno(file), &status) != 0) return errno;
+  if (S_ISREG(status.st_mode)) return 0;
+  return S_ISDIR(status.st_mode) ? EISDIR : ESPIPE;
+}
+
+#endif
+
+}  // namespace d88

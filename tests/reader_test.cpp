@@ -1,0 +1,625 @@
+// Tests of D88Reader: the image container and sector access.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "d88/d88_reader.h"
+#include "tests/d88_builder.h"
+#include "tests/temp_files.h"
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace {
+
+using d88::D88Reader;
+using d88test::Bytes;
+using d88test::D88Builder;
+using d88test::Sector;
+using d88test::sectorData;
+
+constexpr std::size_t kHeader = 0x2b0;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  // Writes `bytes` to a scratch file and opens it with `reader`.
+  void openBytes(const Bytes& bytes) {
+    ASSERT_TRUE(reader.open(dir.write("image.d88", bytes).c_str()));
+  }
+
+  // Reads one 256-byte sector of size code 1 into a vector as long as the
+  // count returned.
+  Bytes sector(int track, int c, int h, int r, int n = 1, int limit = 256) {
+    Bytes out(static_cast<std::size_t>(limit > 0 ? limit : 0), 0xee);
+    const std::int32_t got = reader.readSector(track, c, h, r, n, out.data(),
+                                               limit);
+    out.resize(static_cast<std::size_t>(got));
+    return out;
+  }
+
+  d88test::TempDir dir;
+  D88Reader reader;
+};
+
+// --- The builder itself, pinned once byte for byte ---
+
+TEST(D88BuilderTest, LaysOutHeaderTrackTableAndRecord) {
+  D88Builder b;
+  b.image("AB", 0x20).track(2).sector({1, 0, 3, 0}, {0xaa, 0xbb});
+  const Bytes file = b.build();
+  ASSERT_EQ(file.size(), kHeader + 16 + 2);
+  Bytes want(kHeader, 0);
+  want[0] = 'A';
+  want[1] = 'B';
+  want[0x1b] = 0x20;
+  want[0x1c] = 0xc2;  // size 0x2c2 = 688 + 16 + 2
+  want[0x1d] = 0x02;
+  want[0x28] = 0xb0;  // track 2 starts right after the header, at 0x2b0
+  want[0x29] = 0x02;
+  const Bytes record = {1, 0, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0,
+                        0xaa, 0xbb};
+  want.insert(want.end(), record.begin(), record.end());
+  EXPECT_EQ(d88test::describeDifference(want, file), "");
+}
+
+TEST(ByteOrderTest, AssemblesLittleEndianWhateverTheHost) {
+  const std::uint8_t bytes[] = {0x34, 0x12, 0xff, 0xff, 0x00, 0x00, 0x00, 0x80};
+  EXPECT_EQ(d88::readLe16(bytes), 0x1234);
+  EXPECT_EQ(d88::readLe16(bytes + 2), 0xffff);
+  EXPECT_EQ(d88::readLe32(bytes), -0xedcc);  // 0xffff1234
+  EXPECT_EQ(d88::readLe32(bytes + 4), INT32_MIN);
+  const std::uint8_t max[] = {0xff, 0xff, 0xff, 0x7f};
+  EXPECT_EQ(d88::readLe32(max), INT32_MAX);
+}
+
+// --- Image container ---
+
+TEST_F(ReaderTest, ConstructedReaderIsClosedWithNothingSelected) {
+  EXPECT_EQ(reader.imageCount(), 0);
+  EXPECT_EQ(reader.currentImage(), -1);
+  EXPECT_EQ(reader.mediaType(), -1);
+  EXPECT_STREQ(reader.diskName(), "");
+  EXPECT_FALSE(reader.selectImage(0));
+  std::uint8_t buffer[256];
+  EXPECT_EQ(reader.readSector(0, 0, 0, 1, 1, buffer, 256), 0);
+  EXPECT_EQ(reader.listSectorIds(0, buffer, 256), 0);
+}
+
+TEST_F(ReaderTest, EmptyFileOpensWithNoImages) {
+  openBytes({});
+  EXPECT_EQ(reader.imageCount(), 0);
+  EXPECT_FALSE(reader.selectImage(0));
+}
+
+TEST_F(ReaderTest, FindsImagesBackToBackAndIgnoresShortTail) {
+  D88Builder b;
+  b.image("FIRST", 0x00).fullTrack(0);
+  b.image("SECOND", 0x20).fullTrack(3);
+  Bytes file = b.build();
+  const std::size_t firstSize = kHeader + 16 * (16 + 256);
+  file.resize(file.size() + kHeader - 1, 0x55);  // too short for a header
+  openBytes(file);
+
+  ASSERT_EQ(reader.imageCount(), 2);
+  EXPECT_EQ(reader.imageOffset(0), 0);
+  EXPECT_EQ(reader.imageOffset(1), static_cast<std::int32_t>(firstSize));
+  EXPECT_EQ(reader.imageOffset(2), -1);
+
+  ASSERT_TRUE(reader.selectImage(1));
+  EXPECT_EQ(reader.currentImage(), 1);
+  EXPECT_STREQ(reader.diskName(), "SECOND");
+  EXPECT_EQ(reader.mediaType(), 0x20);
+  EXPECT_EQ(reader.diskSize(), static_cast<std::int32_t>(firstSize));
+  // Track offsets count from the selected image's own header.
+  EXPECT_EQ(sector(3, 1, 1, 9), sectorData(3, 9));
+  EXPECT_TRUE(sector(0, 0, 0, 1).empty());
+
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_STREQ(reader.diskName(), "FIRST");
+  EXPECT_EQ(reader.mediaType(), 0);
+  EXPECT_EQ(sector(0, 0, 0, 16), sectorData(0, 16));
+}
+
+TEST_F(ReaderTest, SizeFieldZeroFindsTheSameImageSixtyFourTimes) {
+  D88Builder b;
+  b.image("LOOP").fullTrack(0).sizeField(0);
+  openBytes(b.build());
+  ASSERT_EQ(reader.imageCount(), d88::kMaxImages);
+  for (int i = 0; i < d88::kMaxImages; ++i) EXPECT_EQ(reader.imageOffset(i), 0);
+  ASSERT_TRUE(reader.selectImage(63));
+  // Offset 0x2b0 is beyond the size field 0, so the track is not usable.
+  EXPECT_FALSE(reader.trackUsable(0));
+}
+
+TEST_F(ReaderTest, StopsAfterSixtyFourImages) {
+  D88Builder b;
+  for (int i = 0; i < 70; ++i) b.image("I" + std::to_string(i));
+  openBytes(b.build());
+  ASSERT_EQ(reader.imageCount(), 64);
+  EXPECT_EQ(reader.imageOffset(63), static_cast<std::int32_t>(63 * kHeader));
+  ASSERT_TRUE(reader.selectImage(63));
+  EXPECT_STREQ(reader.diskName(), "I63");
+  EXPECT_FALSE(reader.selectImage(64));
+}
+
+TEST_F(ReaderTest, SizeFieldLeadingOutsideTheFileRangeEndsTheScan) {
+  // A negative size would seek before the start of the file; a reader that
+  // ignored the failed seek would read the second header from where the first
+  // left off and count it.
+  D88Builder b;
+  b.image("BACK").sizeField(-1000);
+  b.image("NEXT");
+  openBytes(b.build());
+  EXPECT_EQ(reader.imageCount(), 1);
+
+  // A size reaching past 2 GiB - 1 is the end of the reader's range.
+  D88Builder big;
+  big.image("BIG").sizeField(INT32_MAX);
+  big.image("NEXT");
+  openBytes(big.build());
+  EXPECT_EQ(reader.imageCount(), 1);
+}
+
+TEST_F(ReaderTest, FailedSelectionLeavesNothingSelectedOrReadable) {
+  D88Builder b;
+  b.image("DISK", 0x10).fullTrack(0);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  ASSERT_TRUE(reader.trackUsable(0));
+  for (const int index : {1, -1, INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(index);
+    EXPECT_FALSE(reader.selectImage(index));
+    EXPECT_EQ(reader.currentImage(), -1);
+    EXPECT_EQ(reader.mediaType(), -1);
+    EXPECT_EQ(reader.diskSize(), 0);
+    EXPECT_STREQ(reader.diskName(), "");
+    EXPECT_FALSE(reader.trackUsable(0));
+    EXPECT_TRUE(sector(0, 0, 0, 1).empty());
+  }
+}
+
+TEST_F(ReaderTest, NegativeTrackOffsetIsNotReadableAfterFailedSelection) {
+  // The earlier table stays behind a failed selection; with size 0 a negative
+  // offset would pass the bound check and must still read nothing.
+  D88Builder b;
+  b.image("A").fullTrack(0);
+  b.image("B").fullTrack(0).trackOffset(0, INT32_MIN);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(1));
+  EXPECT_FALSE(reader.selectImage(5));
+  std::uint8_t buffer[256];
+  EXPECT_EQ(reader.listSectorIds(0, buffer, sizeof buffer), 0);
+}
+
+TEST_F(ReaderTest, DiskNameTakesSixteenBytesAtMostAndStopsAtNul) {
+  D88Builder b;
+  b.image("ABCDEFGHIJKLMNOP");  // no NUL in the 16 name bytes
+  b.image("XY");
+  Bytes file = b.build();
+  file[kHeader + 3] = 'Z';  // "XY\0Z": the text ends at the first NUL
+  file[0x10] = 'Q';         // first byte after the name field
+  openBytes(file);
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_STREQ(reader.diskName(), "ABCDEFGHIJKLMNOP");
+  ASSERT_TRUE(reader.selectImage(1));
+  EXPECT_STREQ(reader.diskName(), "XY");
+}
+
+TEST_F(ReaderTest, OpenFailsForMissingFileAndDirectory) {
+  errno = 0;
+  EXPECT_FALSE(reader.open(dir.file("missing.d88").c_str()));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(reader.imageCount(), 0);
+  EXPECT_FALSE(reader.selectImage(0));
+
+  errno = 0;
+  EXPECT_FALSE(reader.open(dir.path().c_str()));
+  EXPECT_EQ(errno, EISDIR);
+  EXPECT_FALSE(reader.selectImage(0));
+}
+
+#ifdef __linux__
+TEST_F(ReaderTest, OpenFailsForPipe) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "data", 4), 4);
+  // Opening the read end through /proc does not block: a writer is present.
+  const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
+  errno = 0;
+  EXPECT_FALSE(reader.open(path.c_str()));
+  EXPECT_EQ(errno, ESPIPE);
+  close(fds[0]);
+  close(fds[1]);
+}
+#endif
+
+TEST_F(ReaderTest, OpenWithNullPathClosesAndOpenReplacesEarlierFile) {
+  D88Builder one;
+  one.image("ONE").fullTrack(0);
+  D88Builder two;
+  two.image("TWO").image("THREE");
+  openBytes(one.build());
+  ASSERT_TRUE(reader.selectImage(0));
+
+  EXPECT_TRUE(reader.open(nullptr));
+  EXPECT_EQ(reader.imageCount(), 0);
+  EXPECT_EQ(reader.currentImage(), -1);
+  EXPECT_EQ(reader.mediaType(), -1);
+  EXPECT_FALSE(reader.selectImage(0));
+  EXPECT_TRUE(sector(0, 0, 0, 1).empty());
+  EXPECT_TRUE(reader.open(nullptr));  // closing twice only resets
+
+  openBytes(one.build());
+  ASSERT_TRUE(reader.open(dir.write("two.d88", two.build()).c_str()));
+  EXPECT_EQ(reader.imageCount(), 2);
+  ASSERT_TRUE(reader.selectImage(1));
+  EXPECT_STREQ(reader.diskName(), "THREE");
+}
+
+// --- Sector access ---
+
+TEST_F(ReaderTest, FindsSectorByIdInAnyRecordOrder) {
+  D88Builder b;
+  b.image("D").track(7);
+  for (const int r : {1, 9, 2, 10, 3, 11}) {  // interleaved
+    b.sector({3, 1, static_cast<std::uint8_t>(r), 1}, sectorData(7, r));
+  }
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  for (const int r : {1, 2, 3, 9, 10, 11}) {
+    EXPECT_EQ(sector(7, 3, 1, r), sectorData(7, r)) << "R" << r;
+  }
+  EXPECT_TRUE(sector(7, 3, 1, 4).empty());
+}
+
+TEST_F(ReaderTest, SectorIdMatchesOnAllFourBytes) {
+  D88Builder b;
+  b.image("D").track(4).sector({2, 0, 4, 1}, sectorData(4, 4));
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(sector(4, 2, 0, 4, 1), sectorData(4, 4));
+  struct Case {
+    int c, h, r, n;
+    const char* why;
+  };
+  const Case cases[] = {
+      {2, 0, 4, 2, "size code differs"},
+      {2, 0, 4, 0, "size code differs"},
+      {3, 0, 4, 1, "cylinder differs"},
+      {2, 1, 4, 1, "head differs"},
+      {2, 0, 5, 1, "sector number differs"},
+      {2 + 256, 0, 4, 1, "cylinder out of byte range"},
+      {2, 0, 4 - 256, 1, "negative sector number"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_TRUE(sector(4, k.c, k.h, k.r, k.n).empty()) << k.why;
+  }
+}
+
+TEST_F(ReaderTest, TrackUsabilityFollowsTableAndImageSize) {
+  D88Builder b;
+  b.image("D").fullTrack(0).track(1).sector({0, 1, 1, 1}, sectorData(1, 1));
+  const Bytes plain = b.build();
+  const std::int32_t size = d88::readLe32(plain.data() + 0x1c);
+  const std::int32_t track1 = d88::readLe32(plain.data() + 0x20 + 4);
+
+  // The size field cut to just below track 1's offset.
+  Bytes cut = plain;
+  d88test::putLe32(cut, 0x1c, track1 - 1);
+  // The size field equal to track 1's offset: still usable.
+  Bytes edge = plain;
+  d88test::putLe32(edge, 0x1c, track1);
+
+  openBytes(plain);
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(reader.diskSize(), size);
+  EXPECT_TRUE(reader.trackUsable(1));
+  EXPECT_EQ(sector(1, 0, 1, 1), sectorData(1, 1));
+  for (const int track : {2, 163, 164, 1000, -1, INT32_MAX, INT32_MIN}) {
+    EXPECT_FALSE(reader.trackUsable(track)) << track;
+    EXPECT_TRUE(sector(track, 0, 0, 1).empty()) << track;
+  }
+
+  openBytes(cut);
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_TRUE(reader.trackUsable(0));
+  EXPECT_FALSE(reader.trackUsable(1));
+  EXPECT_TRUE(sector(1, 0, 1, 1).empty());
+
+  openBytes(edge);
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_TRUE(reader.trackUsable(1));
+  EXPECT_EQ(sector(1, 0, 1, 1), sectorData(1, 1));
+}
+
+TEST_F(ReaderTest, LimitCutsTheSectorAndNothingMoreIsWritten) {
+  D88Builder b;
+  b.image("D").fullTrack(0);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  std::uint8_t buffer[4096];
+  std::memset(buffer, 0xee, sizeof buffer);
+  ASSERT_EQ(reader.readSector(0, 0, 0, 5, 1, buffer, 100), 100);
+  const Bytes want = sectorData(0, 5);
+  EXPECT_EQ(0, std::memcmp(buffer, want.data(), 100));
+  EXPECT_EQ(buffer[100], 0xee);
+
+  EXPECT_EQ(reader.readSector(0, 0, 0, 5, 1, buffer, 4096), 256);
+  EXPECT_EQ(buffer[256], 0xee);
+  EXPECT_EQ(reader.readSector(0, 0, 0, 5, 1, buffer, 0), 0);
+  EXPECT_EQ(reader.readSector(0, 0, 0, 5, 1, buffer, -5), 0);
+}
+
+TEST_F(ReaderTest, RecordCountEndsTheSearch) {
+  D88Builder b;
+  b.image("D").track(0);
+  for (int r = 1; r <= 3; ++r) {
+    Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
+    s.data = sectorData(0, r);
+    s.count = r == 1 ? 2 : 3;  // the count of the record just read decides
+    b.sector(s);
+  }
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(sector(0, 0, 0, 2), sectorData(0, 2));
+  // Record 2 says the track has 3 records, so record 3 is still searched.
+  EXPECT_EQ(sector(0, 0, 0, 3), sectorData(0, 3));
+
+  D88Builder two;
+  two.image("D").track(0);
+  for (int r = 1; r <= 3; ++r) {
+    Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
+    s.data = sectorData(0, r);
+    s.count = 2;
+    two.sector(s);
+  }
+  openBytes(two.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(sector(0, 0, 0, 2), sectorData(0, 2));
+  EXPECT_TRUE(sector(0, 0, 0, 3).empty());
+}
+
+TEST_F(ReaderTest, RecordCountZeroEndsTheTrack) {
+  D88Builder b;
+  b.image("D").track(0);
+  Sector s;
+  s.id = {0, 0, 1, 1};
+  s.data = sectorData(0, 1);
+  s.count = 0;
+  b.sector(s).sector({0, 0, 2, 1}, sectorData(0, 2));
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_TRUE(sector(0, 0, 0, 1).empty());
+  EXPECT_TRUE(sector(0, 0, 0, 2).empty());
+}
+
+TEST_F(ReaderTest, FileEndingInsideSectorDataGivesTheBytesThatArrived) {
+  D88Builder b;
+  b.image("D").fullTrack(0);
+  Bytes file = b.build();
+  file.resize(file.size() - 56);  // R16 keeps 200 of its 256 bytes
+  openBytes(file);
+  ASSERT_TRUE(reader.selectImage(0));
+  const Bytes got = sector(0, 0, 0, 16);
+  const Bytes full = sectorData(0, 16);
+  EXPECT_EQ(got, Bytes(full.begin(), full.begin() + 200));
+  // A run that reaches that sector ends before it.
+  std::uint8_t buffer[16 * 256];
+  EXPECT_EQ(reader.readSectors(0, 0, 0, 14, 1, buffer, 3 * 256), 2 * 256);
+}
+
+TEST_F(ReaderTest, PositionsOutsideTheFileRangeReadNothing) {
+  // The second image's base is not 0, so base + offset would pass 2^31 - 1
+  // (and overflow 32 bits); an offset far below 0 would seek before the file.
+  D88Builder b;
+  b.image("A").fullTrack(0);
+  b.image("B")
+      .fullTrack(0)
+      .track(1)
+      .sector({0, 1, 1, 1}, sectorData(1, 1))
+      .sizeField(INT32_MAX)
+      .trackOffset(0, INT32_MAX - 16)
+      .trackOffset(1, INT32_MIN);
+  openBytes(b.build());
+  ASSERT_EQ(reader.imageCount(), 2);
+  ASSERT_TRUE(reader.selectImage(1));
+  std::uint8_t buffer[256];
+  for (const int track : {0, 1}) {
+    EXPECT_TRUE(reader.trackUsable(track));
+    EXPECT_EQ(reader.readSector(track, 0, track, 1, 1, buffer, 256), 0);
+    EXPECT_EQ(reader.readSectors(track, 0, track, 1, 1, buffer, 256), 0);
+    EXPECT_EQ(reader.listSectorIds(track, buffer, 256), 0);
+  }
+}
+
+TEST_F(ReaderTest, RunStepsFromHeadToHeadAndCylinderToCylinder) {
+  D88Builder b;
+  b.image("D");
+  for (int t = 4; t <= 6; ++t) b.fullTrack(t);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  reader.setSectorRange(1, 16);
+  Bytes buffer(8 * 256);
+
+  // R15-R16 of track 4 (C2 H0), then R1-R3 of track 5 (C2 H1).
+  ASSERT_EQ(reader.readSectors(4, 2, 0, 15, 1, buffer.data(), 5 * 256), 1280);
+  Bytes want = d88test::trackRun(4, 15, 16);
+  const Bytes next = d88test::trackRun(5, 1, 3);
+  want.insert(want.end(), next.begin(), next.end());
+  buffer.resize(1280);
+  EXPECT_EQ(d88test::describeDifference(want, buffer), "");
+
+  // R16 of track 5 (C2 H1), then R1 of track 6 (C3 H0).
+  buffer.assign(512, 0);
+  ASSERT_EQ(reader.readSectors(5, 2, 1, 16, 1, buffer.data(), 512), 512);
+  want = d88test::trackRun(5, 16, 16);
+  const Bytes cyl = d88test::trackRun(6, 1, 1);
+  want.insert(want.end(), cyl.begin(), cyl.end());
+  EXPECT_EQ(d88test::describeDifference(want, buffer), "");
+}
+
+TEST_F(ReaderTest, SectorRangeDecidesWhereRunsTurnAndRestart) {
+  D88Builder b;
+  b.image("D").fullTrack(4).fullTrack(5);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  reader.setSectorRange(3, 5);
+  Bytes buffer(4 * 256);
+  ASSERT_EQ(reader.readSectors(4, 2, 0, 4, 1, buffer.data(), 4 * 256),
+            4 * 256);
+  Bytes want = d88test::trackRun(4, 4, 5);
+  const Bytes next = d88test::trackRun(5, 3, 4);
+  want.insert(want.end(), next.begin(), next.end());
+  EXPECT_EQ(d88test::describeDifference(want, buffer), "");
+}
+
+TEST_F(ReaderTest, RunEndsAtMissingOrShortSectorAndKeepsWholeSteps) {
+  D88Builder b;
+  b.image("D").track(0);
+  b.sector({0, 0, 1, 1}, sectorData(0, 1));
+  b.sector({0, 0, 2, 1}, sectorData(0, 2));
+  b.sector({0, 0, 4, 1}, sectorData(0, 4));  // R3 missing
+  b.track(1);
+  b.sector({0, 1, 1, 1}, sectorData(1, 1));
+  b.sector({0, 1, 2, 1}, sectorData(1, 2, 128));  // short sector
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  Bytes buffer(1024);
+  EXPECT_EQ(reader.readSectors(0, 0, 0, 1, 1, buffer.data(), 1024), 512);
+  EXPECT_EQ(reader.readSectors(1, 0, 1, 1, 1, buffer.data(), 1024), 256);
+  // Whole sectors, then the first part of the next: 256 + 44.
+  ASSERT_EQ(reader.readSectors(0, 0, 0, 1, 1, buffer.data(), 300), 300);
+  Bytes want = d88test::trackRun(0, 1, 2);
+  want.resize(300);
+  buffer.resize(300);
+  EXPECT_EQ(buffer, want);
+  EXPECT_EQ(reader.readSectors(0, 0, 0, 1, 1, buffer.data(), 0), 0);
+  EXPECT_EQ(reader.readSectors(0, 0, 0, 1, 1, buffer.data(), -1), 0);
+}
+
+TEST_F(ReaderTest, AnySizeCodeIsSafe) {
+  D88Builder b;
+  b.image("D").track(0);
+  for (const int n : {0, 3, 8, 23, 24, 31, 32, 63, 64, 200, 255}) {
+    b.sector({0, 0, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n)},
+             sectorData(0, n, 40));
+  }
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  std::uint8_t buffer[64];
+  for (const int n : {0, 3, 8, 23, 24, 31, 32, 63, 64, 200, 255}) {
+    SCOPED_TRACE(n);
+    // Every step is larger than 40 bytes, so each run is the one short read.
+    EXPECT_EQ(reader.readSectors(0, 0, 0, n, n, buffer, 40), 40);
+    EXPECT_EQ(reader.readSectors(0, 0, 0, n, n, buffer, 64), 0);
+  }
+  for (const int n : {-1, 256, INT32_MAX, INT32_MIN}) {
+    EXPECT_EQ(reader.readSectors(0, 0, 0, 0, n, buffer, 40), 0) << n;
+  }
+}
+
+TEST_F(ReaderTest, ListsSectorIdsInRecordOrderAsFarAsTheBufferGoes) {
+  D88Builder b;
+  b.image("D").track(9);
+  for (int i = 0; i < 16; ++i) {
+    const int r = (i * 5) % 16 + 1;  // interleave 5
+    b.sector({4, 1, static_cast<std::uint8_t>(r), 1}, sectorData(9, r));
+  }
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  std::uint8_t buffer[80];
+  std::memset(buffer, 0xee, sizeof buffer);
+  ASSERT_EQ(reader.listSectorIds(9, buffer, 80), 64);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(buffer[4 * i + 0], 4);
+    EXPECT_EQ(buffer[4 * i + 1], 1);
+    EXPECT_EQ(buffer[4 * i + 2], (i * 5) % 16 + 1);
+    EXPECT_EQ(buffer[4 * i + 3], 1);
+  }
+  EXPECT_EQ(buffer[64], 0xee);
+
+  std::memset(buffer, 0xee, sizeof buffer);
+  EXPECT_EQ(reader.listSectorIds(9, buffer, 10), 8);
+  EXPECT_EQ(buffer[8], 0xee);
+  EXPECT_EQ(reader.listSectorIds(9, buffer, 3), 0);
+  EXPECT_EQ(reader.listSectorIds(9, buffer, -4), 0);
+  EXPECT_EQ(reader.listSectorIds(10, buffer, 80), 0);
+}
+
+TEST_F(ReaderTest, ListingIgnoresCountZeroAndStopsAtCountOrEndOfFile) {
+  D88Builder b;
+  b.image("D").track(0);
+  for (int r = 1; r <= 4; ++r) {
+    Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
+    s.data = sectorData(0, r, 16);
+    s.count = r == 1 ? 0 : 3;  // 0 goes on; 3 stops after the third record
+    b.sector(s);
+  }
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  std::uint8_t buffer[64];
+  EXPECT_EQ(reader.listSectorIds(0, buffer, 64), 12);
+
+  // With every count 0 the listing runs on to the end of the file.
+  D88Builder zeros;
+  zeros.image("D").track(0);
+  for (int r = 1; r <= 3; ++r) {
+    Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
+    s.count = 0;
+    zeros.sector(s);
+  }
+  Bytes file = zeros.build();
+  file.resize(file.size() - 1);  // the last record header is cut
+  openBytes(file);
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(reader.listSectorIds(0, buffer, 64), 8);
+}
+
+// Every prefix of a valid two-image file opens; whatever can still be read is
+// exactly what the whole file holds, never stale or invented bytes.
+TEST_F(ReaderTest, EveryTruncationReadsCleanly) {
+  D88Builder b;
+  b.image("ONE").track(0);
+  for (int r = 1; r <= 3; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 1}, sectorData(0, r));
+  }
+  b.image("TWO").track(1);
+  for (int r = 1; r <= 3; ++r) {
+    b.sector({0, 1, static_cast<std::uint8_t>(r), 1}, sectorData(1, r));
+  }
+  const Bytes full = b.build();
+  reader.setSectorRange(1, 16);
+  for (std::size_t length = 0; length <= full.size(); ++length) {
+    SCOPED_TRACE(length);
+    openBytes(Bytes(full.begin(),
+                    full.begin() + static_cast<std::ptrdiff_t>(length)));
+    ASSERT_LE(reader.imageCount(), 2);
+    for (int image = 0; image < reader.imageCount(); ++image) {
+      ASSERT_TRUE(reader.selectImage(image));
+      for (int r = 1; r <= 3; ++r) {
+        const Bytes got = sector(image, 0, image, r);
+        const Bytes want = sectorData(image, r);
+        ASSERT_LE(got.size(), want.size());
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin()));
+      }
+      Bytes run(3 * 256, 0);
+      const std::int32_t got =
+          reader.readSectors(image, 0, image, 1, 1, run.data(), 3 * 256);
+      ASSERT_EQ(got % 256, 0);
+      const Bytes want = d88test::trackRun(image, 1, 3);
+      EXPECT_TRUE(std::equal(run.begin(), run.begin() + got, want.begin()));
+      std::uint8_t ids[16];
+      EXPECT_LE(reader.listSectorIds(image, ids, sizeof ids), 12);
+    }
+  }
+}
+
+}  // namespace

@@ -12,8 +12,7 @@ constexpr std::size_t kHeaderSize = 0x2b0;
 
 }  // namespace
 
-D88Builder& D88Builder::image(const std::string& name,
-                              std::uint8_t mediaType) {
+D88Builder& D88Builder::image(const std::string& name, std::uint8_t mediaType) {
   Image im;
   im.name = name;
   im.mediaType = mediaType;
@@ -41,10 +40,10 @@ D88Builder& D88Builder::sector(Sector s) {
 D88Builder& D88Builder::fullTrack(int index) {
   track(index);
   for (int r = 1; r <= 16; ++r) {
-    sector({static_cast<std::uint8_t>(index / 2),
-            static_cast<std::uint8_t>(index % 2), static_cast<std::uint8_t>(r),
-            1},
-           sectorData(index, r));
+    sector(
+        {static_cast<std::uint8_t>(index / 2),
+         static_cast<std::uint8_t>(index % 2), static_cast<std::uint8_t>(r), 1},
+        sectorData(index, r));
   }
   return *this;
 }
@@ -88,13 +87,14 @@ Bytes D88Builder::build() const {
         record[1] = s.id.h;
         record[2] = s.id.r;
         record[3] = s.id.n;
-        putLe16(record, 4,
-                static_cast<std::uint16_t>(
-                    s.count >= 0 ? s.count : static_cast<int>(t.sectors.size())));
+        putLe16(
+            record, 4,
+            static_cast<std::uint16_t>(
+                s.count >= 0 ? s.count : static_cast<int>(t.sectors.size())));
         putLe16(record, 0x0e,
-                static_cast<std::uint16_t>(s.dataLength >= 0
-                                               ? s.dataLength
-                                               : static_cast<int>(s.data.size())));
+                static_cast<std::uint16_t>(
+                    s.dataLength >= 0 ? s.dataLength
+                                      : static_cast<int>(s.data.size())));
         out.insert(out.end(), record.begin(), record.end());
         out.insert(out.end(), s.data.begin(), s.data.end());
       }
@@ -155,13 +155,13 @@ std::string describeDifference(const Bytes& want, const Bytes& got) {
   if (want == got) return "";
   std::size_t at = 0;
   while (at < want.size() && at < got.size() && want[at] == got[at]) ++at;
-  std::string out = "lengths " + std::to_string(want.size()) + " (wanted) and " +
-                    std::to_string(got.size()) + " (got); first difference at " +
-                    std::to_string(at) + "\n";
+  std::string out = "lengths " + std::to_string(want.size()) +
+                    " (wanted) and " + std::to_string(got.size()) +
+                    " (got); first difference at " + std::to_string(at) + "\n";
   const std::size_t from = at < 8 ? 0 : at - 8;
-  for (const auto& [label, bytes] : {std::pair<const char*, const Bytes*>{
-                                         "wanted", &want},
-                                     {"got   ", &got}}) {
+  for (const auto& [label, bytes] :
+       {std::pair<const char*, const Bytes*>{"wanted", &want},
+        {"got   ", &got}}) {
     out += label;
     char hex[4];
     for (std::size_t i = from; i < from + 24 && i < bytes->size(); ++i) {

@@ -35,8 +35,8 @@ class ReaderTest : public ::testing::Test {
   // count returned.
   Bytes sector(int track, int c, int h, int r, int n = 1, int limit = 256) {
     Bytes out(static_cast<std::size_t>(limit > 0 ? limit : 0), 0xee);
-    const std::int32_t got = reader.readSector(track, c, h, r, n, out.data(),
-                                               limit);
+    const std::int32_t got =
+        reader.readSector(track, c, h, r, n, out.data(), limit);
     out.resize(static_cast<std::size_t>(got));
     return out;
   }
@@ -60,8 +60,8 @@ TEST(D88BuilderTest, LaysOutHeaderTrackTableAndRecord) {
   want[0x1d] = 0x02;
   want[0x28] = 0xb0;  // track 2 starts right after the header, at 0x2b0
   want[0x29] = 0x02;
-  const Bytes record = {1, 0, 3, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0,
-                        0xaa, 0xbb};
+  const Bytes record = {1, 0, 3, 0, 1, 0, 0, 0,    0,
+                        0, 0, 0, 0, 0, 2, 0, 0xaa, 0xbb};
   want.insert(want.end(), record.begin(), record.end());
   EXPECT_EQ(d88test::describeDifference(want, file), "");
 }
@@ -471,8 +471,7 @@ TEST_F(ReaderTest, SectorRangeDecidesWhereRunsTurnAndRestart) {
   ASSERT_TRUE(reader.selectImage(0));
   reader.setSectorRange(3, 5);
   Bytes buffer(4 * 256);
-  ASSERT_EQ(reader.readSectors(4, 2, 0, 4, 1, buffer.data(), 4 * 256),
-            4 * 256);
+  ASSERT_EQ(reader.readSectors(4, 2, 0, 4, 1, buffer.data(), 4 * 256), 4 * 256);
   Bytes want = d88test::trackRun(4, 4, 5);
   const Bytes next = d88test::trackRun(5, 3, 4);
   want.insert(want.end(), next.begin(), next.end());

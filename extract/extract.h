@@ -1,0 +1,37 @@
+// The extractor's run: d88extract FILE.d88 cuts the known files out of every
+// recognised disk in FILE.d88 into the current directory.
+#ifndef D88_EXTRACT_EXTRACT_H
+#define D88_EXTRACT_EXTRACT_H
+
+#include <cstdint>
+
+#include "d88/d88_reader.h"
+
+namespace extract {
+
+/// Every sector the run reads lands here: recognition sectors first, then
+/// the runs that become files. Never cleared between uses.
+constexpr std::int32_t kTransferBufferSize = 0x50000;
+extern std::uint8_t transferBuffer[kTransferBufferSize];
+
+/// The run's one reader; its file stays open until the program ends.
+extern d88::D88Reader theReader;
+
+/// The entry function: argv[1] is the D88 file. Returns the exit status: 0
+/// after a pass over the file, 1 for a wrong command line, a file that cannot
+/// be opened, or an output file that could not be written.
+int extractMain(int argc, char** argv);
+
+/// Reads `skip` + `length` bytes of sectors from (track; c, h, r, n) on and
+/// writes the `length` bytes after `skip` to the file `name` in the current
+/// directory. Returns false, printing nothing and creating no file, when not
+/// even the first sector could be read. A run that breaks off later gives a
+/// shorter file and a warning; a file that cannot be written is reported and
+/// makes the run's exit status 1.
+bool cutFile(const char* name, std::int32_t track, std::int32_t c,
+             std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
+             std::int32_t length);
+
+}  // namespace extract
+
+#endif  // D88_EXTRACT_EXTRACT_H

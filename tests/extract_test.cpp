@@ -1,0 +1,96 @@
+// Tests of the extractor's parts called in-process: the recognition shared by
+// the tools, the built-in file lists, and what a process cannot be asked from
+// the outside.
+#include "extract/extract.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "extract/file_lists.h"
+#include "extract/recognition.h"
+#include "tests/d88_builder.h"
+#include "tests/sample_disks.h"
+#include "tests/temp_files.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::D88Builder;
+
+TEST(ExtractMainTest, EmptyArgumentVectorNamesTheTool) {
+  char* argv[] = {nullptr};
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(extract::extractMain(0, argv), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Usage: d88extract [d88file]\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(FileListsTest, ListsMatchTheDisksFiles) {
+  EXPECT_TRUE(extract::cutList(extract::DiskKind::kNone).empty());
+  const auto program = extract::cutList(extract::DiskKind::kProgram);
+  ASSERT_EQ(program.size(), 1u);
+  EXPECT_STREQ(program[0].name, "DRIVER");
+
+  // Every file is a run of whole 256-byte sectors that stays on its track
+  // and fits the transfer buffer; names and lengths as the sample disks say.
+  const auto data = extract::cutList(extract::DiskKind::kData);
+  const auto want = d88test::dataFiles();
+  ASSERT_EQ(data.size(), want.size());
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const extract::FileCut& cut = data[i];
+    SCOPED_TRACE(cut.name);
+    EXPECT_EQ(cut.name, want[i].first);
+    EXPECT_EQ(cut.length, static_cast<std::int32_t>(want[i].second.size()));
+    EXPECT_EQ(cut.c, cut.track / 2);
+    EXPECT_EQ(cut.h, cut.track % 2);
+    EXPECT_EQ(cut.n, 1);
+    EXPECT_EQ(cut.skip, 0);
+    EXPECT_EQ(cut.length % 256, 0);
+    EXPECT_LE(cut.r - 1 + cut.length / 256, 16);
+  }
+}
+
+class RecognitionTest : public ::testing::Test {
+ protected:
+  extract::Recognition recognise(const Bytes& file) {
+    EXPECT_TRUE(reader.open(dir.write("disk.d88", file).c_str()));
+    EXPECT_TRUE(reader.selectImage(0));
+    return extract::recogniseDisk(reader, buffer);
+  }
+
+  d88test::TempDir dir;
+  d88::D88Reader reader;
+  std::uint8_t buffer[256] = {};
+};
+
+TEST_F(RecognitionTest, ProgramDiskIsTestedFirst) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  const auto seen = recognise(b.build());
+  EXPECT_EQ(seen.kind, extract::DiskKind::kProgram);
+  EXPECT_TRUE(seen.program.matched);
+  EXPECT_EQ(seen.program.got, 256);
+  EXPECT_FALSE(seen.data.probed);
+}
+
+TEST_F(RecognitionTest, ReportsWhatStandsWhereTheTextShould) {
+  D88Builder b;
+  b.image("X").track(0).sector({0, 0, 2, 1},
+                               d88test::textSector("WELCOME", 2, 9));
+  const auto seen = recognise(b.build());
+  EXPECT_EQ(seen.kind, extract::DiskKind::kNone);
+  EXPECT_TRUE(seen.program.probed);
+  EXPECT_EQ(seen.program.got, 0);
+  EXPECT_EQ(seen.program.seenLength, 0);
+  EXPECT_TRUE(seen.data.probed);
+  EXPECT_EQ(seen.data.got, 9);
+  ASSERT_EQ(seen.data.seenLength, 7);
+  EXPECT_EQ(0, std::memcmp(seen.data.seen, "WELCOME", 7));
+  EXPECT_FALSE(seen.data.matched);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "tests/sample_disks.h"
+
+#include <algorithm>
+
+namespace d88test {
+
+namespace {
+
+bool omitted(const std::vector<int>& omitTracks, int track) {
+  return std::find(omitTracks.begin(), omitTracks.end(), track) !=
+         omitTracks.end();
+}
+
+// File name, track, first R and number of 256-byte sectors of each file.
+struct Cut {
+  const char* name;
+  int track, r, sectors;
+};
+
+const Cut kDataCuts[] = {
+    {"VOICE", 69, 1, 3},  {"MUS00", 60, 1, 6},  {"MUS01", 60, 7, 10},
+    {"MUS02", 61, 1, 8},  {"MUS03", 61, 9, 8},  {"MUS04", 62, 1, 6},
+    {"MUS05", 62, 7, 6},  {"MUS06", 62, 13, 4}, {"MUS07", 63, 1, 7},
+    {"MUS08", 63, 8, 9},  {"MUS09", 64, 1, 8},  {"MUS10", 64, 9, 2},
+    {"MUS11", 64, 11, 6}, {"MUS12", 65, 1, 9},  {"MUS13", 65, 10, 4},
+    {"MUS14", 65, 14, 3}, {"MUS15", 66, 1, 9},  {"MUS16", 66, 10, 2},
+    {"MUS17", 66, 12, 5}, {"MUS18", 67, 1, 2},  {"MUS19", 67, 3, 5},
+    {"MUS20", 67, 8, 4},  {"MUS21", 67, 12, 5}, {"MUS22", 68, 1, 5},
+    {"MUS23", 68, 6, 6},  {"MUS24", 68, 12, 5},
+};
+
+Bytes saltedRun(int track, int first, int count, std::uint8_t salt) {
+  Bytes run;
+  for (int r = first; r < first + count; ++r) {
+    const Bytes s = saltedData(track, r, salt);
+    run.insert(run.end(), s.begin(), s.end());
+  }
+  return run;
+}
+
+}  // namespace
+
+Bytes saltedData(int track, int r, std::uint8_t salt) {
+  Bytes data = sectorData(track, r);
+  for (std::uint8_t& byte : data) byte ^= salt;
+  return data;
+}
+
+void addSaltedTrack(D88Builder& b, int track, std::uint8_t salt) {
+  b.track(track);
+  for (int r = 1; r <= 16; ++r) {
+    b.sector(
+        {static_cast<std::uint8_t>(track / 2),
+         static_cast<std::uint8_t>(track % 2), static_cast<std::uint8_t>(r), 1},
+        saltedData(track, r, salt));
+  }
+}
+
+void addProgramDisk(D88Builder& b, std::uint8_t salt) {
+  b.image("PROGRAM", 0x00).track(4);
+  for (int r = 1; r <= 16; ++r) {
+    b.sector({2, 0, static_cast<std::uint8_t>(r), 1},
+             r == 4 ? textSector("PUSH SPACE KEY", 0) : saltedData(4, r, salt));
+  }
+  addSaltedTrack(b, 8, salt);
+}
+
+void addDataDisk(D88Builder& b, std::uint8_t salt,
+                 const std::vector<int>& omitTracks) {
+  b.image("DATA", 0x00).track(0);
+  for (int r = 1; r <= 16; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+             r == 2 ? textSector("WELCOME TO THE DATA DISK", 2)
+                    : saltedData(0, r, salt));
+  }
+  for (int track = 60; track <= 69; ++track) {
+    if (!omitted(omitTracks, track)) addSaltedTrack(b, track, salt);
+  }
+}
+
+std::vector<std::pair<std::string, Bytes>> programFiles(std::uint8_t salt) {
+  return {{"DRIVER", saltedRun(8, 1, 16, salt)}};
+}
+
+std::vector<std::pair<std::string, Bytes>> dataFiles(
+    std::uint8_t salt, const std::vector<int>& omitTracks) {
+  std::vector<std::pair<std::string, Bytes>> files;
+  for (const Cut& cut : kDataCuts) {
+    if (!omitted(omitTracks, cut.track)) {
+      files.emplace_back(cut.name,
+                         saltedRun(cut.track, cut.r, cut.sectors, salt));
+    }
+  }
+  return files;
+}
+
+}  // namespace d88test

@@ -1,0 +1,40 @@
+// The two disks the extractor knows, synthesised, and the files they yield.
+#ifndef D88_TESTS_SAMPLE_DISKS_H
+#define D88_TESTS_SAMPLE_DISKS_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+
+namespace d88test {
+
+using FileSet = std::map<std::string, Bytes>;
+
+/// Sector data for the sample disks: sectorData() with every byte XORed with
+/// `salt`, so that two disks of one kind can be told apart.
+Bytes saltedData(int track, int r, std::uint8_t salt);
+
+/// Appends a full track of 16 salted 256-byte sectors.
+void addSaltedTrack(D88Builder& b, int track, std::uint8_t salt);
+
+/// A program disk: track 4 with "PUSH SPACE KEY" at byte 0 of R4, and track
+/// 8, the one DRIVER is cut from.
+void addProgramDisk(D88Builder& b, std::uint8_t salt = 0);
+
+/// A data disk: track 0 with "WELCOME TO" at byte 2 of R2, and tracks 60-69
+/// that the music files and VOICE are cut from, less `omitTracks`.
+void addDataDisk(D88Builder& b, std::uint8_t salt = 0,
+                 const std::vector<int>& omitTracks = {});
+
+/// What the extractor should write for those disks, by file name, in the
+/// order the files are cut.
+std::vector<std::pair<std::string, Bytes>> programFiles(std::uint8_t salt = 0);
+std::vector<std::pair<std::string, Bytes>> dataFiles(
+    std::uint8_t salt = 0, const std::vector<int>& omitTracks = {});
+
+}  // namespace d88test
+
+#endif  // D88_TESTS_SAMPLE_DISKS_H

@@ -1,0 +1,39 @@
+// Runs the built d88extract as a separate process, as a user would.
+//
+// By default the tool is the one this build made. D88EXTRACT_COMMAND, when
+// set, is the command to run instead (for instance the Windows build under
+// Wine); D88_CONSOLE_CRLF=1 then says that its console lines end in CR LF.
+#ifndef D88_TESTS_TOOL_RUNNER_H
+#define D88_TESTS_TOOL_RUNNER_H
+
+#include <string>
+#include <vector>
+
+namespace d88test {
+
+struct ToolRun {
+  int status = -1;
+  std::string out;  // standard output, or both streams when combined
+  std::string err;
+};
+
+/// Runs the tool with `args` in the directory `cwd`, capturing standard
+/// output and standard error apart, or both into `out` when `combined`.
+ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
+                bool combined = false);
+
+/// The command that runs the tool, as a shell word or words.
+std::string toolCommand();
+
+/// Whether the tool under test is the native one this build made.
+bool toolIsNative();
+
+/// `text` with the line endings the tool's console uses.
+std::string consoleText(const std::string& text);
+
+/// Names of the entries in directory `path`, sorted.
+std::vector<std::string> listDirectory(const std::string& path);
+
+}  // namespace d88test
+
+#endif  // D88_TESTS_TOOL_RUNNER_H

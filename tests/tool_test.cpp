@@ -1,0 +1,389 @@
+// End-to-end tests of d88extract: the built tool run on synthesised images in
+// a scratch directory, its console bytes, exit status and every file it
+// writes compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/sample_disks.h"
+#include "tests/temp_files.h"
+#include "tests/tool_runner.h"
+
+#ifdef __linux__
+#include <unistd.h>
+#endif
+
+namespace {
+
+using d88test::Bytes;
+using d88test::consoleText;
+using d88test::D88Builder;
+using Files = std::vector<std::pair<std::string, Bytes>>;
+
+// The tool's texts, Shift_JIS bytes as a Japanese console shows them.
+const std::string kProgramDisk =
+    "Program Disk \x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+const std::string kDataDisk =
+    "Data Disk \x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+const std::string kCannotOpen =
+    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93"
+    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
+
+std::string cuttingLines(const Files& files) {
+  std::string out;
+  for (const auto& file : files) out += "cutting ... " + file.first + "\n";
+  return out;
+}
+
+Files concat(Files a, const Files& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+class ToolTest : public ::testing::Test {
+ protected:
+  // Writes `image` outside the working directory and runs the tool on it.
+  d88test::ToolRun run(const Bytes& image, bool combined = false) {
+    return d88test::runTool(work.path(), {inputs.write("disk.d88", image)},
+                            combined);
+  }
+
+  // The working directory holds exactly `files`, each byte for byte.
+  void expectFiles(const Files& files) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : files) {
+      names.push_back(name);
+      bool exists = false;
+      const Bytes got = d88test::readWholeFile(work.file(name), &exists);
+      EXPECT_TRUE(exists) << name;
+      EXPECT_EQ(d88test::describeDifference(bytes, got), "") << name;
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(d88test::listDirectory(work.path()), names);
+  }
+
+  void expectNothingHappened(const d88test::ToolRun& r) {
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    expectFiles({});
+  }
+
+  d88test::TempDir work;
+  d88test::TempDir inputs;
+};
+
+TEST_F(ToolTest, ProgramDiskYieldsDriver) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  const auto r = run(b.build());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, consoleText(kProgramDisk + "cutting ... DRIVER\n"));
+  EXPECT_EQ(r.err, "");
+  expectFiles(d88test::programFiles());
+}
+
+TEST_F(ToolTest, DataDiskYieldsVoiceAndTwentyFiveMusicFilesInOrder) {
+  D88Builder b;
+  d88test::addDataDisk(b);
+  const auto r = run(b.build());
+  EXPECT_EQ(r.status, 0);
+  const Files files = d88test::dataFiles();
+  ASSERT_EQ(files.size(), 26u);
+  EXPECT_EQ(r.out, consoleText(kDataDisk + cuttingLines(files)));
+  EXPECT_EQ(r.err, "");
+  expectFiles(files);
+}
+
+TEST_F(ToolTest, DisksAreHandledInFileOrder) {
+  const Files program = d88test::programFiles(0x11);
+  const Files data = d88test::dataFiles(0x22);
+  const std::string programOut = kProgramDisk + cuttingLines(program);
+  const std::string dataOut = kDataDisk + cuttingLines(data);
+  {
+    SCOPED_TRACE("program disk, then data disk");
+    D88Builder b;
+    d88test::addProgramDisk(b, 0x11);
+    d88test::addDataDisk(b, 0x22);
+    const auto r = run(b.build());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, consoleText(programOut + dataOut));
+    expectFiles(concat(program, data));
+  }
+  {
+    SCOPED_TRACE("data disk, then program disk");
+    D88Builder b;
+    d88test::addDataDisk(b, 0x22);
+    b.image("BLANK");  // passed over in silence
+    d88test::addProgramDisk(b, 0x11);
+    const auto r = run(b.build());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, consoleText(dataOut + programOut));
+    expectFiles(concat(program, data));
+  }
+}
+
+TEST_F(ToolTest, SecondProgramDiskReplacesTheFirstOnesDriver) {
+  D88Builder b;
+  d88test::addProgramDisk(b, 0x01);
+  d88test::addProgramDisk(b, 0x02);
+  const auto r = run(b.build());
+  EXPECT_EQ(r.status, 0);
+  const std::string once = kProgramDisk + "cutting ... DRIVER\n";
+  EXPECT_EQ(r.out, consoleText(once + once));
+  expectFiles(d88test::programFiles(0x02));
+}
+
+TEST_F(ToolTest, DiskWithBothSignaturesIsTheProgramDisk) {
+  D88Builder b;
+  d88test::addDataDisk(b);
+  d88test::addSaltedTrack(b, 8, 0);
+  b.track(4).sector({2, 0, 4, 1}, d88test::textSector("PUSH SPACE KEY", 0));
+  const auto r = run(b.build());
+  EXPECT_EQ(r.out, consoleText(kProgramDisk + "cutting ... DRIVER\n"));
+  expectFiles(d88test::programFiles());
+}
+
+TEST_F(ToolTest, DataDiskWithoutTrack60LacksOnlyItsTwoFiles) {
+  D88Builder b;
+  d88test::addDataDisk(b, 0, {60});
+  const auto r = run(b.build());
+  EXPECT_EQ(r.status, 0);
+  const Files files = d88test::dataFiles(0, {60});
+  ASSERT_EQ(files.size(), 24u);
+  EXPECT_EQ(files[1].first, "MUS02");
+  EXPECT_EQ(r.out, consoleText(kDataDisk + cuttingLines(files)));
+  EXPECT_EQ(r.err, "");
+  expectFiles(files);
+}
+
+TEST_F(ToolTest, NearMissSignaturesAreNotRecognised) {
+  struct Case {
+    const char* why;
+    int track, c, h, r, n;
+    Bytes sector;
+  };
+  const std::string data10 = "WELCOME TO";
+  const Case cases[] = {
+      {"data text at byte 0 instead of 2", 0, 0, 0, 2, 1,
+       d88test::textSector(data10, 0)},
+      {"data text at byte 3", 0, 0, 0, 2, 1, d88test::textSector(data10, 3)},
+      {"data text in lower case", 0, 0, 0, 2, 1,
+       d88test::textSector("welcome to", 2)},
+      {"data text in the wrong sector", 0, 0, 0, 3, 1,
+       d88test::textSector(data10, 2)},
+      {"data sector of size code 2", 0, 0, 0, 2, 2,
+       d88test::textSector(data10, 2, 512)},
+      {"data sector one byte too short", 0, 0, 0, 2, 1,
+       d88test::textSector("WELCOME T", 2, 11)},
+      {"program text in lower case", 4, 2, 0, 4, 1,
+       d88test::textSector("push space key", 0)},
+      {"program text at byte 1", 4, 2, 0, 4, 1,
+       d88test::textSector("PUSH SPACE KEY", 1)},
+      {"program text on head 1", 4, 2, 1, 4, 1,
+       d88test::textSector("PUSH SPACE KEY", 0)},
+      {"program text cut short", 4, 2, 0, 4, 1,
+       d88test::textSector("PUSH SPACE KE", 0, 13)},
+      {"program text in track 5", 5, 2, 0, 4, 1,
+       d88test::textSector("PUSH SPACE KEY", 0)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("NEAR").track(k.track).sector(
+        {static_cast<std::uint8_t>(k.c), static_cast<std::uint8_t>(k.h),
+         static_cast<std::uint8_t>(k.r), static_cast<std::uint8_t>(k.n)},
+        k.sector);
+    d88test::addSaltedTrack(b, 8, 0);
+    for (int t = 60; t <= 69; ++t) d88test::addSaltedTrack(b, t, 0);
+    expectNothingHappened(run(b.build()));
+  }
+}
+
+TEST_F(ToolTest, EmptyFileAndUnknownDisksGiveNoOutput) {
+  expectNothingHappened(run({}));
+  D88Builder b;
+  b.image("BLANK").image("OTHER");
+  d88test::addSaltedTrack(b, 4, 0);
+  expectNothingHappened(run(b.build()));
+}
+
+TEST_F(ToolTest, WrongCommandLineGivesUsage) {
+  const std::vector<std::vector<std::string>> commandLines = {
+      {}, {"a.d88", "b.d88"}, {"a.d88", "b.d88", "c.d88"}};
+  for (const auto& args : commandLines) {
+    SCOPED_TRACE(args.size());
+    const auto r = d88test::runTool(work.path(), args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    if (d88test::toolIsNative()) {
+      EXPECT_EQ(r.err, "Usage: " D88EXTRACT_PATH " [d88file]\n");
+    } else {
+      // Under another loader the program's own name is the loader's to say.
+      EXPECT_EQ(r.err.rfind("Usage: ", 0), 0u) << r.err;
+      const std::string tail = consoleText(" [d88file]\n");
+      ASSERT_GE(r.err.size(), tail.size());
+      EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
+    }
+    expectFiles({});
+  }
+}
+
+TEST_F(ToolTest, FileThatCannotBeOpenedIsAnError) {
+  const std::vector<std::string> paths = {
+      inputs.file("missing.d88"),  // no such file
+      inputs.path(),               // a directory
+  };
+  for (const std::string& path : paths) {
+    SCOPED_TRACE(path);
+    const auto r = d88test::runTool(work.path(), {path});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, consoleText(kCannotOpen));
+    expectFiles({});
+  }
+}
+
+TEST_F(ToolTest, RerunReplacesEarlierFiles) {
+  // A longer file of the same name must be truncated, not overwritten.
+  d88test::TempDir scratch;
+  work.write("DRIVER", Bytes(10000, 0x5a));
+  D88Builder b;
+  d88test::addProgramDisk(b, 0x33);
+  const auto first = run(b.build());
+  EXPECT_EQ(first.status, 0);
+  expectFiles(d88test::programFiles(0x33));
+
+  D88Builder again;
+  d88test::addProgramDisk(again, 0x44);
+  const auto second = run(again.build());
+  EXPECT_EQ(second.status, 0);
+  EXPECT_EQ(second.out, first.out);
+  expectFiles(d88test::programFiles(0x44));
+}
+
+// Once DRIVER is cut, the transfer buffer starts with DRIVER's first sector;
+// a later image whose recognition sector is missing or short must not match
+// on what that sector left there.
+TEST_F(ToolTest, RecognitionNeverMatchesOnStaleBytes) {
+  struct Case {
+    const char* why;
+    Bytes driverSector;  // every sector of DRIVER's track
+    int track, c, r;     // the next image's recognition sector...
+    Bytes sector;        // ...if not empty
+  };
+  const Bytes program = d88test::textSector("PUSH SPACE KEY", 0);
+  const Bytes data = d88test::textSector("WELCOME TO", 2);
+  const Case cases[] = {
+      {"program sector missing", program, 0, 0, 0, {}},
+      {"program sector of 13 bytes", program, 4, 2, 4,
+       d88test::textSector("PUSH SPACE KE", 0, 13)},
+      {"data sector missing", data, 0, 0, 0, {}},
+      {"data sector of 11 bytes", data, 0, 0, 2,
+       d88test::textSector("WELCOME T", 2, 11)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("PROGRAM").track(4).sector({2, 0, 4, 1}, program);
+    b.track(8);
+    Bytes driver;
+    for (int r = 1; r <= 16; ++r) {
+      b.sector({4, 0, static_cast<std::uint8_t>(r), 1}, k.driverSector);
+      driver.insert(driver.end(), k.driverSector.begin(), k.driverSector.end());
+    }
+    b.image("NEXT");
+    if (!k.sector.empty()) {
+      b.track(k.track).sector({static_cast<std::uint8_t>(k.c), 0,
+                               static_cast<std::uint8_t>(k.r), 1},
+                              k.sector);
+    }
+    d88test::addSaltedTrack(b, 8, 0x77);
+    for (int t = 60; t <= 69; ++t) d88test::addSaltedTrack(b, t, 0x77);
+    const auto r = run(b.build());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, consoleText(kProgramDisk + "cutting ... DRIVER\n"));
+    EXPECT_EQ(r.err, "");
+    expectFiles({{"DRIVER", driver}});
+  }
+}
+
+// A run that breaks off keeps only what was read for it, and says so after
+// the file's own line.
+TEST_F(ToolTest, BrokenRunGivesShortFileAndWarning) {
+  D88Builder b;
+  d88test::addDataDisk(b, 0, {69});
+  b.track(69);  // VOICE: R1 and R3 only, so the run ends after R1
+  b.sector({34, 1, 1, 1}, d88test::saltedData(69, 1, 0));
+  b.sector({34, 1, 3, 1}, d88test::saltedData(69, 3, 0));
+  const auto r = run(b.build(), /*combined=*/true);
+  EXPECT_EQ(r.status, 0);
+  Files files = d88test::dataFiles();
+  files[0].second.resize(256);
+  EXPECT_EQ(r.out, consoleText(
+                       kDataDisk +
+                       "cutting ... VOICE\n"
+                       "warning: VOICE: only 256 of 768 bytes could be read\n" +
+                       cuttingLines(Files(files.begin() + 1, files.end()))));
+  expectFiles(files);
+}
+
+// What the system says for `error`; another platform's tool says it in its
+// own words, so only the native tool's reason is compared.
+void expectWriteError(const std::string& err, const std::string& name,
+                      int error) {
+  const std::string prefix = "cannot write " + name + ": ";
+  if (d88test::toolIsNative()) {
+    EXPECT_EQ(err, prefix + std::strerror(error) + "\n");
+  } else {
+    EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+    EXPECT_GT(err.size(), consoleText(prefix + "\n").size()) << err;
+  }
+}
+
+TEST_F(ToolTest, FileThatCannotBeCreatedIsAnErrorAndTheListGoesOn) {
+  // A directory stands where MUS03 should go.
+  std::filesystem::create_directory(work.file("MUS03"));
+  D88Builder b;
+  d88test::addDataDisk(b);
+  const auto r = run(b.build());
+  EXPECT_EQ(r.status, 1);
+  Files files = d88test::dataFiles();
+  EXPECT_EQ(r.out, consoleText(kDataDisk + cuttingLines(files)));
+  expectWriteError(r.err, "MUS03", EISDIR);
+  ASSERT_TRUE(std::filesystem::is_directory(work.file("MUS03")));
+  std::filesystem::remove(work.file("MUS03"));
+  files.erase(files.begin() + 4);
+  ASSERT_EQ(files[4].first, "MUS04");
+  expectFiles(files);
+}
+
+#ifdef __linux__
+TEST_F(ToolTest, FullDiskIsAnErrorEvenWhenItShowsOnlyAtClose) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs /dev/full";
+  // Writes to /dev/full are buffered and fail when the file is flushed.
+  ASSERT_EQ(symlink("/dev/full", work.file("VOICE").c_str()), 0);
+  D88Builder b;
+  d88test::addDataDisk(b, 0, {69});
+  b.track(69).sector({34, 1, 1, 1}, d88test::saltedData(69, 1, 0));
+  const auto r = run(b.build(), /*combined=*/true);
+  EXPECT_EQ(r.status, 1);
+  Files files = d88test::dataFiles();
+  // The run of VOICE is short too, but a file that was not written gets no
+  // warning about its length.
+  EXPECT_EQ(r.out, kDataDisk + "cutting ... VOICE\ncannot write VOICE: " +
+                       std::strerror(ENOSPC) + "\n" +
+                       cuttingLines(Files(files.begin() + 1, files.end())));
+  std::filesystem::remove(work.file("VOICE"));
+  expectFiles(Files(files.begin() + 1, files.end()));
+}
+#endif
+
+}  // namespace

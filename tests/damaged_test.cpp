@@ -1,0 +1,95 @@
+// Damaged and hostile images through the whole extractor, in-process: each
+// must give a clean result, and what is written must not depend on what the
+// transfer buffer held before, which shows that no stale bytes leak out.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "extract/extract.h"
+#include "tests/damaged_images.h"
+#include "tests/temp_files.h"
+#include "tests/tool_runner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using d88test::Bytes;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+  std::vector<std::pair<std::string, Bytes>> files;
+};
+
+// One run of the entry function on `file` in a fresh directory, with the
+// transfer buffer first filled with `marker`.
+Outcome runWithMarker(const Bytes& file, std::uint8_t marker) {
+  const d88test::TempDir inputs;
+  const d88test::TempDir work;
+  std::string path = inputs.write("disk.d88", file);
+  std::string program = "d88extract";
+  char* argv[] = {program.data(), path.data(), nullptr};
+
+  const fs::path home = fs::current_path();
+  fs::current_path(work.path());
+  std::memset(extract::transferBuffer, marker, sizeof extract::transferBuffer);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Outcome outcome;
+  outcome.status = extract::extractMain(2, argv);
+  outcome.out = testing::internal::GetCapturedStdout();
+  outcome.err = testing::internal::GetCapturedStderr();
+  fs::current_path(home);
+  for (const std::string& name : d88test::listDirectory(work.path())) {
+    outcome.files.emplace_back(name, d88test::readWholeFile(work.file(name)));
+  }
+  return outcome;
+}
+
+TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
+  const std::string announce =
+      "Program Disk "
+      "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+  for (const d88test::DamagedImage& image : d88test::damagedImages()) {
+    SCOPED_TRACE(image.name + ": " + image.breaks);
+    const Outcome a = runWithMarker(image.file, 0xa5);
+    const Outcome b = runWithMarker(image.file, 0x5a);
+    EXPECT_EQ(a.status, 0);
+    EXPECT_EQ(a.out, b.out);
+    EXPECT_EQ(a.err, b.err);
+    ASSERT_EQ(a.files.size(), b.files.size());
+    for (std::size_t i = 0; i < a.files.size(); ++i) {
+      EXPECT_EQ(a.files[i].first, b.files[i].first);
+      EXPECT_EQ(
+          d88test::describeDifference(a.files[i].second, b.files[i].second), "")
+          << a.files[i].first;
+    }
+    if (!image.predictable) continue;
+
+    std::string out;
+    std::string err;
+    for (int i = 0; i < image.announcements; ++i) {
+      out += announce;
+      if (image.driverLength < 0) continue;
+      out += "cutting ... DRIVER\n";
+      if (image.driverLength < 4096) {
+        err += "warning: DRIVER: only " + std::to_string(image.driverLength) +
+               " of 4096 bytes could be read\n";
+      }
+    }
+    EXPECT_EQ(a.out, out);
+    EXPECT_EQ(a.err, err);
+    if (image.driverLength < 0) {
+      EXPECT_TRUE(a.files.empty());
+    } else {
+      ASSERT_EQ(a.files.size(), 1u);
+      EXPECT_EQ(a.files[0].first, "DRIVER");
+      EXPECT_EQ(a.files[0].second.size(),
+                static_cast<std::size_t>(image.driverLength));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+// Fuzz target for the whole tool: the input is the D88 file of one complete
+// run of the entry function, in a scratch directory, every recognised disk
+// extracted. No file may come out longer than its full length, and nothing
+// may fail to be written there.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "extract/extract.h"
+#include "extract/file_lists.h"
+#include "tests/fuzz/fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
+                                      std::size_t size) {
+  namespace fs = std::filesystem;
+  // The tool's progress lines are of no interest here.
+  static const bool quiet = std::freopen("/dev/null", "w", stdout) != nullptr;
+  if (!quiet) std::abort();
+
+  std::string path = d88fuzz::writeInputFile(data, size);
+  std::string program = "d88extract";
+  char* argv[] = {program.data(), path.data(), nullptr};
+  // The tool writes into the current directory; the fuzzer's own paths may be
+  // relative to the one it was started in.
+  const fs::path home = fs::current_path();
+  fs::current_path(d88fuzz::scratchDirectory());
+  if (extract::extractMain(2, argv) != 0) std::abort();
+
+  for (const auto kind :
+       {extract::DiskKind::kProgram, extract::DiskKind::kData}) {
+    for (const extract::FileCut& cut : extract::cutList(kind)) {
+      std::error_code error;
+      const auto written = fs::file_size(cut.name, error);
+      if (!error && written > static_cast<std::uintmax_t>(cut.length)) {
+        std::abort();
+      }
+      fs::remove(cut.name, error);
+    }
+  }
+  fs::current_path(home);
+  return 0;
+}

@@ -1,0 +1,65 @@
+// Writes the fuzz targets' seed inputs into the directory named on the
+// command line, made if need be: the sample disks, alone and together, and
+// every damaged image of the damaged-image table.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "tests/d88_builder.h"
+#include "tests/damaged_images.h"
+#include "tests/sample_disks.h"
+
+namespace {
+
+bool writeSeed(const std::string& dir, const std::string& name,
+               const d88test::Bytes& bytes) {
+  const std::string path = dir + "/" + name + ".d88";
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  const bool ok =
+      out != nullptr &&
+      std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
+      std::fclose(out) == 0;
+  if (!ok) std::perror(path.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 1;
+  }
+  const std::string dir = argv[1];
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error) {
+    std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(),
+                 error.message().c_str());
+    return 1;
+  }
+  bool ok = true;
+  {
+    d88test::D88Builder b;
+    d88test::addProgramDisk(b);
+    ok &= writeSeed(dir, "program", b.build());
+  }
+  {
+    d88test::D88Builder b;
+    d88test::addDataDisk(b);
+    ok &= writeSeed(dir, "data", b.build());
+    d88test::Bytes cut = b.build();
+    cut.resize(cut.size() / 2);
+    ok &= writeSeed(dir, "data-truncated", cut);
+  }
+  {
+    d88test::D88Builder b;
+    d88test::addDataDisk(b, 0x11, {60, 65});
+    d88test::addProgramDisk(b, 0x22);
+    ok &= writeSeed(dir, "data-without-tracks-then-program", b.build());
+  }
+  for (const d88test::DamagedImage& image : d88test::damagedImages()) {
+    ok &= writeSeed(dir, "damaged-" + image.name, image.file);
+  }
+  return ok ? 0 : 1;
+}

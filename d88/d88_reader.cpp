@@ -106,6 +106,11 @@ std::int32_t D88Reader::imageOffset(std::int32_t index) const {
   return imageOffsets_[index];
 }
 
+std::int32_t D88Reader::trackOffset(std::int32_t track) const {
+  if (track < 0 || track >= kTrackCount) return 0;
+  return trackOffsets_[track];
+}
+
 bool D88Reader::trackUsable(std::int32_t track) const {
   // A failed selection leaves the previous track table behind; nothing of it
   // may be read until another image is selected.
@@ -152,29 +157,38 @@ std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
   // than any run": the step then is just the rest of the length.
   const std::int64_t sectorSize =
       n < 24 ? (std::int64_t{128} << n) : std::int64_t{INT32_MAX};
+  SectorPosition at = {track, c, h, r};
   std::int32_t done = 0;
   while (done < length) {
     const std::int32_t rest = length - done;
     const std::int32_t step =
         sectorSize < rest ? static_cast<std::int32_t>(sectorSize) : rest;
-    if (readSector(track, c, h, r, n, buffer + done, step) < step) return done;
-    done += step;
-    // The sector just read matched bytes of the file, so c, h and r are at
-    // most 255 and track at most 163 here: none of these steps can overflow.
-    if (r == lastSector_) {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        h = 0;
-        ++c;
-      }
-      r = firstSector_;
-    } else {
-      ++r;
+    if (readSector(at.track, at.c, at.h, at.r, n, buffer + done, step) < step) {
+      return done;
     }
+    done += step;
+    at = nextSector(at);
   }
   return done;
+}
+
+SectorPosition D88Reader::nextSector(SectorPosition at) const {
+  // Saturating, so that no argument can overflow; in a run every number is
+  // one that matched a record byte (at most 255) or a track (at most 163).
+  auto next = [](std::int32_t v) { return v < INT32_MAX ? v + 1 : v; };
+  if (at.r != lastSector_) {
+    at.r = next(at.r);
+    return at;
+  }
+  at.track = next(at.track);
+  if (at.h == 0) {
+    at.h = 1;
+  } else {
+    at.h = 0;
+    at.c = next(at.c);
+  }
+  at.r = firstSector_;
+  return at;
 }
 
 std::int32_t D88Reader::listSectorIds(std::int32_t track, std::uint8_t* buffer,

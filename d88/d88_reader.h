@@ -55,6 +55,11 @@ constexpr std::int32_t kRecordDataLengthOffset = 0x0e;
 /// The largest file position the reader asks for: files up to 2 GiB - 1.
 constexpr std::int64_t kMaxPosition = INT32_MAX;
 
+/// Where a run of sectors stands: a track index and the C, H, R of a sector.
+struct SectorPosition {
+  std::int32_t track, c, h, r;
+};
+
 /// Reads the images of one D88 file. It never prints: every operation answers
 /// with a success flag or a count of bytes, 0 meaning nothing was found.
 ///
@@ -96,6 +101,9 @@ class D88Reader {
   std::int32_t diskSize() const { return diskSize_; }
   /// File offset of image `index`'s header, -1 when there is no such image.
   std::int32_t imageOffset(std::int32_t index) const;
+  /// Track `track`'s entry in the selected image's track table; 0 (absent)
+  /// for an index outside 0-163.
+  std::int32_t trackOffset(std::int32_t track) const;
   /// Whether track `track` of the selected image can be read: it is present
   /// and starts within the image's size.
   bool trackUsable(std::int32_t track) const;
@@ -116,6 +124,10 @@ class D88Reader {
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                            std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                            std::int32_t length);
+
+  /// The sector after `at` in a run: the next R, or after sector number
+  /// `lastSector` the `firstSector` of the next track.
+  SectorPosition nextSector(SectorPosition at) const;
 
   /// Writes the ID (C, H, R, N) of each record of track `track`, in record
   /// order, four bytes each, as many as fit in `bufferLength` bytes. Returns

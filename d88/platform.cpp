@@ -6,8 +6,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
-
-#include <vector>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #endif
 
 namespace d88 {
@@ -26,7 +26,32 @@ bool widen(const char* text, std::vector<wchar_t>& wide) {
                              wide.data(), length) == length;
 }
 
+// Converts UTF-16 to UTF-8.
+std::string narrow(const wchar_t* text) {
+  const int length =
+      WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr,
+                      nullptr);
+  out.resize(static_cast<std::size_t>(length) - 1);
+  return out;
+}
+
 }  // namespace
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 0; i < count; ++i) strings_.push_back(narrow(wide[i]));
+    LocalFree(wide);
+  } else {
+    for (int i = 0; i < argc; ++i) strings_.emplace_back(argv[i]);
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
 
 std::FILE* openFile(const char* path, const char* mode) {
   std::vector<wchar_t> widePath;
@@ -46,6 +71,14 @@ int notRegularFile(std::FILE* file) {
 }
 
 #else
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    strings_.emplace_back(argv[i]);
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
 
 std::FILE* openFile(const char* path, const char* mode) {
   return std::fopen(path, mode);

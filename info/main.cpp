@@ -1,4 +1,8 @@
 // d88info: the entry function and nothing else.
+#include "d88/platform.h"
 #include "info/info.h"
 
-int main(int argc, char** argv) { return info::infoMain(argc, argv); }
+int main(int argc, char** argv) {
+  d88::Utf8Arguments args(argc, argv);
+  return info::infoMain(args.argc(), args.argv());
+}

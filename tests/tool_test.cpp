@@ -130,6 +130,19 @@ TEST_F(ToolTest, DisksAreHandledInFileOrder) {
   }
 }
 
+TEST_F(ToolTest, OpensImageWithJapaneseName) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  // "ディスク.d88" in UTF-8: outside the code page of a Western Windows.
+  const std::string path = inputs.write(
+      "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf.d88", b.build());
+  const auto r = d88test::runTool(work.path(), {path});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, consoleText(kProgramDisk + "cutting ... DRIVER\n"));
+  expectFiles(d88test::programFiles());
+}
+
 TEST_F(ToolTest, SecondProgramDiskReplacesTheFirstOnesDriver) {
   D88Builder b;
   d88test::addProgramDisk(b, 0x01);

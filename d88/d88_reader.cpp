@@ -38,13 +38,11 @@ std::int32_t D88Reader::readBytes(std::uint8_t* buffer, std::int32_t length) {
 }
 
 bool D88Reader::open(const char* path) {
+  // Whatever happens next, nothing of an earlier file stays selectable.
   close();
-  if (path == nullptr) {
-    count_ = 0;
-    current_ = -1;
-    mediaType_ = -1;
-    return true;
-  }
+  count_ = 0;
+  clearSelection();
+  if (path == nullptr) return true;
   std::FILE* file = openFile(path, "rb");
   if (file == nullptr) return false;
   // A directory opens for reading on some systems and a pipe cannot seek:

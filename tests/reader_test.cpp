@@ -253,11 +253,22 @@ TEST_F(ReaderTest, OpenWithNullPathClosesAndOpenReplacesEarlierFile) {
   EXPECT_TRUE(sector(0, 0, 0, 1).empty());
   EXPECT_TRUE(reader.open(nullptr));  // closing twice only resets
 
+  // Opening another file leaves nothing of the first one selected.
   openBytes(one.build());
+  ASSERT_TRUE(reader.selectImage(0));
   ASSERT_TRUE(reader.open(dir.write("two.d88", two.build()).c_str()));
   EXPECT_EQ(reader.imageCount(), 2);
+  EXPECT_EQ(reader.currentImage(), -1);
+  EXPECT_STREQ(reader.diskName(), "");
+  EXPECT_FALSE(reader.trackUsable(0));
   ASSERT_TRUE(reader.selectImage(1));
   EXPECT_STREQ(reader.diskName(), "THREE");
+
+  // A failed open leaves the reader closed, with no images.
+  EXPECT_FALSE(reader.open(dir.file("missing.d88").c_str()));
+  EXPECT_EQ(reader.imageCount(), 0);
+  EXPECT_EQ(reader.currentImage(), -1);
+  EXPECT_FALSE(reader.selectImage(0));
 }
 
 // --- Sector access ---

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "d88/d88_reader.h"
 #include "tests/d88_builder.h"
@@ -23,6 +24,22 @@ using d88test::Sector;
 using d88test::sectorData;
 
 constexpr std::size_t kHeader = 0x2b0;
+
+// One image whose track 0 holds sectors R1, R2, ... of `size` bytes, with
+// the record counts given.
+Bytes countedTrack(const std::vector<int>& counts, int size = 256) {
+  D88Builder b;
+  b.image("D").track(0);
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const int r = static_cast<int>(i) + 1;
+    Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
+    s.data = sectorData(0, r, size);
+    s.count = counts[i];
+    b.sector(s);
+  }
+  return b.build();
+}
 
 class ReaderTest : public ::testing::Test {
  protected:
@@ -366,45 +383,21 @@ TEST_F(ReaderTest, LimitCutsTheSectorAndNothingMoreIsWritten) {
 }
 
 TEST_F(ReaderTest, RecordCountEndsTheSearch) {
-  D88Builder b;
-  b.image("D").track(0);
-  for (int r = 1; r <= 3; ++r) {
-    Sector s;
-    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
-    s.data = sectorData(0, r);
-    s.count = r == 1 ? 2 : 3;  // the count of the record just read decides
-    b.sector(s);
-  }
-  openBytes(b.build());
+  // The count of the record just read decides: record 2 says the track has
+  // 3 records, so record 3 is still searched.
+  openBytes(countedTrack({2, 3, 3}));
   ASSERT_TRUE(reader.selectImage(0));
   EXPECT_EQ(sector(0, 0, 0, 2), sectorData(0, 2));
-  // Record 2 says the track has 3 records, so record 3 is still searched.
   EXPECT_EQ(sector(0, 0, 0, 3), sectorData(0, 3));
 
-  D88Builder two;
-  two.image("D").track(0);
-  for (int r = 1; r <= 3; ++r) {
-    Sector s;
-    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
-    s.data = sectorData(0, r);
-    s.count = 2;
-    two.sector(s);
-  }
-  openBytes(two.build());
+  openBytes(countedTrack({2, 2, 2}));
   ASSERT_TRUE(reader.selectImage(0));
   EXPECT_EQ(sector(0, 0, 0, 2), sectorData(0, 2));
   EXPECT_TRUE(sector(0, 0, 0, 3).empty());
 }
 
 TEST_F(ReaderTest, RecordCountZeroEndsTheTrack) {
-  D88Builder b;
-  b.image("D").track(0);
-  Sector s;
-  s.id = {0, 0, 1, 1};
-  s.data = sectorData(0, 1);
-  s.count = 0;
-  b.sector(s).sector({0, 0, 2, 1}, sectorData(0, 2));
-  openBytes(b.build());
+  openBytes(countedTrack({0, 2}));
   ASSERT_TRUE(reader.selectImage(0));
   EXPECT_TRUE(sector(0, 0, 0, 1).empty());
   EXPECT_TRUE(sector(0, 0, 0, 2).empty());
@@ -563,31 +556,16 @@ TEST_F(ReaderTest, ListsSectorIdsInRecordOrderAsFarAsTheBufferGoes) {
 }
 
 TEST_F(ReaderTest, ListingIgnoresCountZeroAndStopsAtCountOrEndOfFile) {
-  D88Builder b;
-  b.image("D").track(0);
-  for (int r = 1; r <= 4; ++r) {
-    Sector s;
-    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
-    s.data = sectorData(0, r, 16);
-    s.count = r == 1 ? 0 : 3;  // 0 goes on; 3 stops after the third record
-    b.sector(s);
-  }
-  openBytes(b.build());
+  // 0 goes on; 3 stops after the third record.
+  openBytes(countedTrack({0, 3, 3, 3}, 16));
   ASSERT_TRUE(reader.selectImage(0));
   std::uint8_t buffer[64];
   EXPECT_EQ(reader.listSectorIds(0, buffer, 64), 12);
 
-  // With every count 0 the listing runs on to the end of the file.
-  D88Builder zeros;
-  zeros.image("D").track(0);
-  for (int r = 1; r <= 3; ++r) {
-    Sector s;
-    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
-    s.count = 0;
-    zeros.sector(s);
-  }
-  Bytes file = zeros.build();
-  file.resize(file.size() - 1);  // the last record header is cut
+  // With every count 0 the listing runs on to the end of the file; here the
+  // last record header is cut.
+  Bytes file = countedTrack({0, 0, 0}, 0);
+  file.resize(file.size() - 1);
   openBytes(file);
   ASSERT_TRUE(reader.selectImage(0));
   EXPECT_EQ(reader.listSectorIds(0, buffer, 64), 8);

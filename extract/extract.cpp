@@ -77,7 +77,9 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
     std::fprintf(errorStream(), "cannot write %s: %s\n", name,
                  std::strerror(error));
     writeFailed = true;
-  } else if (kept < length) {
+    return false;
+  }
+  if (kept < length) {
     std::fprintf(errorStream(),
                  "warning: %s: only %d of %d bytes could be read\n", name,
                  static_cast<int>(kept), static_cast<int>(length));

@@ -24,10 +24,11 @@ int extractMain(int argc, char** argv);
 
 /// Reads `skip` + `length` bytes of sectors from (track; c, h, r, n) on and
 /// writes the `length` bytes after `skip` to the file `name` in the current
-/// directory. Returns false, printing nothing and creating no file, when not
-/// even the first sector could be read. A run that breaks off later gives a
-/// shorter file and a warning; a file that cannot be written is reported and
-/// makes the run's exit status 1.
+/// directory; true when the file was written. When not even the first sector
+/// could be read, returns false, printing nothing and creating no file. A run
+/// that breaks off later gives a shorter file and a warning. A file that
+/// cannot be written is reported, gives false, and makes the run's exit
+/// status 1.
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,
              std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
              std::int32_t length);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "extract/file_lists.h"
@@ -13,6 +14,7 @@
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
+#include "tests/tool_runner.h"
 
 namespace {
 
@@ -52,6 +54,37 @@ TEST(FileListsTest, ListsMatchTheDisksFiles) {
     EXPECT_EQ(cut.length % 256, 0);
     EXPECT_LE(cut.r - 1 + cut.length / 256, 16);
   }
+}
+
+TEST(CutFileTest, ResultSaysWhetherTheFileWasWritten) {
+  d88test::TempDir inputs;
+  d88test::TempDir work;
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  ASSERT_TRUE(
+      extract::theReader.open(inputs.write("disk.d88", b.build()).c_str()));
+  ASSERT_TRUE(extract::theReader.selectImage(0));
+  extract::theReader.setSectorRange(1, 16);
+  const auto home = std::filesystem::current_path();
+  std::filesystem::current_path(work.path());
+  std::filesystem::create_directory("BLOCKED");
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(extract::cutFile("WHOLE", 8, 4, 0, 1, 1, 256, 512));
+  EXPECT_FALSE(extract::cutFile("ABSENT", 9, 4, 1, 1, 1, 0, 256));
+  EXPECT_FALSE(extract::cutFile("BLOCKED", 8, 4, 0, 1, 1, 0, 256));
+  EXPECT_FALSE(extract::cutFile("HUGE", 8, 4, 0, 1, 1, 1, 0x50000));
+  EXPECT_FALSE(extract::cutFile("NEGATIVE", 8, 4, 0, 1, 1, -1, 256));
+  const std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  std::filesystem::current_path(home);
+  EXPECT_EQ(out, "cutting ... WHOLE\ncutting ... BLOCKED\n");
+  // The skip leaves out R1: the file is R2 and R3.
+  EXPECT_EQ(d88test::readWholeFile(work.file("WHOLE")),
+            d88test::trackRun(8, 2, 3));
+  EXPECT_EQ(d88test::listDirectory(work.path()),
+            (std::vector<std::string>{"BLOCKED", "WHOLE"}));
+  extract::theReader.open(nullptr);
 }
 
 class RecognitionTest : public ::testing::Test {

@@ -3,15 +3,12 @@
 #define D88_TESTS_SAMPLE_DISKS_H
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/d88_builder.h"
 
 namespace d88test {
-
-using FileSet = std::map<std::string, Bytes>;
 
 /// Sector data for the sample disks: sectorData() with every byte XORed with
 /// `salt`, so that two disks of one kind can be told apart.

@@ -266,7 +266,6 @@ TEST_F(ToolTest, FileThatCannotBeOpenedIsAnError) {
 
 TEST_F(ToolTest, RerunReplacesEarlierFiles) {
   // A longer file of the same name must be truncated, not overwritten.
-  d88test::TempDir scratch;
   work.write("DRIVER", Bytes(10000, 0x5a));
   D88Builder b;
   d88test::addProgramDisk(b, 0x33);

@@ -37,6 +37,11 @@ std::int32_t D88Reader::readBytes(std::uint8_t* buffer, std::int32_t length) {
       std::fread(buffer, 1, static_cast<std::size_t>(length), file_));
 }
 
+bool D88Reader::readRecordHeader(std::int64_t position, std::uint8_t* record) {
+  return seekTo(position) &&
+         readBytes(record, kRecordHeaderSize) == kRecordHeaderSize;
+}
+
 bool D88Reader::open(const char* path) {
   // Whatever happens next, nothing of an earlier file stays selectable.
   close();
@@ -130,10 +135,7 @@ std::int32_t D88Reader::readSector(std::int32_t track, std::int32_t c,
   std::int64_t position = trackStart(track);
   for (std::int32_t i = 0;; ++i) {
     std::uint8_t record[kRecordHeaderSize];
-    if (!seekTo(position) ||
-        readBytes(record, kRecordHeaderSize) < kRecordHeaderSize) {
-      return 0;
-    }
+    if (!readRecordHeader(position, record)) return 0;
     const std::int32_t count = readLe16(record + kRecordCountOffset);
     const std::int32_t size = readLe16(record + kRecordDataLengthOffset);
     if (count == 0) return 0;
@@ -196,10 +198,7 @@ std::int32_t D88Reader::listSectorIds(std::int32_t track, std::uint8_t* buffer,
   std::int32_t written = 0;
   for (std::int32_t i = 0; bufferLength - written >= 4; ++i) {
     std::uint8_t record[kRecordHeaderSize];
-    if (!seekTo(position) ||
-        readBytes(record, kRecordHeaderSize) < kRecordHeaderSize) {
-      break;
-    }
+    if (!readRecordHeader(position, record)) break;
     std::memcpy(buffer + written, record, 4);
     written += 4;
     position += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);

@@ -140,6 +140,9 @@ class D88Reader {
   void clearSelection();
   bool seekTo(std::int64_t position);
   std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
+  // The 16-byte record header at file offset `position`; false when the
+  // position is out of range or the file ends first.
+  bool readRecordHeader(std::int64_t position, std::uint8_t* record);
   void scanImages();
   std::int64_t trackStart(std::int32_t track) const;
 

@@ -4,22 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "extract/extract.h"
+#include "tests/console_texts.h"
 #include "tests/damaged_images.h"
+#include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using d88test::Bytes;
 
 struct Outcome {
-  int status = -1;
-  std::string out, err;
+  d88test::Captured run;
   std::vector<std::pair<std::string, Bytes>> files;
 };
 
@@ -31,17 +30,10 @@ Outcome runWithMarker(const Bytes& file, std::uint8_t marker) {
   std::string path = inputs.write("disk.d88", file);
   std::string program = "d88extract";
   char* argv[] = {program.data(), path.data(), nullptr};
-
-  const fs::path home = fs::current_path();
-  fs::current_path(work.path());
   std::memset(extract::transferBuffer, marker, sizeof extract::transferBuffer);
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
   Outcome outcome;
-  outcome.status = extract::extractMain(2, argv);
-  outcome.out = testing::internal::GetCapturedStdout();
-  outcome.err = testing::internal::GetCapturedStderr();
-  fs::current_path(home);
+  outcome.run = d88test::runInDirectory(
+      work.path(), [&argv] { return extract::extractMain(2, argv); });
   for (const std::string& name : d88test::listDirectory(work.path())) {
     outcome.files.emplace_back(name, d88test::readWholeFile(work.file(name)));
   }
@@ -56,9 +48,9 @@ TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
     SCOPED_TRACE(image.name + ": " + image.breaks);
     const Outcome a = runWithMarker(image.file, 0xa5);
     const Outcome b = runWithMarker(image.file, 0x5a);
-    EXPECT_EQ(a.status, 0);
-    EXPECT_EQ(a.out, b.out);
-    EXPECT_EQ(a.err, b.err);
+    EXPECT_EQ(a.run.status, 0);
+    EXPECT_EQ(a.run.out, b.run.out);
+    EXPECT_EQ(a.run.err, b.run.err);
     ASSERT_EQ(a.files.size(), b.files.size());
     for (std::size_t i = 0; i < a.files.size(); ++i) {
       EXPECT_EQ(a.files[i].first, b.files[i].first);
@@ -71,7 +63,7 @@ TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
     std::string out;
     std::string err;
     for (int i = 0; i < image.announcements; ++i) {
-      out += announce;
+      out += d88test::kProgramDiskLine;
       if (image.driverLength < 0) continue;
       out += "cutting ... DRIVER\n";
       if (image.driverLength < 4096) {
@@ -79,8 +71,8 @@ TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
                " of 4096 bytes could be read\n";
       }
     }
-    EXPECT_EQ(a.out, out);
-    EXPECT_EQ(a.err, err);
+    EXPECT_EQ(a.run.out, out);
+    EXPECT_EQ(a.run.err, err);
     if (image.driverLength < 0) {
       EXPECT_TRUE(a.files.empty());
     } else {

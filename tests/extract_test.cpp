@@ -12,6 +12,7 @@
 #include "extract/file_lists.h"
 #include "extract/recognition.h"
 #include "tests/d88_builder.h"
+#include "tests/in_process.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
@@ -65,20 +66,16 @@ TEST(CutFileTest, ResultSaysWhetherTheFileWasWritten) {
       extract::theReader.open(inputs.write("disk.d88", b.build()).c_str()));
   ASSERT_TRUE(extract::theReader.selectImage(0));
   extract::theReader.setSectorRange(1, 16);
-  const auto home = std::filesystem::current_path();
-  std::filesystem::current_path(work.path());
-  std::filesystem::create_directory("BLOCKED");
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(extract::cutFile("WHOLE", 8, 4, 0, 1, 1, 256, 512));
-  EXPECT_FALSE(extract::cutFile("ABSENT", 9, 4, 1, 1, 1, 0, 256));
-  EXPECT_FALSE(extract::cutFile("BLOCKED", 8, 4, 0, 1, 1, 0, 256));
-  EXPECT_FALSE(extract::cutFile("HUGE", 8, 4, 0, 1, 1, 1, 0x50000));
-  EXPECT_FALSE(extract::cutFile("NEGATIVE", 8, 4, 0, 1, 1, -1, 256));
-  const std::string out = testing::internal::GetCapturedStdout();
-  testing::internal::GetCapturedStderr();
-  std::filesystem::current_path(home);
-  EXPECT_EQ(out, "cutting ... WHOLE\ncutting ... BLOCKED\n");
+  std::filesystem::create_directory(work.file("BLOCKED"));
+  const auto run = d88test::runInDirectory(work.path(), [] {
+    EXPECT_TRUE(extract::cutFile("WHOLE", 8, 4, 0, 1, 1, 256, 512));
+    EXPECT_FALSE(extract::cutFile("ABSENT", 9, 4, 1, 1, 1, 0, 256));
+    EXPECT_FALSE(extract::cutFile("BLOCKED", 8, 4, 0, 1, 1, 0, 256));
+    EXPECT_FALSE(extract::cutFile("HUGE", 8, 4, 0, 1, 1, 1, 0x50000));
+    EXPECT_FALSE(extract::cutFile("NEGATIVE", 8, 4, 0, 1, 1, -1, 256));
+    return 0;
+  });
+  EXPECT_EQ(run.out, "cutting ... WHOLE\ncutting ... BLOCKED\n");
   // The skip leaves out R1: the file is R2 and R3.
   EXPECT_EQ(d88test::readWholeFile(work.file("WHOLE")),
             d88test::trackRun(8, 2, 3));

@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/in_process.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
@@ -17,10 +17,7 @@ namespace {
 using d88test::Bytes;
 using d88test::D88Builder;
 
-struct Report {
-  int status = -1;
-  std::string out, err;
-};
+using Report = d88test::Captured;
 
 class InfoTest : public ::testing::Test {
  protected:
@@ -31,15 +28,9 @@ class InfoTest : public ::testing::Test {
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
     // Run where any file it wrote would show.
-    const auto home = std::filesystem::current_path();
-    std::filesystem::current_path(work.path());
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    Report r;
-    r.status = info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
-    std::filesystem::current_path(home);
+    const Report r = d88test::runInDirectory(work.path(), [&argv] {
+      return info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
+    });
     EXPECT_TRUE(d88test::listDirectory(work.path()).empty());
     return r;
   }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/console_texts.h"
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
@@ -27,14 +28,9 @@ using d88test::consoleText;
 using d88test::D88Builder;
 using Files = std::vector<std::pair<std::string, Bytes>>;
 
-// The tool's texts, Shift_JIS bytes as a Japanese console shows them.
-const std::string kProgramDisk =
-    "Program Disk \x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-const std::string kDataDisk =
-    "Data Disk \x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-const std::string kCannotOpen =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93"
-    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
+const std::string& kProgramDisk = d88test::kProgramDiskLine;
+const std::string& kDataDisk = d88test::kDataDiskLine;
+const std::string& kCannotOpen = d88test::kCannotOpenLine;
 
 std::string cuttingLines(const Files& files) {
   std::string out;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reader for D88 floppy-disk image files.
 //
 // A D88 file is a plain sequence of disk images laid back to back. Nothing
@@ -6,8 +7,9 @@
 //
 // Image header, 0x2b0 (688) bytes, at the start of each image:
 //   0x00-0x0f  disk name, padded with NUL bytes (may fill all 16 bytes)
-//   0x10-0x1a  other header bytes, not examined
-//   0x1b       media type (0x00 2D, 0x10 2DD, 0x20 2HD)
+//   0x10-0x19  reserved
+//   0x1a       write protection (0x10 protected, 0x00 not)
+//   0x1b       media type (0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD)
 //   0x1c-0x1f  image size in bytes, header included; the next image's header
 //              follows at this distance, and no track may start beyond it
 //   0x20-0x2af offsets of each track's first sector record, 164 x 4 bytes,
@@ -20,7 +22,10 @@
 //   0x02       R, sector number
 //   0x03       N, size code: 128 << N bytes (N = 1 is a 256-byte sector)
 //   0x04-0x05  number of sector records in this track
-//   0x06-0x0d  other record bytes (density, deleted mark, status), not examined
+//   0x06       density (0x00 double, MFM; 0x40 single, FM)
+//   0x07       deleted-data mark (0x10 deleted)
+//   0x08       status the controller gave when the disk was read (0 good)
+//   0x09-0x0d  reserved
 //   0x0e-0x0f  number of data bytes that follow this record header
 //
 // Quirks that real images have and that the reader accepts: sectors stand in
@@ -29,19 +34,26 @@
 // are only claims: every position is computed in 64 bits and checked before
 // the file is asked for it, so a damaged or hostile image gives short results,
 // never a crash.
+//
+// The file is read through a fixed window: one positioned read brings in up
+// to kWindowSize bytes, record headers are parsed in memory, and the window
+// moves only when a walk leaves it. Nothing survives a call: every operation
+// starts with an empty window and walks its track from the start, so memory
+// stays the same whatever the file claims.
 #ifndef D88_D88_READER_H
 #define D88_D88_READER_H
 
 #include <cstdint>
-#include <cstdio>
 
 #include "d88/byte_order.h"
+#include "d88/input_file.h"
 
 namespace d88 {
 
 constexpr std::int32_t kHeaderSize = 0x2b0;
 constexpr std::int32_t kNameOffset = 0x00;
 constexpr std::int32_t kNameLength = 16;
+constexpr std::int32_t kWriteProtectOffset = 0x1a;
 constexpr std::int32_t kMediaTypeOffset = 0x1b;
 constexpr std::int32_t kDiskSizeOffset = 0x1c;
 constexpr std::int32_t kTrackTableOffset = 0x20;
@@ -50,14 +62,32 @@ constexpr std::int32_t kMaxImages = 64;
 
 constexpr std::int32_t kRecordHeaderSize = 16;
 constexpr std::int32_t kRecordCountOffset = 0x04;
+constexpr std::int32_t kDensityOffset = 0x06;
+constexpr std::int32_t kDeletedOffset = 0x07;
+constexpr std::int32_t kStatusOffset = 0x08;
 constexpr std::int32_t kRecordDataLengthOffset = 0x0e;
 
-/// The largest file position the reader asks for: files up to 2 GiB - 1.
+/// Bytes at file positions below this can be read: files up to 2 GiB - 1.
 constexpr std::int64_t kMaxPosition = INT32_MAX;
+
+/// Bytes one read brings in. A 2D or 2HD track fits many times over; a track
+/// of the most records a count can claim takes a few dozen windows.
+constexpr std::int32_t kWindowSize = 0x8000;
 
 /// Where a run of sectors stands: a track index and the C, H, R of a sector.
 struct SectorPosition {
   std::int32_t track, c, h, r;
+};
+
+/// One sector record's header as the file holds it, and where it stands.
+struct RecordInfo {
+  std::int64_t position = 0;  // file offset of the 16-byte record header
+  std::uint8_t c = 0, h = 0, r = 0, n = 0;
+  std::uint16_t count = 0;  // records in the track, as this record says
+  std::uint8_t density = 0;
+  std::uint8_t deleted = 0;
+  std::uint8_t status = 0;
+  std::uint16_t dataLength = 0;
 };
 
 /// Reads the images of one D88 file. It never prints: every operation answers
@@ -66,18 +96,22 @@ struct SectorPosition {
 /// Sector IDs (C, H, R, N) are passed as separate integers and compared with
 /// the record's bytes as values 0-255. A track index (0-163) is passed beside
 /// them and is not derived from them.
+///
+/// A read that fails for a reason other than the end of the file looks like
+/// the end of the data to the operation that made it; ioError() tells the
+/// two apart.
 class D88Reader {
  public:
   D88Reader() = default;
-  ~D88Reader();
   D88Reader(const D88Reader&) = delete;
   D88Reader& operator=(const D88Reader&) = delete;
 
   /// Opens `path` for binary reading and indexes its images. A file that is
   /// already open is closed first. Returns false, leaving the reader closed
-  /// and errno telling why, when the file cannot be opened or is not a regular
-  /// file (a directory, a pipe). Returns true also when no image is found.
-  /// With a null `path`, closes the file and resets the reader; returns true.
+  /// and errno telling why, when the file cannot be opened or cannot be read
+  /// by position (a directory, a FIFO, a socket, a terminal); the open never
+  /// blocks. Returns true also when no image is found. With a null `path`,
+  /// closes the file and resets the reader; returns true.
   bool open(const char* path);
 
   /// Number of images found by `open`, 0 to 64.
@@ -97,6 +131,8 @@ class D88Reader {
   const char* diskName() const { return name_; }
   /// Media type byte of the selected image, -1 when none is selected.
   std::int32_t mediaType() const { return mediaType_; }
+  /// Write-protect byte of the selected image, -1 when none is selected.
+  std::int32_t writeProtect() const { return writeProtect_; }
   /// Size field of the selected image's header, 0 when none is selected.
   std::int32_t diskSize() const { return diskSize_; }
   /// File offset of image `index`'s header, -1 when there is no such image.
@@ -107,6 +143,17 @@ class D88Reader {
   /// Whether track `track` of the selected image can be read: it is present
   /// and starts within the image's size.
   bool trackUsable(std::int32_t track) const;
+
+  /// The open file's size in bytes; -1 when closed or for a device.
+  std::int64_t fileSize() const { return file_.size(); }
+  /// What names the open file on its device, to tell it from other files.
+  const FileIdentity& fileIdentity() const { return file_.identity(); }
+
+  /// The first I/O error since `open` (an errno value), 0 when none: a read
+  /// the system failed, or a position past what the reader can address in a
+  /// file that holds bytes there (EOVERFLOW). The end of the file is not an
+  /// error.
+  int ioError() const { return ioError_; }
 
   /// Reads the sector with ID (c, h, r, n) of track `track` into `buffer`,
   /// at most `limit` bytes. Returns the number of bytes placed in `buffer`:
@@ -135,18 +182,46 @@ class D88Reader {
   std::int32_t listSectorIds(std::int32_t track, std::uint8_t* buffer,
                              std::int32_t bufferLength);
 
+  /// The records listSectorIds lists, with their whole headers and places,
+  /// at most `capacity` of them. Returns how many were stored.
+  std::int32_t listRecords(std::int32_t track, RecordInfo* records,
+                           std::int32_t capacity);
+
+  /// Reads the data of a record that listRecords gave, at most `limit`
+  /// bytes; fewer where the file ends inside it.
+  std::int32_t readRecordData(const RecordInfo& record, std::uint8_t* buffer,
+                              std::int32_t limit);
+
  private:
-  void close();
+  struct TrackWalk;
+
   void clearSelection();
-  bool seekTo(std::int64_t position);
-  std::int32_t readBytes(std::uint8_t* buffer, std::int32_t length);
-  // The 16-byte record header at file offset `position`; false when the
-  // position is out of range or the file ends first.
-  bool readRecordHeader(std::int64_t position, std::uint8_t* record);
+  void noteError(int error);
+  // Reads exactly kHeaderSize bytes at `position`, past the window.
+  bool readHeader(std::int64_t position, std::uint8_t* header);
+  // `length` bytes (at most a record header's) at `position`, from the
+  // window, which moves there if need be; null where the file ends first or
+  // the position is out of range.
+  const std::uint8_t* fetch(std::int64_t position, std::int32_t length);
+  // Copies up to `length` bytes at `position` into `out`, from the window
+  // where it holds them and straight from the file beyond.
+  std::int32_t copyOut(std::int64_t position, std::uint8_t* out,
+                       std::int32_t length);
+  // Whether [position, position + length) can be read; notes EOVERFLOW when
+  // it reaches past kMaxPosition into bytes the file holds.
+  bool inRange(std::int64_t position, std::int64_t length);
+  void emptyWindow();
+  // Walks the records of a usable track the way listSectorIds does, calling
+  // `visit(header, position)` for each until it returns false.
+  template <typename Visit>
+  void walkListing(std::int32_t track, Visit visit);
+  std::int32_t readFound(TrackWalk& walk, std::int32_t r, std::uint8_t* buffer,
+                         std::int32_t limit);
   void scanImages();
   std::int64_t trackStart(std::int32_t track) const;
 
-  std::FILE* file_ = nullptr;
+  InputFile file_;
+  int ioError_ = 0;
   std::int32_t current_ = -1;
   std::int32_t count_ = 0;
   std::int32_t firstSector_ = 1;
@@ -156,7 +231,13 @@ class D88Reader {
   std::int32_t base_ = 0;
   std::int32_t trackOffsets_[kTrackCount] = {};
   std::int32_t mediaType_ = -1;
+  std::int32_t writeProtect_ = -1;
   char name_[kNameLength + 1] = {};
+
+  std::int64_t windowStart_ = 0;
+  std::int32_t windowLength_ = 0;
+  bool windowAtEnd_ = false;  // the file ends where the window does
+  std::uint8_t window_[kWindowSize];
 };
 
 }  // namespace d88

@@ -1,11 +1,15 @@
+// SPDX-License-Identifier: MIT
 #include "extract/extract.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "d88/platform.h"
 #include "extract/file_lists.h"
+#include "extract/messages.h"
 #include "extract/recognition.h"
 
 namespace extract {
@@ -15,44 +19,90 @@ d88::D88Reader theReader;
 
 namespace {
 
-// Console texts; the Japanese ones are Shift_JIS (code page 932) bytes.
 constexpr char kUsage[] = "Usage: %s [d88file]\n";
-// "ファイルをオープンできません." (cannot open the file)
-constexpr char kCannotOpen[] =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93"
-    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
-// "Program Disk を認識しました." (program disk recognised)
-constexpr char kProgramDisk[] =
-    "Program Disk \x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
-// "Data Disk を認識しました." (data disk recognised)
-constexpr char kDataDisk[] =
-    "Data Disk \x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
 constexpr char kDefaultProgramName[] = "d88extract";
+constexpr char kHelp[] =
+    "Usage: %s [OPTION]... FILE.d88\n"
+    "Cut the files of two known disks out of a D88 floppy-disk image file:\n"
+    "DRIVER (4096 bytes) from the program disk, VOICE (768 bytes) and MUS00\n"
+    "to MUS24 from the data disk. Other images in the file are passed over.\n"
+    "\n"
+    "  -C, --directory=DIR  write the files into DIR (made if missing)\n"
+    "                       instead of the current directory\n"
+    "  -h, --help           show this help and exit\n"
+    "  -V, --version        show the version and exit\n"
+    "  --                   end the options; the next argument is the image\n"
+    "\n"
+    "A file of the same name is replaced only once the new one is complete.\n"
+    "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
+    "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-// Set by a file that could not be written; turns the exit status to 1.
-bool writeFailed = false;
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, pattern, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) {
+    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  }
+  va_end(again);
+  return text;
+}
+
+// What one run of the tool shares between its steps.
+struct Run {
+  d88::ConsoleStream out{stdout};
+  d88::ConsoleStream err{stderr};
+  std::string directory;  // where files go; "" for the current directory
+  bool writeFailed = false;
+};
+
+Run& run() {
+  static Run state;
+  return state;
+}
 
 // Standard error, after standard output has gone out, so that a log of both
 // streams keeps the order in which things happened.
-std::FILE* errorStream() {
-  std::fflush(stdout);
-  return stderr;
+void sayError(const std::string& bytes, const std::string& utf8) {
+  run().out.flush();
+  run().err.write(bytes, utf8);
 }
 
-// Writes `size` bytes to the file `name`, created or truncated. Returns 0,
-// or the errno value of the step that failed.
-int writeWholeFile(const char* name, const std::uint8_t* data,
-                   std::size_t size) {
-  std::FILE* out = d88::openFile(name, "wb");
-  if (out == nullptr) return errno != 0 ? errno : EIO;
-  errno = 0;
-  int error = 0;
-  if (std::fwrite(data, 1, size, out) != size || std::fflush(out) != 0) {
-    error = errno != 0 ? errno : EIO;
+void sayError(const std::string& text) { sayError(text, text); }
+
+void say(const ConsoleText& text) { run().out.write(text.shiftJis, text.utf8); }
+
+// Reports the reader's first I/O error, if there is one: from then on
+// nothing the image gives can be trusted to be the whole of it.
+bool readFailed(const char* image) {
+  const int error = theReader.ioError();
+  if (error == 0) return false;
+  sayError(format("d88extract: cannot read %s: %s\n", image,
+                  std::strerror(error)));
+  return true;
+}
+
+// The exit status, once what was written to standard output is known to
+// have arrived.
+int finish(int status) {
+  if (!run().out.flush()) {
+    run().err.write(format("d88extract: write error: %s\n",
+                           std::strerror(run().out.error())));
+    return 1;
   }
-  // A full disk may show only when the file is closed.
-  if (std::fclose(out) != 0 && error == 0) error = errno != 0 ? errno : EIO;
-  return error;
+  return status;
+}
+
+bool isOption(const char* arg, const char* shortName, const char* longName) {
+  return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
 }
 
 }  // namespace
@@ -65,55 +115,102 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   if (runLength > kTransferBufferSize) return false;
   const std::int32_t got = theReader.readSectors(
       track, c, h, r, n, transferBuffer, static_cast<std::int32_t>(runLength));
-  if (got == 0) return false;
-  std::printf("cutting ... %s\n", name);
+  // A failed read is not the end of the data: nothing is made of it.
+  if (got == 0 || theReader.ioError() != 0) return false;
+  run().out.write(format("cutting ... %s\n", name));
 
   // Only what this run read goes into the file: past a break, the buffer
   // holds bytes of earlier reads.
   const std::int32_t kept = got > skip ? got - skip : 0;
-  const int error = writeWholeFile(name, transferBuffer + skip,
-                                   static_cast<std::size_t>(kept));
+  const std::string& directory = run().directory;
+  const std::string path =
+      directory.empty() ? std::string(name) : directory + "/" + name;
+  const int error =
+      d88::replaceFile(path, transferBuffer + skip,
+                       static_cast<std::size_t>(kept), theReader.fileIdentity());
   if (error != 0) {
-    std::fprintf(errorStream(), "cannot write %s: %s\n", name,
-                 std::strerror(error));
-    writeFailed = true;
+    sayError(format("cannot write %s: %s\n", name,
+                    error == d88::kIsTheImage ? "it is the image being read"
+                                              : std::strerror(error)));
+    run().writeFailed = true;
     return false;
   }
   if (kept < length) {
-    std::fprintf(errorStream(),
-                 "warning: %s: only %d of %d bytes could be read\n", name,
-                 static_cast<int>(kept), static_cast<int>(length));
+    sayError(format("warning: %s: only %d of %d bytes could be read\n", name,
+                    static_cast<int>(kept), static_cast<int>(length)));
   }
   return true;
 }
 
 int extractMain(int argc, char** argv) {
-  writeFailed = false;
-  if (argc != 2 || argv == nullptr || argv[1] == nullptr) {
-    const char* program = argc >= 1 && argv != nullptr && argv[0] != nullptr
-                              ? argv[0]
-                              : kDefaultProgramName;
-    std::fprintf(errorStream(), kUsage, program);
-    return 1;
+  Run& state = run();
+  state = Run();
+  const char* program =
+      argc >= 1 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0'
+          ? argv[0]
+          : kDefaultProgramName;
+  int next = 1;
+  bool wrong = argv == nullptr;
+  for (; !wrong && next < argc; ++next) {
+    const char* arg = argv[next];
+    if (arg == nullptr) {
+      wrong = true;
+    } else if (std::strcmp(arg, "--") == 0) {
+      ++next;
+      break;
+    } else if (arg[0] != '-') {
+      break;
+    } else if (isOption(arg, "-h", "--help")) {
+      state.out.write(format(kHelp, program));
+      return finish(0);
+    } else if (isOption(arg, "-V", "--version")) {
+      state.out.write("d88extract " D88_VERSION "\n");
+      return finish(0);
+    } else if (isOption(arg, "-C", "--directory")) {
+      if (next + 1 >= argc || argv[next + 1] == nullptr) {
+        wrong = true;
+      } else {
+        state.directory = argv[++next];
+      }
+    } else if (std::strncmp(arg, "--directory=", 12) == 0) {
+      state.directory = arg + 12;
+    } else {
+      wrong = true;
+    }
   }
-  if (!theReader.open(argv[1])) {
-    std::fputs(kCannotOpen, errorStream());
-    return 1;
+  if (wrong || argc - next != 1 || argv[next] == nullptr) {
+    sayError(format(kUsage, program));
+    return finish(1);
+  }
+  const char* image = argv[next];
+  if (!theReader.open(image)) {
+    sayError(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
+    return finish(1);
+  }
+  if (readFailed(image)) return finish(1);
+  if (!state.directory.empty()) {
+    const std::string why = d88::makeDirectories(state.directory);
+    if (!why.empty()) {
+      sayError(format("d88extract: cannot make directory %s: %s\n",
+                      state.directory.c_str(), why.c_str()));
+      return finish(1);
+    }
   }
   const std::int32_t count = theReader.imageCount();
   for (std::int32_t i = 0; i < count; ++i) {
     theReader.selectImage(i);
     theReader.setSectorRange(1, 16);
     const Recognition seen = recogniseDisk(theReader, transferBuffer);
+    if (readFailed(image)) return finish(1);
     if (seen.kind == DiskKind::kNone) continue;
-    std::fputs(seen.kind == DiskKind::kProgram ? kProgramDisk : kDataDisk,
-               stdout);
+    say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
     for (const FileCut& cut : cutList(seen.kind)) {
       cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
               cut.length);
+      if (readFailed(image)) return finish(1);
     }
   }
-  return writeFailed ? 1 : 0;
+  return finish(state.writeFailed ? 1 : 0);
 }
 
 }  // namespace extract

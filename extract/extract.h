@@ -1,5 +1,6 @@
-// The extractor's run: d88extract FILE.d88 cuts the known files out of every
-// recognised disk in FILE.d88 into the current directory.
+// SPDX-License-Identifier: MIT
+// The extractor's run: d88extract [-C DIR] FILE.d88 cuts the known files out
+// of every recognised disk in FILE.d88 into the current directory, or DIR.
 #ifndef D88_EXTRACT_EXTRACT_H
 #define D88_EXTRACT_EXTRACT_H
 
@@ -17,18 +18,22 @@ extern std::uint8_t transferBuffer[kTransferBufferSize];
 /// The run's one reader; its file stays open until the program ends.
 extern d88::D88Reader theReader;
 
-/// The entry function: argv[1] is the D88 file. Returns the exit status: 0
-/// after a pass over the file, 1 for a wrong command line, a file that cannot
-/// be opened, or an output file that could not be written.
+/// The entry function: options, then the D88 file. Returns the exit status:
+/// 0 after a pass over the file (or for --help and --version), 1 for a wrong
+/// command line, a file that cannot be opened or read, a directory that
+/// cannot be made, an output file that could not be written, or standard
+/// output that could not be written. A read error ends the run: nothing more
+/// is cut.
 int extractMain(int argc, char** argv);
 
 /// Reads `skip` + `length` bytes of sectors from (track; c, h, r, n) on and
-/// writes the `length` bytes after `skip` to the file `name` in the current
+/// writes the `length` bytes after `skip` to the file `name` in the output
 /// directory; true when the file was written. When not even the first sector
-/// could be read, returns false, printing nothing and creating no file. A run
-/// that breaks off later gives a shorter file and a warning. A file that
-/// cannot be written is reported, gives false, and makes the run's exit
-/// status 1.
+/// could be read, or the read failed, returns false, printing nothing and
+/// touching no file. A run that breaks off later gives a shorter file and a
+/// warning. The file is replaced whole or not at all; one that cannot be
+/// written, or whose name leads to the image being read, is reported, gives
+/// false, and makes the run's exit status 1.
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,
              std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
              std::int32_t length);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "extract/file_lists.h"
 
 #include <cstdio>

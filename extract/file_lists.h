@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The files each recognised disk yields: fixed runs of 256-byte sectors.
 #ifndef D88_EXTRACT_FILE_LISTS_H
 #define D88_EXTRACT_FILE_LISTS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88extract: the entry function and nothing else.
 #include "d88/platform.h"
 #include "extract/extract.h"

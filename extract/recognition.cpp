@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "extract/recognition.h"
 
 #include <cstring>

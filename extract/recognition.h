@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recognition of the two disks the extractor knows: each is told by a fixed
 // text at a fixed place in one 256-byte sector.
 #ifndef D88_EXTRACT_RECOGNITION_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88info: shows what a D88 file holds, and what d88extract would make of
 // each image in it, and why.
 #ifndef D88_INFO_INFO_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // d88info: the entry function and nothing else.
 #include "d88/platform.h"
 #include "info/info.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the extractor says, as the bytes a Japanese console shows: the tests'
 // own copy, so that a changed text in the tool shows as a failure.
 #ifndef D88_TESTS_CONSOLE_TEXTS_H

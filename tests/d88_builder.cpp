@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/d88_builder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Synthesises D88 files in memory for the tests:
 //
 //   D88Builder b;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/damaged_images.h"
 
 #include <climits>

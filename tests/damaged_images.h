@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hostile and damaged variants of the program disk, each with what the
 // extractor must make of it. Shared by the damaged-image test and the fuzz
 // seeds.

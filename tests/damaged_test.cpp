@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Damaged and hostile images through the whole extractor, in-process: each
 // must give a clean result, and what is written must not depend on what the
 // transfer buffer held before, which shows that no stale bytes leak out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of the extractor's parts called in-process: the recognition shared by
 // the tools, the built-in file lists, and what a process cannot be asked from
 // the outside.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs an entry function in-process, in a given working directory, with its
 // standard output and standard error captured.
 #ifndef D88_TESTS_IN_PROCESS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of d88info, called in-process on synthesised images.
 #include "info/info.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tests of D88Reader: the image container and sector access.
 #include <gtest/gtest.h>
 

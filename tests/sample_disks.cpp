@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/sample_disks.h"
 
 #include <algorithm>

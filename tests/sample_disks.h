@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two disks the extractor knows, synthesised, and the files they yield.
 #ifndef D88_TESTS_SAMPLE_DISKS_H
 #define D88_TESTS_SAMPLE_DISKS_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/temp_files.h"
 
 #include <filesystem>

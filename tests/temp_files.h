@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scratch directories and whole-file reads and writes for the tests.
 #ifndef D88_TESTS_TEMP_FILES_H
 #define D88_TESTS_TEMP_FILES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built d88extract as a separate process, as a user would.
 //
 // By default the tool is the one this build made. D88EXTRACT_COMMAND, when

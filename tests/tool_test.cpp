@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End-to-end tests of d88extract: the built tool run on synthesised images in
 // a scratch directory, its console bytes, exit status and every file it
 // writes compared byte for byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for the whole tool: the input is the D88 file of one complete
 // run of the entry function, in a scratch directory, every recognised disk
 // extracted. No file may come out longer than its full length, and nothing

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the fuzz targets: the input as a file on disk, and
 // parameters drawn from the input's own bytes.
 #ifndef D88_TESTS_FUZZ_FUZZ_INPUT_H

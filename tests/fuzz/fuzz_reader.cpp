@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzz target for D88Reader: the input is a D88 file; the calls made on it,
 // with their track indices, sector IDs, size codes and lengths, are drawn
 // from the input's last bytes. Every result must stay within what was asked

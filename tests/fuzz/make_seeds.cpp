@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed inputs into the directory named on the
 // command line, made if need be: the sample disks, alone and together, and
 // every damaged image of the damaged-image table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays fuzz inputs without libFuzzer: every file named on the command
 // line, or found in a directory named there, goes once through the target.
 // This is how the ordinary build compiles the targets and CTest replays

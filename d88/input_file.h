@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: MIT
+// A file read by position: the one way the reader touches the disk. Each read
+// is one positioned read (pread on POSIX, ReadFile at an offset on Windows),
+// so that a walk over records costs one system call per window of bytes, not
+// one seek and one read per record.
+#ifndef D88_INPUT_FILE_H
+#define D88_INPUT_FILE_H
+
+#include <cstdint>
+
+namespace d88 {
+
+/// What names a file on its device: device and inode on POSIX, volume serial
+/// number and file index on Windows. Two names with equal identities are the
+/// same file, whatever links lead to it.
+struct FileIdentity {
+  bool known = false;
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+};
+
+inline bool sameFile(const FileIdentity& a, const FileIdentity& b) {
+  return a.known && b.known && a.device == b.device && a.file == b.file;
+}
+
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile() { close(); }
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  /// Opens `path` (UTF-8) for reading. The open never blocks (a FIFO without
+  /// a writer is refused at once), and only what can be read by position
+  /// opens: a regular file or a seekable device. Returns false with errno
+  /// set otherwise: EISDIR for a directory, ESPIPE for a FIFO, socket or
+  /// terminal.
+  bool open(const char* path);
+  void close();
+  bool isOpen() const;
+
+  /// Reads up to `length` bytes at file position `position` (0 or more).
+  /// Returns the bytes read, fewer only at the end of the file; -1 with errno
+  /// set when the system reports an error.
+  std::int32_t readAt(std::int64_t position, std::uint8_t* buffer,
+                      std::int32_t length);
+
+  /// The file's size when it is a regular file; -1 for a device, whose size
+  /// the reader does not know.
+  std::int64_t size() const { return size_; }
+  const FileIdentity& identity() const { return identity_; }
+
+ private:
+#ifdef _WIN32
+  void* handle_ = nullptr;
+#else
+  int fd_ = -1;
+#endif
+  std::int64_t size_ = -1;
+  FileIdentity identity_;
+};
+
+}  // namespace d88
+
+#endif  // D88_INPUT_FILE_H

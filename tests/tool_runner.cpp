@@ -13,9 +13,7 @@
 
 namespace d88test {
 
-namespace {
-
-std::string quote(const std::string& word) {
+std::string shellQuote(const std::string& word) {
   std::string out = "'";
   for (const char ch : word) {
     if (ch == '\'') {
@@ -27,6 +25,8 @@ std::string quote(const std::string& word) {
   return out + "'";
 }
 
+namespace {
+
 std::string readText(const std::string& path) {
   const Bytes bytes = readWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
@@ -37,7 +37,7 @@ std::string readText(const std::string& path) {
 std::string toolCommand() {
   const char* command = std::getenv("D88EXTRACT_COMMAND");
   if (command != nullptr && *command != '\0') return command;
-  return quote(D88EXTRACT_PATH);
+  return shellQuote(D88EXTRACT_PATH);
 }
 
 bool toolIsNative() {
@@ -58,16 +58,27 @@ std::string consoleText(const std::string& text) {
 
 ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
                 bool combined) {
+  RunOptions options;
+  options.combined = combined;
+  return runTool(cwd, args, options);
+}
+
+ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
+                const RunOptions& options) {
   const TempDir logs;
-  std::string command = "cd " + quote(cwd) + " && " + toolCommand();
-  for (const std::string& arg : args) command += " " + quote(arg);
-  command += " </dev/null >" + quote(logs.file("out"));
-  command += combined ? " 2>&1" : " 2>" + quote(logs.file("err"));
+  std::string command = "cd " + shellQuote(cwd) + " && ";
+  if (!options.wrapper.empty()) command += options.wrapper + " ";
+  command += toolCommand();
+  for (const std::string& arg : args) command += " " + shellQuote(arg);
+  const std::string out =
+      options.stdoutTo.empty() ? logs.file("out") : options.stdoutTo;
+  command += " </dev/null >" + shellQuote(out);
+  command += options.combined ? " 2>&1" : " 2>" + shellQuote(logs.file("err"));
   ToolRun run;
   const int status = std::system(command.c_str());
   run.status = status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  run.out = readText(logs.file("out"));
-  if (!combined) run.err = readText(logs.file("err"));
+  if (options.stdoutTo.empty()) run.out = readText(logs.file("out"));
+  if (!options.combined) run.err = readText(logs.file("err"));
   return run;
 }
 

@@ -23,6 +23,20 @@ struct ToolRun {
 ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
                 bool combined = false);
 
+/// How else to run it: standard output to `stdoutTo` instead of the log,
+/// and `wrapper` (shell words, such as an strace or setpriv command) before
+/// the tool's command.
+struct RunOptions {
+  bool combined = false;
+  std::string stdoutTo;
+  std::string wrapper;
+};
+ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
+                const RunOptions& options);
+
+/// `word` quoted for the shell.
+std::string shellQuote(const std::string& word);
+
 /// The command that runs the tool, as a shell word or words.
 std::string toolCommand();
 

@@ -16,66 +16,21 @@
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
+#include "tests/tool_fixture.h"
 #include "tests/tool_runner.h"
-
-#ifdef __linux__
-#include <unistd.h>
-#endif
 
 namespace {
 
 using d88test::Bytes;
 using d88test::consoleText;
+using d88test::cuttingLines;
 using d88test::D88Builder;
-using Files = std::vector<std::pair<std::string, Bytes>>;
+using d88test::Files;
+using d88test::ToolTest;
 
 const std::string& kProgramDisk = d88test::kProgramDiskLine;
 const std::string& kDataDisk = d88test::kDataDiskLine;
 const std::string& kCannotOpen = d88test::kCannotOpenLine;
-
-std::string cuttingLines(const Files& files) {
-  std::string out;
-  for (const auto& file : files) out += "cutting ... " + file.first + "\n";
-  return out;
-}
-
-Files concat(Files a, const Files& b) {
-  a.insert(a.end(), b.begin(), b.end());
-  return a;
-}
-
-class ToolTest : public ::testing::Test {
- protected:
-  // Writes `image` outside the working directory and runs the tool on it.
-  d88test::ToolRun run(const Bytes& image, bool combined = false) {
-    return d88test::runTool(work.path(), {inputs.write("disk.d88", image)},
-                            combined);
-  }
-
-  // The working directory holds exactly `files`, each byte for byte.
-  void expectFiles(const Files& files) {
-    std::vector<std::string> names;
-    for (const auto& [name, bytes] : files) {
-      names.push_back(name);
-      bool exists = false;
-      const Bytes got = d88test::readWholeFile(work.file(name), &exists);
-      EXPECT_TRUE(exists) << name;
-      EXPECT_EQ(d88test::describeDifference(bytes, got), "") << name;
-    }
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(d88test::listDirectory(work.path()), names);
-  }
-
-  void expectNothingHappened(const d88test::ToolRun& r) {
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "");
-    expectFiles({});
-  }
-
-  d88test::TempDir work;
-  d88test::TempDir inputs;
-};
 
 TEST_F(ToolTest, ProgramDiskYieldsDriver) {
   D88Builder b;
@@ -112,7 +67,7 @@ TEST_F(ToolTest, DisksAreHandledInFileOrder) {
     const auto r = run(b.build());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, consoleText(programOut + dataOut));
-    expectFiles(concat(program, data));
+    expectFiles(d88test::concat(program, data));
   }
   {
     SCOPED_TRACE("data disk, then program disk");
@@ -123,7 +78,7 @@ TEST_F(ToolTest, DisksAreHandledInFileOrder) {
     const auto r = run(b.build());
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, consoleText(dataOut + programOut));
-    expectFiles(concat(program, data));
+    expectFiles(d88test::concat(program, data));
   }
 }
 
@@ -344,19 +299,6 @@ TEST_F(ToolTest, BrokenRunGivesShortFileAndWarning) {
   expectFiles(files);
 }
 
-// What the system says for `error`; another platform's tool says it in its
-// own words, so only the native tool's reason is compared.
-void expectWriteError(const std::string& err, const std::string& name,
-                      int error) {
-  const std::string prefix = "cannot write " + name + ": ";
-  if (d88test::toolIsNative()) {
-    EXPECT_EQ(err, prefix + std::strerror(error) + "\n");
-  } else {
-    EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
-    EXPECT_GT(err.size(), consoleText(prefix + "\n").size()) << err;
-  }
-}
-
 TEST_F(ToolTest, FileThatCannotBeCreatedIsAnErrorAndTheListGoesOn) {
   // A directory stands where MUS03 should go.
   std::filesystem::create_directory(work.file("MUS03"));
@@ -366,33 +308,12 @@ TEST_F(ToolTest, FileThatCannotBeCreatedIsAnErrorAndTheListGoesOn) {
   EXPECT_EQ(r.status, 1);
   Files files = d88test::dataFiles();
   EXPECT_EQ(r.out, consoleText(kDataDisk + cuttingLines(files)));
-  expectWriteError(r.err, "MUS03", EISDIR);
+  d88test::expectWriteError(r.err, "MUS03", EISDIR);
   ASSERT_TRUE(std::filesystem::is_directory(work.file("MUS03")));
   std::filesystem::remove(work.file("MUS03"));
   files.erase(files.begin() + 4);
   ASSERT_EQ(files[4].first, "MUS04");
   expectFiles(files);
 }
-
-#ifdef __linux__
-TEST_F(ToolTest, FullDiskIsAnErrorEvenWhenItShowsOnlyAtClose) {
-  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs /dev/full";
-  // Writes to /dev/full are buffered and fail when the file is flushed.
-  ASSERT_EQ(symlink("/dev/full", work.file("VOICE").c_str()), 0);
-  D88Builder b;
-  d88test::addDataDisk(b, 0, {69});
-  b.track(69).sector({34, 1, 1, 1}, d88test::saltedData(69, 1, 0));
-  const auto r = run(b.build(), /*combined=*/true);
-  EXPECT_EQ(r.status, 1);
-  Files files = d88test::dataFiles();
-  // The run of VOICE is short too, but a file that was not written gets no
-  // warning about its length.
-  EXPECT_EQ(r.out, kDataDisk + "cutting ... VOICE\ncannot write VOICE: " +
-                       std::strerror(ENOSPC) + "\n" +
-                       cuttingLines(Files(files.begin() + 1, files.end())));
-  std::filesystem::remove(work.file("VOICE"));
-  expectFiles(Files(files.begin() + 1, files.end()));
-}
-#endif
 
 }  // namespace

@@ -1,0 +1,211 @@
+// SPDX-License-Identifier: MIT
+// End-to-end tests of how d88extract replaces files: never through a link,
+// never the image it reads, and never losing the old file when the new one
+// cannot be written whole.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/console_texts.h"
+#include "tests/sample_disks.h"
+#include "tests/tool_fixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using d88test::Bytes;
+using d88test::consoleText;
+using d88test::cuttingLines;
+using d88test::D88Builder;
+using d88test::Files;
+using d88test::ToolTest;
+namespace fs = std::filesystem;
+
+const Bytes kOldBytes(300, 0x4f);
+
+Bytes dataDisk() {
+  D88Builder b;
+  d88test::addDataDisk(b);
+  return b.build();
+}
+
+Bytes programDisk() {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  return b.build();
+}
+
+bool haveCommand(const std::string& name) {
+  return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The image itself, or a link to it, stands where VOICE is to be written:
+// VOICE is refused, every other file is still cut, and the image stays.
+TEST_F(ToolTest, OutputThatIsTheImageIsNotWritten) {
+  struct Case {
+    const char* why;
+    bool link;      // VOICE is a link to an image kept elsewhere
+    bool symbolic;  // ...a symbolic one
+  };
+  const Case cases[] = {
+      {"the image saved as VOICE", false, false},
+      {"a hard link named VOICE", true, false},
+      {"a symbolic link named VOICE", true, true},
+  };
+  const Bytes image = dataDisk();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    if (k.link && !d88test::toolIsNative()) continue;  // links are POSIX's
+    fs::remove_all(work.path());
+    fs::create_directory(work.path());
+    std::string path = work.write("VOICE", image);
+    if (k.link) {
+      fs::remove(path);
+      path = inputs.write("disk.d88", image);
+      if (k.symbolic) {
+        fs::create_symlink(path, work.file("VOICE"));
+      } else {
+        fs::create_hard_link(path, work.file("VOICE"));
+      }
+    }
+    const auto r = d88test::runTool(work.path(), {path});
+    EXPECT_EQ(r.status, 1);
+    Files files = d88test::dataFiles();
+    EXPECT_EQ(r.out, consoleText(d88test::kDataDiskLine + cuttingLines(files)));
+    EXPECT_EQ(r.err,
+              consoleText("cannot write VOICE: it is the image being read\n"));
+    files[0].second = image;
+    expectFiles(files);
+    EXPECT_TRUE(fs::is_symlink(work.file("VOICE")) == k.symbolic);
+  }
+}
+
+#ifndef _WIN32
+// A symlink or a FIFO of an output's name is replaced by the new file: the
+// link's target stays as it was, and the FIFO does not make the tool wait.
+TEST_F(ToolTest, LinksAndFifosOfAnOutputsNameAreReplaced) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX files";
+  const std::string target = inputs.write("elsewhere", kOldBytes);
+  fs::create_symlink(target, work.file("VOICE"));
+  ASSERT_EQ(mkfifo(work.file("MUS00").c_str(), 0644), 0);
+  d88test::RunOptions options;
+  options.wrapper = "timeout 30";
+  const auto r =
+      d88test::runTool(work.path(), {inputs.write("disk.d88", dataDisk())},
+                       options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  expectFiles(d88test::dataFiles());
+  EXPECT_FALSE(fs::is_symlink(work.file("VOICE")));
+  EXPECT_EQ(d88test::readWholeFile(target), kOldBytes);
+}
+
+TEST_F(ToolTest, NewFilesGetTheModeAPlainCreateGives) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX modes";
+  work.write("DRIVER", kOldBytes);
+  ASSERT_EQ(chmod(work.file("DRIVER").c_str(), 0600), 0);
+  d88test::RunOptions options;
+  options.wrapper = "umask 027 &&";
+  const auto r = d88test::runTool(
+      work.path(), {inputs.write("disk.d88", programDisk())}, options);
+  EXPECT_EQ(r.status, 0);
+  struct stat status;
+  ASSERT_EQ(stat(work.file("DRIVER").c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0640u);
+  expectFiles(d88test::programFiles());
+}
+
+// When the new file cannot be written whole, the old one stays byte for
+// byte, no temporary file is left, and the run says so and fails.
+TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX tools";
+  struct Case {
+    const char* why;
+    std::string wrapper;
+    int error;
+    bool available;
+  };
+  const bool root = geteuid() == 0;
+  const Case cases[] = {
+      // The first write the tool makes is DRIVER's: its output is buffered.
+      {"a full disk",
+       "strace -f -qq -o /dev/null -e trace=write "
+       "-e inject=write:error=ENOSPC:when=1",
+       ENOSPC, haveCommand("strace")},
+      // root writes anywhere; a user who may not is needed for this one.
+      {"a read-only directory",
+       root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "", EACCES,
+       !root || haveCommand("setpriv")},
+  };
+  std::string missing;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    if (!k.available) {
+      missing += std::string(" ") + k.why;
+      continue;
+    }
+    work.write("DRIVER", kOldBytes);
+    const std::string image = inputs.write("disk.d88", programDisk());
+    const bool readOnly = k.error == EACCES;
+    if (readOnly) {
+      ASSERT_EQ(chmod(inputs.path().c_str(), 0755), 0);
+      ASSERT_EQ(chmod(image.c_str(), 0644), 0);
+      ASSERT_EQ(chmod(work.path().c_str(), 0555), 0);
+    }
+    d88test::RunOptions options;
+    options.wrapper = k.wrapper;
+    const auto r = d88test::runTool(work.path(), {image}, options);
+    if (readOnly) {
+      ASSERT_EQ(chmod(work.path().c_str(), 0755), 0);
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, d88test::kProgramDiskLine + "cutting ... DRIVER\n");
+    d88test::expectWriteError(r.err, "DRIVER", k.error);
+    expectFiles({{"DRIVER", kOldBytes}});
+  }
+  if (!missing.empty()) GTEST_SKIP() << "no command to simulate:" << missing;
+}
+
+TEST_F(ToolTest, ImageThatCannotBeReadByPositionIsRefusedAtOnce) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX files";
+  // A FIFO without a writer would make a blocking open wait for ever.
+  ASSERT_EQ(mkfifo(inputs.file("fifo.d88").c_str(), 0644), 0);
+  d88test::RunOptions options;
+  options.wrapper = "timeout 30";
+  const auto r = d88test::runTool(work.path(), {inputs.file("fifo.d88")},
+                                  options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, d88test::kCannotOpenLine);
+  // A device that can seek opens as any file does; this one holds nothing.
+  expectNothingHappened(d88test::runTool(work.path(), {"/dev/null"}));
+}
+
+TEST_F(ToolTest, FailingStandardOutputIsAnError) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs /dev/full";
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const std::vector<std::vector<std::string>> commandLines = {{image},
+                                                              {"--version"}};
+  for (const auto& args : commandLines) {
+    SCOPED_TRACE(args[0]);
+    d88test::RunOptions options;
+    options.stdoutTo = "/dev/full";
+    const auto r = d88test::runTool(work.path(), args, options);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("d88extract: write error: ") +
+                         std::strerror(ENOSPC) + "\n");
+  }
+  // The files were written all the same.
+  expectFiles(d88test::programFiles());
+}
+#endif
+
+}  // namespace

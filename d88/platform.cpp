@@ -153,6 +153,9 @@ void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
       error_ == 0) {
     error_ = errno != 0 ? errno : EIO;
   }
+  // The C runtime gives standard error a buffer on its first fwrite; an
+  // error message must not wait behind later output.
+  if (stream_ == stderr) flush();
 }
 
 int replaceFile(const std::string& path, const std::uint8_t* data,

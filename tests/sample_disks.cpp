@@ -95,4 +95,50 @@ std::vector<std::pair<std::string, Bytes>> dataFiles(
   return files;
 }
 
+Bytes sharedTrackDisks(int images) {
+  // Image 0 holds the shared track; the others are bare headers whose
+  // track tables point back at it.
+  D88Builder b;
+  b.image("HOSTILE").track(0);
+  std::vector<Sector> real;
+  Sector signature;
+  signature.id = {0, 0, 2, 1};
+  signature.data = textSector("WELCOME TO", 2);
+  real.push_back(signature);
+  for (int track = 60; track <= 69; ++track) {
+    for (int r = 1; r <= 16; ++r) {
+      Sector s;
+      s.id = {static_cast<std::uint8_t>(track / 2),
+              static_cast<std::uint8_t>(track % 2),
+              static_cast<std::uint8_t>(r), 1};
+      s.data = sectorData(track, r);
+      real.push_back(s);
+    }
+  }
+  const int filler = 65535 - static_cast<int>(real.size());
+  for (int i = 0; i < filler; ++i) {
+    Sector empty;
+    empty.id = {0xff, 0xff, 0xff, 0xff};
+    empty.count = 65535;
+    b.sector(empty);
+  }
+  for (Sector& s : real) {
+    s.count = 65535;
+    b.sector(s);
+  }
+  const std::int32_t sharedAt = 0x2b0;
+  for (int t = 1; t < 164; ++t) b.trackOffset(t, sharedAt);
+  Bytes first = b.build();
+  const auto firstSize = static_cast<std::int32_t>(first.size());
+  for (int image = 1; image < images; ++image) {
+    D88Builder header;
+    header.image("HOSTILE");
+    const std::int32_t base = firstSize + (image - 1) * 0x2b0;
+    for (int t = 0; t < 164; ++t) header.trackOffset(t, sharedAt - base);
+    const Bytes bytes = header.build();
+    first.insert(first.end(), bytes.begin(), bytes.end());
+  }
+  return first;
+}
+
 }  // namespace d88test

@@ -33,6 +33,12 @@ std::vector<std::pair<std::string, Bytes>> programFiles(std::uint8_t salt = 0);
 std::vector<std::pair<std::string, Bytes>> dataFiles(
     std::uint8_t salt = 0, const std::vector<int>& omitTracks = {});
 
+/// A hostile file of `images` images whose tracks all point at one shared
+/// track of 65,535 records, each claiming 65,535: all but the last 161 are
+/// empty, and those are the data disk's signature sector and every sector
+/// its files are cut from. Every lookup walks the whole track.
+Bytes sharedTrackDisks(int images);
+
 }  // namespace d88test
 
 #endif  // D88_TESTS_SAMPLE_DISKS_H

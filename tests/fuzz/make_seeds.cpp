@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed inputs into the directory named on the
-// command line, made if need be: the sample disks, alone and together, and
-// every damaged image of the damaged-image table.
+// command line, made if need be: the sample disks, alone and together, a
+// hostile file that is slow to walk, and every damaged image of the
+// damaged-image table.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -59,6 +60,8 @@ int main(int argc, char** argv) {
     d88test::addProgramDisk(b, 0x22);
     ok &= writeSeed(dir, "data-without-tracks-then-program", b.build());
   }
+  // Slow to walk, so that a walk that becomes slow again shows as a time-out.
+  ok &= writeSeed(dir, "shared-track", d88test::sharedTrackDisks(2));
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }

@@ -1,0 +1,140 @@
+// SPDX-License-Identifier: MIT
+// How fast d88extract gets through three kinds of file, each a whole run of
+// the built tool in a scratch directory:
+//
+//   DataDisks   64 full 2D data disks (80 tracks of 16 x 256 bytes): 26
+//               files cut from each
+//   Unmatched   64 full 2HD images (154 tracks of 8 x 1024 bytes) that
+//               match neither disk
+//   Hostile     64 images whose tracks all point at one shared track of
+//               65,535 records, the data signature and every cut sector at
+//               its end: each lookup walks the whole track
+//
+// Each reports the time per image and the bytes of image per second. The
+// tool run is the one this build made; D88_BENCH_TOOL names another (an
+// older build, say) to compare with. The scratch directories are made under
+// TMPDIR. D88_BENCH_IMAGES names a directory to keep the three files in, for
+// a look with other tools (strace -c, say).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/sample_disks.h"
+#include "tests/temp_files.h"
+
+extern char** environ;
+
+namespace {
+
+using d88test::Bytes;
+using d88test::D88Builder;
+
+constexpr int kImages = 64;
+
+Bytes dataDisks() {
+  D88Builder b;
+  for (int image = 0; image < kImages; ++image) {
+    d88test::addDataDisk(b, static_cast<std::uint8_t>(image));
+    for (int track = 1; track < 80; ++track) {
+      if (track < 60 || track > 69) {
+        d88test::addSaltedTrack(b, track, static_cast<std::uint8_t>(image));
+      }
+    }
+  }
+  return b.build();
+}
+
+Bytes unmatchedDisks() {
+  D88Builder b;
+  const d88test::Bytes data(1024, 0xe5);
+  for (int image = 0; image < kImages; ++image) {
+    b.image("2HD", 0x20);
+    for (int track = 0; track < 154; ++track) {
+      b.track(track);
+      for (int r = 1; r <= 8; ++r) {
+        b.sector({static_cast<std::uint8_t>(track / 2),
+                  static_cast<std::uint8_t>(track % 2),
+                  static_cast<std::uint8_t>(r), 3},
+                 data);
+      }
+    }
+  }
+  return b.build();
+}
+
+Bytes hostileDisks() { return d88test::sharedTrackDisks(kImages); }
+
+std::string toolPath() {
+  const char* tool = std::getenv("D88_BENCH_TOOL");
+  return tool != nullptr && *tool != '\0' ? tool : D88EXTRACT_PATH;
+}
+
+// One run of the tool on `image` in `dir`, its console to /dev/null.
+bool runTool(const std::string& image, const std::string& dir) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  std::string tool = toolPath();
+  std::string path = image;
+  char* argv[] = {tool.data(), path.data(), nullptr};
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, tool.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return error == 0 && waitpid(child, &status, 0) == child &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void extractWhole(benchmark::State& state, const char* name,
+                  Bytes (*make)()) {
+  const d88test::TempDir inputs;
+  const d88test::TempDir work;
+  const Bytes file = make();
+  const std::string image = inputs.write("bench.d88", file);
+  const char* keep = std::getenv("D88_BENCH_IMAGES");
+  if (keep != nullptr && *keep != '\0') {
+    std::ofstream(std::string(keep) + "/" + name + ".d88",
+                  std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
+  }
+  for (auto _ : state) {
+    if (!runTool(image, work.path())) {
+      state.SkipWithError("the tool failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(file.size()));
+  state.counters["per_image"] = benchmark::Counter(
+      kImages, benchmark::Counter::kIsIterationInvariantRate |
+                   benchmark::Counter::kInvert);
+}
+
+void DataDisks(benchmark::State& state) {
+  extractWhole(state, "DataDisks", dataDisks);
+}
+void Unmatched(benchmark::State& state) {
+  extractWhole(state, "Unmatched", unmatchedDisks);
+}
+void Hostile(benchmark::State& state) {
+  extractWhole(state, "Hostile", hostileDisks);
+}
+
+BENCHMARK(DataDisks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Unmatched)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Hostile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,296 @@
+// SPDX-License-Identifier: MIT
+// The reader's windowed walk against a plain reference: every lookup, run
+// and listing on files whose records straddle the window's edges, whose
+// tracks are longer than a window, whose runs step back to earlier parts of
+// the file, and which end inside a window, must give exactly what walking
+// the bytes in memory gives. And the reader's I/O errors, told apart from
+// the end of the file.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "tests/d88_builder.h"
+#include "tests/temp_files.h"
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using d88::D88Reader;
+using d88test::Bytes;
+using d88test::D88Builder;
+using d88test::Sector;
+
+// The record walk done on the file's bytes in memory, the plain way: from
+// the track's start for every lookup.
+struct Reference {
+  const Bytes& file;
+  std::int64_t base;
+  std::int32_t size;
+  std::int32_t offsets[164];
+
+  Reference(const Bytes& f, std::int64_t b) : file(f), base(b) {
+    size = d88::readLe32(&file[static_cast<std::size_t>(b) + 0x1c]);
+    for (int t = 0; t < 164; ++t) {
+      offsets[t] = d88::readLe32(&file[static_cast<std::size_t>(b) + 0x20 +
+                                       4 * static_cast<std::size_t>(t)]);
+    }
+  }
+
+  bool has(std::int64_t at, std::int64_t length) const {
+    return at >= 0 && at + length <= static_cast<std::int64_t>(file.size());
+  }
+
+  Bytes sector(int track, int c, int h, int r, int n, int limit) const {
+    if (track < 0 || track > 163 || offsets[track] == 0 ||
+        offsets[track] > size) {
+      return {};
+    }
+    std::int64_t at = base + offsets[track];
+    for (int i = 0;; ++i) {
+      if (!has(at, 16)) return {};
+      const std::uint8_t* record = &file[static_cast<std::size_t>(at)];
+      const int count = d88::readLe16(record + 4);
+      const int length = d88::readLe16(record + 14);
+      if (count == 0) return {};
+      if (record[0] == c && record[1] == h && record[2] == r &&
+          record[3] == n) {
+        const std::int64_t from = at + 16;
+        std::int64_t end = from + (length < limit ? length : limit);
+        if (end > static_cast<std::int64_t>(file.size())) {
+          end = static_cast<std::int64_t>(file.size());
+        }
+        return Bytes(file.begin() + from, file.begin() + end);
+      }
+      at += 16 + length;
+      if (i == count - 1) return {};
+    }
+  }
+
+  // listSectorIds: a count of 0 does not end the listing.
+  Bytes ids(int track) const {
+    Bytes out;
+    if (track < 0 || track > 163 || offsets[track] == 0 ||
+        offsets[track] > size) {
+      return out;
+    }
+    std::int64_t at = base + offsets[track];
+    for (int i = 0; has(at, 16); ++i) {
+      const std::uint8_t* record = &file[static_cast<std::size_t>(at)];
+      out.insert(out.end(), record, record + 4);
+      at += 16 + d88::readLe16(record + 14);
+      if (i == d88::readLe16(record + 4) - 1) break;
+    }
+    return out;
+  }
+
+  // readSectors as a sequence of lookups, with the range 1..16.
+  Bytes run(int track, int c, int h, int r, int n, int length) const {
+    Bytes out;
+    const int step = 128 << n;
+    while (static_cast<int>(out.size()) < length) {
+      const int want = std::min(step, length - static_cast<int>(out.size()));
+      const Bytes got = sector(track, c, h, r, n, want);
+      if (static_cast<int>(got.size()) < want) break;
+      out.insert(out.end(), got.begin(), got.end());
+      if (r == 16) {
+        ++track;
+        if (h == 0) {
+          h = 1;
+        } else {
+          h = 0;
+          ++c;
+        }
+        r = 1;
+      } else {
+        ++r;
+      }
+    }
+    return out;
+  }
+};
+
+// A random track: IDs from a small set, so that duplicates are common; data
+// lengths around the window's size now and then; counts mostly true.
+void addRandomTrack(D88Builder& b, int track, std::mt19937& random) {
+  b.track(track);
+  const int records = static_cast<int>(random() % 40);
+  for (int i = 0; i < records; ++i) {
+    Sector s;
+    s.id = {
+        static_cast<std::uint8_t>(track / 2 + random() % 2 * (random() % 3)),
+        static_cast<std::uint8_t>(track % 2),
+        static_cast<std::uint8_t>(1 + random() % 17),
+        static_cast<std::uint8_t>(random() % 8 == 0 ? 2 : 1)};
+    const std::uint32_t pick = random() % 20;
+    const int length = pick == 0  ? static_cast<int>(random() % 40000)
+                       : pick < 4 ? static_cast<int>(random() % 300)
+                                  : 256;
+    s.data = d88test::sectorData(track, i, length);
+    if (random() % 10 == 0) s.count = static_cast<int>(random() % 45);
+    b.sector(s);
+  }
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void compare(const Bytes& file) {
+    ASSERT_TRUE(reader.open(dir.write("image.d88", file).c_str()));
+    reader.setSectorRange(1, 16);
+    for (int image = 0; image < reader.imageCount(); ++image) {
+      SCOPED_TRACE(image);
+      ASSERT_TRUE(reader.selectImage(image));
+      const Reference ref(file, reader.imageOffset(image));
+      std::vector<std::uint8_t> buffer(70000);
+      for (int track = 0; track < 12; ++track) {
+        const std::int32_t listed = reader.listSectorIds(
+            track, buffer.data(), static_cast<std::int32_t>(buffer.size()));
+        ASSERT_EQ(Bytes(buffer.begin(), buffer.begin() + listed),
+                  ref.ids(track))
+            << "IDs of track " << track;
+        for (int c = track / 2; c <= track / 2 + 2; ++c) {
+          for (int r = 0; r <= 17; ++r) {
+            for (int n = 1; n <= 2; ++n) {
+              const int h = track % 2;
+              const std::int32_t got =
+                  reader.readSector(track, c, h, r, n, buffer.data(), 65535);
+              ASSERT_EQ(Bytes(buffer.begin(), buffer.begin() + got),
+                        ref.sector(track, c, h, r, n, 65535))
+                  << "track " << track << " C" << c << " R" << r << " N" << n;
+              const int length = (r % 5 + 1) * 300;
+              const std::int32_t ran =
+                  reader.readSectors(track, c, h, r, n, buffer.data(), length);
+              ASSERT_EQ(Bytes(buffer.begin(), buffer.begin() + ran),
+                        ref.run(track, c, h, r, n, length))
+                  << "run from track " << track << " C" << c << " R" << r;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(reader.ioError(), 0);
+    }
+  }
+
+  d88test::TempDir dir;
+  D88Reader reader;
+};
+
+TEST_F(WindowTest, RandomTracksReadAsTheReferenceWalkReadsThem) {
+  std::mt19937 random(88);
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    D88Builder b;
+    for (int image = 0; image < 2; ++image) {
+      b.image("RANDOM");
+      // Tracks in a shuffled order, so that runs step back in the file.
+      std::vector<int> tracks = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+      std::shuffle(tracks.begin(), tracks.end(), random);
+      for (const int t : tracks) addRandomTrack(b, t, random);
+    }
+    Bytes file = b.build();
+    // Every third file ends somewhere inside its last window or so.
+    if (round % 3 == 2)
+      file.resize(file.size() - random() % 40000 % file.size());
+    compare(file);
+  }
+}
+
+// Record headers and sector data that straddle the first window's end, at
+// every offset across it, on a track several windows long.
+TEST_F(WindowTest, RecordsAcrossTheWindowsEdge) {
+  for (int pad = 0; pad < 40; ++pad) {
+    SCOPED_TRACE(pad);
+    D88Builder b;
+    b.image("EDGE").track(0);
+    b.sector({0, 0, 0, 1}, Bytes(static_cast<std::size_t>(pad), 0x11));
+    for (int r = 1; r <= 16; ++r) {
+      // 16 x (16 + 2000 + 37 r) bytes: well past one window.
+      b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+               d88test::sectorData(0, r, 2000 + 37 * r));
+    }
+    b.fullTrack(1);
+    compare(b.build());
+  }
+}
+
+TEST_F(WindowTest, SectorLargerThanTheWindow) {
+  D88Builder b;
+  b.image("BIG").track(0);
+  b.sector({0, 0, 1, 1}, d88test::sectorData(0, 1, 65535));
+  b.sector({0, 0, 2, 1}, d88test::sectorData(0, 2, 256));
+  Bytes file = b.build();
+  ASSERT_TRUE(reader.open(dir.write("big.d88", file).c_str()));
+  ASSERT_TRUE(reader.selectImage(0));
+  std::vector<std::uint8_t> buffer(65535);
+  EXPECT_EQ(reader.readSector(0, 0, 0, 1, 1, buffer.data(), 65535), 65535);
+  EXPECT_EQ(Bytes(buffer.begin(), buffer.end()),
+            d88test::sectorData(0, 1, 65535));
+  EXPECT_EQ(reader.readSector(0, 0, 0, 2, 1, buffer.data(), 256), 256);
+  compare(file);
+}
+
+TEST(ReaderErrorTest, EndOfFileIsNoError) {
+  d88test::TempDir dir;
+  D88Builder b;
+  b.image("D").fullTrack(0);
+  Bytes file = b.build();
+  file.resize(file.size() - 300);
+  D88Reader reader;
+  ASSERT_TRUE(reader.open(dir.write("cut.d88", file).c_str()));
+  ASSERT_TRUE(reader.selectImage(0));
+  std::uint8_t buffer[4096];
+  EXPECT_EQ(reader.readSectors(0, 0, 0, 1, 1, buffer, 4096), 14 * 256);
+  EXPECT_EQ(reader.ioError(), 0);
+}
+
+#ifdef __linux__
+TEST(ReaderErrorTest, FailedReadIsKeptUntilTheNextOpen) {
+  // Reading /proc/self/mem at an address that is not mapped fails with EIO:
+  // a file that opens and then cannot be read.
+  D88Reader reader;
+  ASSERT_TRUE(reader.open("/proc/self/mem"));
+  EXPECT_EQ(reader.imageCount(), 0);
+  EXPECT_EQ(reader.ioError(), EIO);
+  d88test::TempDir dir;
+  D88Builder b;
+  b.image("D");
+  ASSERT_TRUE(reader.open(dir.write("ok.d88", b.build()).c_str()));
+  EXPECT_EQ(reader.ioError(), 0);
+  EXPECT_EQ(reader.imageCount(), 1);
+}
+
+TEST(ReaderErrorTest, PositionPastTheReadersReachInALargerFileIsAnError) {
+  // The first image's size puts the second at 2^31 - 1, beyond what the
+  // reader can address. In a small file that is simply its end; in a file
+  // that really goes on there, it is bytes the reader cannot give.
+  D88Builder b;
+  b.image("FIRST").sizeField(INT32_MAX);
+  const Bytes header = b.build();
+  d88test::TempDir dir;
+  const std::string path = dir.write("big.d88", header);
+  D88Reader reader;
+  ASSERT_TRUE(reader.open(path.c_str()));
+  EXPECT_EQ(reader.imageCount(), 1);
+  EXPECT_EQ(reader.ioError(), 0);
+
+  // Made sparse, so that it takes no room.
+  const int fd = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(ftruncate(fd, std::int64_t{INT32_MAX} + 4096), 0);
+  ::close(fd);
+  ASSERT_TRUE(reader.open(path.c_str()));
+  EXPECT_EQ(reader.imageCount(), 1);
+  EXPECT_EQ(reader.ioError(), EOVERFLOW);
+}
+#endif
+
+}  // namespace

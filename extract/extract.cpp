@@ -90,15 +90,17 @@ bool readFailed(const char* image) {
   return true;
 }
 
-// The exit status, once what was written to standard output is known to
-// have arrived.
+// The exit status, once what was written to the console is known to have
+// arrived.
 int finish(int status) {
   if (!run().out.flush()) {
     run().err.write(format("d88extract: write error: %s\n",
                            std::strerror(run().out.error())));
     return 1;
   }
-  return status;
+  // A warning or an error that could not be given leaves the status to say
+  // that something is amiss.
+  return run().err.error() != 0 ? 1 : status;
 }
 
 bool isOption(const char* arg, const char* shortName, const char* longName) {

@@ -189,6 +189,17 @@ TEST_F(ToolTest, ImageThatCannotBeReadByPositionIsRefusedAtOnce) {
   expectNothingHappened(d88test::runTool(work.path(), {"/dev/null"}));
 }
 
+TEST_F(ToolTest, ImageThatFailsToReadIsAnError) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs /proc";
+  // It opens, and reading it at offset 0 fails: no page is mapped there.
+  const auto r = d88test::runTool(work.path(), {"/proc/self/mem"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("d88extract: cannot read /proc/self/mem: ") +
+                       std::strerror(EIO) + "\n");
+  expectFiles({});
+}
+
 TEST_F(ToolTest, FailingStandardOutputIsAnError) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs /dev/full";
   const std::string image = inputs.write("disk.d88", programDisk());

@@ -233,6 +233,10 @@ std::int64_t D88Reader::trackStart(std::int32_t track) const {
   return static_cast<std::int64_t>(base_) + trackOffsets_[track];
 }
 
+std::int64_t D88Reader::trackPosition(std::int32_t track) const {
+  return trackUsable(track) ? trackStart(track) : -1;
+}
+
 std::int32_t D88Reader::readFound(TrackWalk& walk, std::int32_t r,
                                   std::uint8_t* buffer, std::int32_t limit) {
   const TrackWalk::Found* found = walk.find(r);
@@ -301,28 +305,52 @@ SectorPosition D88Reader::nextSector(SectorPosition at) const {
 }
 
 template <typename Visit>
-void D88Reader::walkListing(std::int32_t track, Visit visit) {
+void D88Reader::walkRecords(std::int64_t position, Visit visit) {
   emptyWindow();
-  std::int64_t position = trackStart(track);
   for (std::int32_t i = 0;; ++i) {
     const std::uint8_t* record = fetch(position, kRecordHeaderSize);
-    if (record == nullptr || !visit(record, position)) return;
+    if (record == nullptr || !visit(record, position, i)) return;
     position += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
-    // A count of 0 never matches, so such a record does not end the list.
-    if (i == readLe16(record + kRecordCountOffset) - 1) return;
   }
 }
+
+namespace {
+
+// Whether a listing goes on past record `i`: a count of 0 never matches a
+// lookup, so such a record does not end the list; the record whose index is
+// its count less one does.
+bool listingGoesOn(const std::uint8_t* record, std::int32_t i) {
+  return i != readLe16(record + kRecordCountOffset) - 1;
+}
+
+RecordInfo recordInfo(const std::uint8_t* record, std::int64_t position) {
+  RecordInfo info;
+  info.position = position;
+  info.c = record[0];
+  info.h = record[1];
+  info.r = record[2];
+  info.n = record[3];
+  info.count = readLe16(record + kRecordCountOffset);
+  info.density = record[kDensityOffset];
+  info.deleted = record[kDeletedOffset];
+  info.status = record[kStatusOffset];
+  info.dataLength = readLe16(record + kRecordDataLengthOffset);
+  return info;
+}
+
+}  // namespace
 
 std::int32_t D88Reader::listSectorIds(std::int32_t track, std::uint8_t* buffer,
                                       std::int32_t bufferLength) {
   if (!trackUsable(track)) return 0;
   std::int32_t written = 0;
-  walkListing(track, [&](const std::uint8_t* record, std::int64_t) {
-    if (bufferLength - written < 4) return false;
-    std::memcpy(buffer + written, record, 4);
-    written += 4;
-    return true;
-  });
+  walkRecords(trackStart(track),
+              [&](const std::uint8_t* record, std::int64_t, std::int32_t i) {
+                if (bufferLength - written < 4) return false;
+                std::memcpy(buffer + written, record, 4);
+                written += 4;
+                return listingGoesOn(record, i);
+              });
   return written;
 }
 
@@ -330,19 +358,24 @@ std::int32_t D88Reader::listRecords(std::int32_t track, RecordInfo* records,
                                     std::int32_t capacity) {
   if (!trackUsable(track)) return 0;
   std::int32_t listed = 0;
-  walkListing(track, [&](const std::uint8_t* record, std::int64_t position) {
+  walkRecords(trackStart(track), [&](const std::uint8_t* record,
+                                     std::int64_t position, std::int32_t i) {
     if (listed >= capacity) return false;
-    RecordInfo& info = records[listed++];
-    info.position = position;
-    info.c = record[0];
-    info.h = record[1];
-    info.r = record[2];
-    info.n = record[3];
-    info.count = readLe16(record + kRecordCountOffset);
-    info.density = record[kDensityOffset];
-    info.deleted = record[kDeletedOffset];
-    info.status = record[kStatusOffset];
-    info.dataLength = readLe16(record + kRecordDataLengthOffset);
+    records[listed++] = recordInfo(record, position);
+    return listingGoesOn(record, i);
+  });
+  return listed;
+}
+
+std::int32_t D88Reader::listLaidOut(std::int32_t track, std::int64_t end,
+                                    RecordInfo* records,
+                                    std::int32_t capacity) {
+  if (!trackUsable(track)) return 0;
+  std::int32_t listed = 0;
+  walkRecords(trackStart(track), [&](const std::uint8_t* record,
+                                     std::int64_t position, std::int32_t) {
+    if (listed >= capacity || position + kRecordHeaderSize > end) return false;
+    records[listed++] = recordInfo(record, position);
     return true;
   });
   return listed;

@@ -187,6 +187,17 @@ class D88Reader {
   std::int32_t listRecords(std::int32_t track, RecordInfo* records,
                            std::int32_t capacity);
 
+  /// The records laid out from track `track`'s start, whatever their counts
+  /// say, as long as each header ends by file position `end`; at most
+  /// `capacity` of them. Returns how many were stored. This is the track as
+  /// it stands in the file, to set beside what the reader's walk takes.
+  std::int32_t listLaidOut(std::int32_t track, std::int64_t end,
+                           RecordInfo* records, std::int32_t capacity);
+
+  /// The position where track `track` starts in the file, -1 when it is not
+  /// usable.
+  std::int64_t trackPosition(std::int32_t track) const;
+
   /// Reads the data of a record that listRecords gave, at most `limit`
   /// bytes; fewer where the file ends inside it.
   std::int32_t readRecordData(const RecordInfo& record, std::uint8_t* buffer,
@@ -211,10 +222,11 @@ class D88Reader {
   // it reaches past kMaxPosition into bytes the file holds.
   bool inRange(std::int64_t position, std::int64_t length);
   void emptyWindow();
-  // Walks the records of a usable track the way listSectorIds does, calling
-  // `visit(header, position)` for each until it returns false.
+  // Walks the records laid out from file position `position`, calling
+  // `visit(header, position, index)` for each until it returns false or the
+  // file ends.
   template <typename Visit>
-  void walkListing(std::int32_t track, Visit visit);
+  void walkRecords(std::int64_t position, Visit visit);
   std::int32_t readFound(TrackWalk& walk, std::int32_t r, std::uint8_t* buffer,
                          std::int32_t limit);
   void scanImages();

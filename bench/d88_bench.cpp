@@ -95,16 +95,14 @@ bool runTool(const std::string& image, const std::string& dir) {
          WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void extractWhole(benchmark::State& state, const char* name,
-                  Bytes (*make)()) {
+void extractWhole(benchmark::State& state, const char* name, Bytes (*make)()) {
   const d88test::TempDir inputs;
   const d88test::TempDir work;
   const Bytes file = make();
   const std::string image = inputs.write("bench.d88", file);
   const char* keep = std::getenv("D88_BENCH_IMAGES");
   if (keep != nullptr && *keep != '\0') {
-    std::ofstream(std::string(keep) + "/" + name + ".d88",
-                  std::ios::binary)
+    std::ofstream(std::string(keep) + "/" + name + ".d88", std::ios::binary)
         .write(reinterpret_cast<const char*>(file.data()),
                static_cast<std::streamsize>(file.size()));
   }

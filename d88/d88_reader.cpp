@@ -110,7 +110,8 @@ const std::uint8_t* D88Reader::fetch(std::int64_t position,
   if (position >= windowStart_ && position + length <= windowEnd) {
     return window_ + (position - windowStart_);
   }
-  if (windowAtEnd_ && position + length > windowEnd && position >= windowStart_) {
+  if (windowAtEnd_ && position + length > windowEnd &&
+      position >= windowStart_) {
     return nullptr;  // the file ended inside the window
   }
   if (!inRange(position, length)) return nullptr;

@@ -33,10 +33,10 @@ bool InputFile::open(const char* path) {
     errno = EISDIR;
     return false;
   }
-  HANDLE handle = CreateFileW(
-      wide.c_str(), GENERIC_READ,
-      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle =
+      CreateFileW(wide.c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     errno = errnoFromWindows(GetLastError());
     return false;
@@ -122,8 +122,8 @@ bool InputFile::open(const char* path) {
     return false;
   }
   fd_ = fd;
-  size_ = S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size)
-                                  : -1;
+  size_ =
+      S_ISREG(status.st_mode) ? static_cast<std::int64_t>(status.st_size) : -1;
   identity_.known = true;
   identity_.device = static_cast<std::uint64_t>(status.st_dev);
   identity_.file = static_cast<std::uint64_t>(status.st_ino);
@@ -151,8 +151,9 @@ std::int32_t InputFile::readAt(std::int64_t position, std::uint8_t* buffer,
       if (errno == EINTR) continue;
       return -1;
     }
-    if (got == 0) break;
     done += static_cast<std::int32_t>(got);
+    // Short only at the end of the file: asking again would just say so.
+    if (got == 0 || done < length) break;
   }
   return done;
 }

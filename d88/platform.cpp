@@ -91,8 +91,7 @@ std::string narrow(const wchar_t* text) {
 }
 
 HANDLE consoleHandle(std::FILE* stream) {
-  HANDLE handle =
-      reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
   DWORD mode = 0;
   if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
     return nullptr;
@@ -190,9 +189,8 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
     done += written;
   }
   if (!CloseHandle(out) && error == 0) error = GetLastError();
-  if (error == 0 &&
-      !MoveFileExW(wideTemporary.c_str(), widePath.c_str(),
-                   MOVEFILE_REPLACE_EXISTING)) {
+  if (error == 0 && !MoveFileExW(wideTemporary.c_str(), widePath.c_str(),
+                                 MOVEFILE_REPLACE_EXISTING)) {
     error = GetLastError();
   }
   if (error != 0) {
@@ -255,7 +253,8 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
   // The one look at what stands there: the image itself, by any link.
   struct stat status;
   if (stat(path.c_str(), &status) == 0) {
-    const FileIdentity target = {true, static_cast<std::uint64_t>(status.st_dev),
+    const FileIdentity target = {true,
+                                 static_cast<std::uint64_t>(status.st_dev),
                                  static_cast<std::uint64_t>(status.st_ino)};
     if (sameFile(target, image)) return kIsTheImage;
   } else if (errno != ENOENT && errno != ELOOP) {

@@ -85,8 +85,8 @@ void say(const ConsoleText& text) { run().out.write(text.shiftJis, text.utf8); }
 bool readFailed(const char* image) {
   const int error = theReader.ioError();
   if (error == 0) return false;
-  sayError(format("d88extract: cannot read %s: %s\n", image,
-                  std::strerror(error)));
+  sayError(
+      format("d88extract: cannot read %s: %s\n", image, std::strerror(error)));
   return true;
 }
 
@@ -127,9 +127,9 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const std::string& directory = run().directory;
   const std::string path =
       directory.empty() ? std::string(name) : directory + "/" + name;
-  const int error =
-      d88::replaceFile(path, transferBuffer + skip,
-                       static_cast<std::size_t>(kept), theReader.fileIdentity());
+  const int error = d88::replaceFile(path, transferBuffer + skip,
+                                     static_cast<std::size_t>(kept),
+                                     theReader.fileIdentity());
   if (error != 0) {
     sayError(format("cannot write %s: %s\n", name,
                     error == d88::kIsTheImage ? "it is the image being read"

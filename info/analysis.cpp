@@ -145,8 +145,7 @@ std::string compactIds(const RecordInfo* list, std::int32_t count) {
     }
   }
   if (groups.empty()) return ": no records";
-  std::string out =
-      format(" (C%lld H%lld):", groups[0].c, groups[0].h);
+  std::string out = format(" (C%lld H%lld):", groups[0].c, groups[0].h);
   for (std::size_t g = 0; g < groups.size(); ++g) {
     const Group& group = groups[g];
     if (g != 0) out += ",";
@@ -187,8 +186,7 @@ class Analyser {
               const extract::SignatureProbe& seen);
   Cut cut(const extract::FileCut& file);
   void trackFindings(Image& image, std::int32_t track,
-                     const TrackSummary& summary, int expectedC,
-                     int expectedH);
+                     const TrackSummary& summary, int expectedC, int expectedH);
   void tableFindings(Image& image);
 
   D88Reader& reader_;
@@ -282,21 +280,22 @@ Reason Analyser::diagnose(const SectorPosition& at, std::int32_t n,
     }
   }
   if (reader_.ioError() != 0) {
-    return say("read-error", sector + " cannot be read: " +
-                                 std::strerror(reader_.ioError()));
+    return say("read-error",
+               sector + " cannot be read: " + std::strerror(reader_.ioError()));
   }
   if (found < 0 && endAt < 0) {
     // The walk went on until the file gave no more record headers.
     const std::int64_t next =
-        listed == 0 ? reader_.trackPosition(at.track)
-                    : records_[static_cast<std::size_t>(listed - 1)].position +
-                          d88::kRecordHeaderSize +
-                          records_[static_cast<std::size_t>(listed - 1)]
-                              .dataLength;
+        listed == 0
+            ? reader_.trackPosition(at.track)
+            : records_[static_cast<std::size_t>(listed - 1)].position +
+                  d88::kRecordHeaderSize +
+                  records_[static_cast<std::size_t>(listed - 1)].dataLength;
     if (next + d88::kRecordHeaderSize > d88::kMaxPosition) {
       return say("beyond-reach",
-                 sector + " is missing: the track runs on past 2 GiB - 1, "
-                          "beyond what the reader can address");
+                 sector +
+                     " is missing: the track runs on past 2 GiB - 1, "
+                     "beyond what the reader can address");
     }
     return say("file-ends-in-track",
                sector + " is missing: the file ends inside the track, at " +
@@ -310,14 +309,14 @@ Reason Analyser::diagnose(const SectorPosition& at, std::int32_t n,
       if (!matches(laidOut_[static_cast<std::size_t>(j)], at, n)) continue;
       why.record = j;
       const RecordInfo& end = records_[static_cast<std::size_t>(endAt)];
-      return say(countZero ? "walk-ends-at-count-zero" : "walk-ends-at-count",
-                 sector + " stands at record " + std::to_string(j) +
-                     ", but the walk ends before it: " +
-                     (countZero ? "record " + std::to_string(endAt) +
-                                      " has a record count of 0"
-                                : "record " + std::to_string(endAt) +
-                                      " says the track has " +
-                                      records(end.count)));
+      return say(
+          countZero ? "walk-ends-at-count-zero" : "walk-ends-at-count",
+          sector + " stands at record " + std::to_string(j) +
+              ", but the walk ends before it: " +
+              (countZero ? "record " + std::to_string(endAt) +
+                               " has a record count of 0"
+                         : "record " + std::to_string(endAt) +
+                               " says the track has " + records(end.count)));
     }
     return say("no-such-id", sector + " is not on the track");
   }
@@ -332,8 +331,8 @@ Reason Analyser::diagnose(const SectorPosition& at, std::int32_t n,
   }
   const std::int32_t got = reader_.readRecordData(record, data_.data(), wanted);
   if (reader_.ioError() != 0) {
-    return say("read-error", sector + " cannot be read: " +
-                                 std::strerror(reader_.ioError()));
+    return say("read-error",
+               sector + " cannot be read: " + std::strerror(reader_.ioError()));
   }
   if (got < wanted) {
     if (record.position + d88::kRecordHeaderSize + wanted > d88::kMaxPosition) {
@@ -341,10 +340,10 @@ Reason Analyser::diagnose(const SectorPosition& at, std::int32_t n,
                                      " runs on past 2 GiB - 1, beyond what "
                                      "the reader can address");
     }
-    return say("file-ends-in-sector",
-               "the file ends inside " + sector + ": " + std::to_string(got) +
-                   " of its " + std::to_string(record.dataLength) +
-                   " bytes are there");
+    return say("file-ends-in-sector", "the file ends inside " + sector + ": " +
+                                          std::to_string(got) + " of its " +
+                                          std::to_string(record.dataLength) +
+                                          " bytes are there");
   }
   return why;
 }
@@ -359,9 +358,9 @@ Probe Analyser::probe(const extract::Signature& signature,
   p.seen.assign(reinterpret_cast<const char*>(seen.seen),
                 static_cast<std::size_t>(seen.seenLength));
   if (p.probed && !p.matched && seen.seenLength < signature.length) {
-    p.reason = diagnose({signature.track, signature.c, signature.h,
-                         signature.r},
-                        signature.n, signature.offset + signature.length);
+    p.reason =
+        diagnose({signature.track, signature.c, signature.h, signature.r},
+                 signature.n, signature.offset + signature.length);
   }
   return p;
 }
@@ -376,9 +375,8 @@ Cut Analyser::cut(const extract::FileCut& file) {
       file.track, file.c, file.h, file.r, file.n, run.data(), runLength);
   c.kept = got > file.skip ? got - file.skip : 0;
   c.cut = got > 0 && reader_.ioError() == 0;
-  c.crc32 = static_cast<std::uint32_t>(
-      crc32(crc32(0L, Z_NULL, 0), run.data() + file.skip,
-            static_cast<uInt>(c.kept)));
+  c.crc32 = static_cast<std::uint32_t>(crc32(
+      crc32(0L, Z_NULL, 0), run.data() + file.skip, static_cast<uInt>(c.kept)));
   if (got < runLength || reader_.ioError() != 0) {
     // Runs break off at a whole sector: the one after `got` bytes.
     SectorPosition at = {file.track, file.c, file.h, file.r};
@@ -387,9 +385,9 @@ Cut Analyser::cut(const extract::FileCut& file) {
       at = reader_.nextSector(at);
     }
     const std::int64_t rest = runLength - got;
-    c.reason = diagnose(at, file.n,
-                        static_cast<std::int32_t>(
-                            rest < sectorSize ? rest : sectorSize));
+    c.reason = diagnose(
+        at, file.n,
+        static_cast<std::int32_t>(rest < sectorSize ? rest : sectorSize));
   }
   return c;
 }
@@ -409,8 +407,7 @@ void Analyser::trackFindings(Image& image, std::int32_t track,
              std::to_string(tally.first) + ", " + idName(tally.example) + ")";
     image.findings.push_back(f);
   };
-  add("data-length-mismatch", s.badLength,
-      "whose data length is not 128 << N");
+  add("data-length-mismatch", s.badLength, "whose data length is not 128 << N");
   if (s.otherCount.count > 0) {
     Finding f;
     f.id = "record-counts-disagree";
@@ -479,14 +476,16 @@ void Analyser::tableFindings(Image& image) {
     std::string entries;
     std::int32_t usable = 0;
     for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
-      entries += (t == 160 ? "" : ", ") + std::to_string(reader_.trackOffset(t));
+      entries +=
+          (t == 160 ? "" : ", ") + std::to_string(reader_.trackOffset(t));
       usable += reader_.trackUsable(t) ? 1 : 0;
     }
     add("track-table-160", -1,
         "the track table has 160 entries (the first track starts at 0x2a0): "
         "entries 160-163 are the first record's header, read as offsets " +
-            entries + "; " + std::to_string(usable) +
-            " of them fall within the image and are read as tracks");
+            entries + " (" + std::to_string(usable) +
+            (usable == 1 ? " within the image, so read as a track)"
+                         : " within the image, so read as tracks)"));
   }
   std::vector<std::pair<std::int64_t, std::int32_t>> starts;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
@@ -571,8 +570,7 @@ Image Analyser::image(std::int32_t index) {
       if (!reader_.trackUsable(t)) continue;
       const TrackSummary& s =
           summary(t, trackEnds_[static_cast<std::size_t>(t)]);
-      byCylinder = s.listed == 0 ||
-                   s.cylinderHeads.count({t, 0}) != 0;
+      byCylinder = s.listed == 0 || s.cylinderHeads.count({t, 0}) != 0;
     }
     Finding f;
     f.id = "single-sided";
@@ -588,8 +586,8 @@ Image Analyser::image(std::int32_t index) {
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     if (!reader_.trackUsable(t)) continue;
     const TrackSummary& s = summary(t, trackEnds_[static_cast<std::size_t>(t)]);
-    im.dataCrc32 = static_cast<std::uint32_t>(
-        crc32_combine(im.dataCrc32, s.crc32, static_cast<z_off_t>(s.dataBytes)));
+    im.dataCrc32 = static_cast<std::uint32_t>(crc32_combine(
+        im.dataCrc32, s.crc32, static_cast<z_off_t>(s.dataBytes)));
     im.dataBytes += s.dataBytes;
     trackFindings(im, t, s, byCylinder ? t : t / 2, byCylinder ? 0 : t % 2);
     if (listSectors_) im.sectors.push_back(TrackIds{t, s.listed, s.ids});

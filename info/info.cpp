@@ -84,12 +84,11 @@ int infoMain(int argc, char** argv) {
     if (!report.opened || report.ioError != 0) {
       status = 1;
       out.flush();
-      err.write("d88info: cannot " +
-                std::string(report.opened ? "read " : "open ") +
-                showPath(path) + ": " +
-                std::strerror(report.opened ? report.ioError
-                                            : report.openError) +
-                "\n");
+      err.write(
+          "d88info: cannot " + std::string(report.opened ? "read " : "open ") +
+          showPath(path) + ": " +
+          std::strerror(report.opened ? report.ioError : report.openError) +
+          "\n");
     }
     if (json) {
       reports.push_back(std::move(report));

@@ -85,9 +85,9 @@ json image(const Image& im) {
   out["name"] = {{"text", im.name.text},
                  {"bytes", hexBytes(im.nameBytes)},
                  {"form", formName(im.name.form)}};
-  out["media"] = {{"type", im.mediaType},
-                  {"name", im.mediaName.empty() ? json(nullptr)
-                                                : json(im.mediaName)}};
+  out["media"] = {
+      {"type", im.mediaType},
+      {"name", im.mediaName.empty() ? json(nullptr) : json(im.mediaName)}};
   out["write_protect"] = {{"byte", im.writeProtect},
                           {"protected", im.writeProtected}};
   out["size_field"] = im.sizeField;
@@ -97,11 +97,12 @@ json image(const Image& im) {
   out["data_bytes"] = im.dataBytes;
   json findings = json::array();
   for (const Finding& f : im.findings) {
-    findings.push_back({{"id", f.id},
-                        {"text", f.text},
-                        {"track", f.track >= 0 ? json(f.track) : json(nullptr)},
-                        {"record", f.record >= 0 ? json(f.record) : json(nullptr)},
-                        {"records", f.records}});
+    findings.push_back(
+        {{"id", f.id},
+         {"text", f.text},
+         {"track", f.track >= 0 ? json(f.track) : json(nullptr)},
+         {"record", f.record >= 0 ? json(f.record) : json(nullptr)},
+         {"records", f.records}});
   }
   out["findings"] = findings;
   json extract = {{"disk", diskName(im.kind)},

@@ -20,12 +20,14 @@ std::string hex32(std::uint32_t value) {
 }
 
 std::string padded(const std::string& text, std::size_t width) {
-  return text.size() >= width ? text : text + std::string(width - text.size(), ' ');
+  return text.size() >= width ? text
+                              : text + std::string(width - text.size(), ' ');
 }
 
 std::string rightAligned(long long value, std::size_t width) {
   const std::string text = std::to_string(value);
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+  return text.size() >= width ? text
+                              : std::string(width - text.size(), ' ') + text;
 }
 
 // Printable ASCII, other bytes as dots, `\` and `"` escaped.
@@ -58,8 +60,8 @@ std::string probeLine(const Probe& probe) {
 }
 
 std::string cutLine(const Cut& cut) {
-  std::string line =
-      "    " + padded(cut.name, 7) + " " + rightAligned(cut.length, 5) + " bytes";
+  std::string line = "    " + padded(cut.name, 7) + " " +
+                     rightAligned(cut.length, 5) + " bytes";
   if (!cut.cut) return line + "  not cut: " + cut.reason.text + "\n";
   if (cut.kept < cut.length) {
     return line + "  short, " + std::to_string(cut.kept) + " bytes, crc32 " +
@@ -101,7 +103,8 @@ std::string imageLines(const Image& im) {
   out += ", size " + std::to_string(im.sizeField) + "\n";
   out += "  name:   \"" + im.name.text + "\"\n";
   char media[16];
-  std::snprintf(media, sizeof media, "0x%02x", static_cast<unsigned>(im.mediaType));
+  std::snprintf(media, sizeof media, "0x%02x",
+                static_cast<unsigned>(im.mediaType));
   out += std::string("  media:  ") + media + " (" +
          (im.mediaName.empty() ? "unknown" : im.mediaName) + ")" +
          (im.writeProtected ? ", write-protected" : "") + "\n";

@@ -88,6 +88,9 @@ Bytes D88Builder::build() const {
         record[1] = s.id.h;
         record[2] = s.id.r;
         record[3] = s.id.n;
+        record[6] = s.density;
+        record[7] = s.deleted;
+        record[8] = s.status;
         putLe16(
             record, 4,
             static_cast<std::uint16_t>(

@@ -27,6 +27,7 @@ struct Sector {
   Bytes data;
   int count = -1;       // record count field; -1: the track's real count
   int dataLength = -1;  // data length field; -1: data.size()
+  std::uint8_t density = 0, deleted = 0, status = 0;  // bytes 0x06-0x08
 };
 
 class D88Builder {

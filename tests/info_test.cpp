@@ -1,9 +1,16 @@
 // SPDX-License-Identifier: MIT
-// Tests of d88info, called in-process on synthesised images.
+// Tests of d88info, called in-process on synthesised images: its text view
+// and its JSON, line for line and key for key.
 #include "info/info.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#ifdef __linux__
+#include <sys/wait.h>
+#endif
+
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -17,8 +24,26 @@ namespace {
 
 using d88test::Bytes;
 using d88test::D88Builder;
+using d88test::Sector;
+using nlohmann::json;
 
 using Report = d88test::Captured;
+
+// The CRC-32 of `bytes`, as zlib computes it.
+std::string crcOf(const Bytes& bytes) {
+  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(),
+                          static_cast<uInt>(bytes.size()));
+  char text[16];
+  std::snprintf(text, sizeof text, "%08lx", crc);
+  return text;
+}
+
+Bytes joined(const std::vector<Bytes>& parts) {
+  Bytes out;
+  for (const Bytes& part : parts)
+    out.insert(out.end(), part.begin(), part.end());
+  return out;
+}
 
 class InfoTest : public ::testing::Test {
  protected:
@@ -39,6 +64,12 @@ class InfoTest : public ::testing::Test {
   Report infoOn(const Bytes& image, bool sectors = false) {
     const std::string path = inputs.write("disk.d88", image);
     return sectors ? info({"--sectors", path}) : info({path});
+  }
+
+  json jsonOn(const Bytes& image) {
+    const Report r = info({"--json", inputs.write("disk.d88", image)});
+    EXPECT_EQ(r.err, "");
+    return json::parse(r.out);
   }
 
   // The report's lines from the one that starts with `first` on, as many
@@ -63,25 +94,40 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
   D88Builder b;
   d88test::addProgramDisk(b);
   b.image("\x01NAME\x7f", 0x20);
-  const Report r = infoOn(b.build());
+  const Bytes file = b.build();
+  const Report r = infoOn(file);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
+  // All sector data: track 4 with the signature in R4, then track 8.
+  std::vector<Bytes> track4;
+  for (int r4 = 1; r4 <= 16; ++r4) {
+    track4.push_back(r4 == 4 ? d88test::textSector("PUSH SPACE KEY", 0)
+                             : d88test::saltedData(4, r4, 0));
+  }
+  const Bytes driver = d88test::programFiles()[0].second;
   const std::string path = inputs.file("disk.d88");
-  EXPECT_EQ(r.out, path +
-                       ": 2 images\n"
+  EXPECT_EQ(r.out, path + ": 2 images\n" +
                        "image 0 at offset 0, size 9392\n"
                        "  name:   \"PROGRAM\"\n"
                        "  media:  0x00 (2D)\n"
                        "  tracks: 2 present, 2 usable\n"
+                       "  crc32:  " +
+                       crcOf(joined({joined(track4), driver})) +
+                       " (all sector data, 8192 bytes)\n"
                        "  d88extract: program disk, cuts\n"
-                       "    DRIVER   4096 bytes\n"
+                       "    DRIVER   4096 bytes  crc32 " +
+                       crcOf(driver) +
+                       "\n"
                        "image 1 at offset 9392, size 688\n"
                        "  name:   \"\\x01NAME\\x7f\"\n"
                        "  media:  0x20 (2HD)\n"
                        "  tracks: 0 present, 0 usable\n"
+                       "  crc32:  00000000 (all sector data, 0 bytes)\n"
                        "  d88extract: not recognised\n"
-                       "    program disk: C2 H0 R4 (track 4) missing\n"
-                       "    data disk:    C0 H0 R2 (track 0) missing\n");
+                       "    program disk: sector C2 H0 R4 (track 4) is "
+                       "missing: the track is absent\n"
+                       "    data disk:    sector C0 H0 R2 (track 0) is "
+                       "missing: the track is absent\n");
 }
 
 TEST_F(InfoTest, MarksFilesThatWouldComeOutShortOrNotAtAll) {
@@ -92,15 +138,15 @@ TEST_F(InfoTest, MarksFilesThatWouldComeOutShortOrNotAtAll) {
   b.sector({34, 1, 2, 1}, d88test::sectorData(69, 2, 100));
   const Report r = infoOn(b.build());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(linesFrom(r.out, "  d88extract:", 5),
+  EXPECT_EQ(linesFrom(r.out, "  d88extract:", 4),
             "  d88extract: data disk, cuts\n"
-            "    VOICE     768 bytes  short, 256 bytes: sector C34 H1 R2 "
-            "(track 69) holds only 100 bytes\n"
-            "    MUS00    1536 bytes  not cut: sector C30 H0 R1 (track 60) "
-            "missing\n"
-            "    MUS01    2560 bytes  not cut: sector C30 H0 R7 (track 60) "
-            "missing\n"
-            "    MUS02    2048 bytes\n");
+            "    VOICE     768 bytes  short, 256 bytes, crc32 " +
+                crcOf(d88test::sectorData(69, 1)) +
+                ": sector C34 H1 R2 (track 69) holds only 100 bytes\n"
+                "    MUS00    1536 bytes  not cut: sector C30 H0 R1 (track 60) "
+                "is missing: the track is absent\n"
+                "    MUS01    2560 bytes  not cut: sector C30 H0 R7 (track 60) "
+                "is missing: the track is absent\n");
 }
 
 TEST_F(InfoTest, SaysWhyAnImageIsNotRecognised) {
@@ -121,9 +167,17 @@ TEST_F(InfoTest, SaysWhyAnImageIsNotRecognised) {
       {"program sector missing, data sector too short",
        {},
        d88test::textSector("WELCOME", 2, 9),
-       "    program disk: C2 H0 R4 (track 4) missing\n"
-       "    data disk:    C0 H0 R2 (track 0) holds \"WELCOME\" (the sector "
-       "ends after 9 bytes) at byte 2, not \"WELCOME TO\"\n"},
+       "    program disk: sector C2 H0 R4 (track 4) is missing: the track is "
+       "absent\n"
+       "    data disk:    sector C0 H0 R2 (track 0) holds only 9 bytes: "
+       "\"WELCOME\" at byte 2, not \"WELCOME TO\"\n"},
+      {"quotes and backslashes in the bytes",
+       d88test::textSector("\"PUSH\\SPACE\"KY", 0),
+       d88test::textSector("WELCOME TO", 3),
+       "    program disk: C2 H0 R4 (track 4) holds \"\\\"PUSH\\\\SPACE\\\"KY\" "
+       "at byte 0, not \"PUSH SPACE KEY\"\n"
+       "    data disk:    C0 H0 R2 (track 0) holds \".WELCOME T\" at byte 2, "
+       "not \"WELCOME TO\"\n"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
@@ -139,6 +193,321 @@ TEST_F(InfoTest, SaysWhyAnImageIsNotRecognised) {
   }
 }
 
+// Every reason a sector of DRIVER's run cannot be read, in the text view
+// and in JSON.
+TEST_F(InfoTest, NamesTheTrueReasonASectorIsNotRead) {
+  struct Case {
+    const char* kind;
+    std::string line;  // DRIVER's line after "DRIVER   4096 bytes  "
+    int record;        // the reason's record in JSON, -1: none
+  };
+  // Each image: the program disk with track 8 broken as `breakIt` says.
+  auto image = [](auto breakIt) {
+    D88Builder b;
+    b.image("P").track(4).sector({2, 0, 4, 1},
+                                 d88test::textSector("PUSH SPACE KEY", 0));
+    b.track(8);
+    std::vector<Sector> sectors;
+    for (int r = 1; r <= 16; ++r) {
+      Sector s;
+      s.id = {4, 0, static_cast<std::uint8_t>(r), 1};
+      s.data = d88test::sectorData(8, r);
+      sectors.push_back(s);
+    }
+    Bytes file;
+    breakIt(b, sectors, file);
+    if (file.empty()) {
+      for (const Sector& s : sectors) b.sector(s);
+      file = b.build();
+    }
+    return file;
+  };
+  const std::string r1to4 = crcOf(d88test::trackRun(8, 1, 4));
+  const std::vector<std::pair<Case, Bytes>> cases = {
+      {{"no-such-id",
+        "short, 1024 bytes, crc32 " + r1to4 +
+            ": sector C4 H0 R5 (track 8) is not on the track",
+        -1},
+       image([](D88Builder&, std::vector<Sector>& s, Bytes&) {
+         s[4].id.r = 20;
+       })},
+      {{"track-beyond-image",
+        "not cut: sector C4 H0 R1 (track 8) is missing: the track starts at "
+        "offset 999999, beyond the image's size of 5312",
+        -1},
+       image([](D88Builder& b, std::vector<Sector>&, Bytes&) {
+         b.trackOffset(8, 999999);
+       })},
+      {{"walk-ends-at-count",
+        "short, 1024 bytes, crc32 " + r1to4 +
+            ": sector C4 H0 R5 (track 8) stands at record 4, but the walk "
+            "ends before it: record 3 says the track has 4 records",
+        4},
+       image([](D88Builder&, std::vector<Sector>& s, Bytes&) {
+         for (Sector& each : s) each.count = 4;
+       })},
+      {{"walk-ends-at-count-zero",
+        "short, 1024 bytes, crc32 " + r1to4 +
+            ": sector C4 H0 R5 (track 8) stands at record 4, but the walk "
+            "ends before it: record 4 has a record count of 0",
+        4},
+       image([](D88Builder&, std::vector<Sector>& s, Bytes&) {
+         s[4].count = 0;
+       })},
+      {{"data-length-zero",
+        "short, 1024 bytes, crc32 " + r1to4 +
+            ": sector C4 H0 R5 (track 8) has a data length of 0",
+        4},
+       image([](D88Builder&, std::vector<Sector>& s, Bytes&) {
+         s[4].data.clear();
+       })},
+      {{"data-short",
+        "short, 1024 bytes, crc32 " + r1to4 +
+            ": sector C4 H0 R5 (track 8) holds only 100 bytes",
+        4},
+       image([](D88Builder&, std::vector<Sector>& s, Bytes&) {
+         s[4].data.resize(100);
+       })},
+      {{"file-ends-in-sector",
+        "short, 3840 bytes, crc32 " + crcOf(d88test::trackRun(8, 1, 15)) +
+            ": the file ends inside sector C4 H0 R16 (track 8): 200 of its "
+            "256 bytes are there",
+        15},
+       image([](D88Builder& b, std::vector<Sector>& s, Bytes& file) {
+         for (const Sector& each : s) b.sector(each);
+         file = b.build();
+         file.resize(file.size() - 56);
+       })},
+      {{"file-ends-in-track",
+        "short, 3840 bytes, crc32 " + crcOf(d88test::trackRun(8, 1, 15)) +
+            ": sector C4 H0 R16 (track 8) is missing: the file ends inside "
+            "the track, at record 15",
+        -1},
+       image([](D88Builder& b, std::vector<Sector>& s, Bytes& file) {
+         for (const Sector& each : s) b.sector(each);
+         file = b.build();
+         file.resize(file.size() - 256 - 8);
+       })},
+      {{"beyond-reach",
+        "not cut: sector C4 H0 R1 (track 8) is missing: the track runs on "
+        "past 2 GiB - 1, beyond what the reader can address",
+        -1},
+       image([](D88Builder& b, std::vector<Sector>&, Bytes&) {
+         b.sizeField(INT32_MAX).trackOffset(8, INT32_MAX - 8);
+       })},
+  };
+  for (const auto& [k, file] : cases) {
+    SCOPED_TRACE(k.kind);
+    const Report r = infoOn(file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(linesFrom(r.out, "    DRIVER", 1),
+              "    DRIVER   4096 bytes  " + k.line + "\n");
+    const json doc = jsonOn(file);
+    const json& driver = doc["files"][0]["images"][0]["d88extract"]["files"][0];
+    EXPECT_EQ(driver["reason"]["kind"], k.kind);
+    EXPECT_EQ(driver["reason"]["record"],
+              k.record >= 0 ? json(k.record) : json(nullptr));
+  }
+}
+
+// One small image for each kind of finding: its sentence in the text view,
+// its identifier and place in JSON; and a clean disk has none.
+TEST_F(InfoTest, NamesEveryQuirkItFinds) {
+  struct Case {
+    const char* id;
+    Bytes file;
+    int track, record;  // the place in JSON
+    std::string text;   // a line of the text view
+  };
+  auto disk = [](auto add) {
+    D88Builder b;
+    b.image("Q");
+    add(b);
+    return b.build();
+  };
+  auto sector = [](int c, int h, int r, int n, int length) {
+    Sector s;
+    s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+            static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
+    s.data = d88test::sectorData(0, r, length);
+    return s;
+  };
+  Bytes table160(0x2b0 + 256, 0);
+  table160[0x2a0 + 2] = 1;  // the record header of C0 H0 R1 N1 at 0x2a0
+  table160[0x2a0 + 3] = 1;
+  table160[0x2a0 + 4] = 1;
+  table160[0x2a0 + 0x0f] = 1;  // 256 data bytes
+  d88test::putLe32(table160, 0x1c, 0x2b0 + 256);
+  d88test::putLe32(table160, 0x20, 0x2a0);
+  Sector deleted = sector(0, 0, 1, 1, 256);
+  deleted.deleted = 0x10;
+  Sector crcError = sector(0, 0, 2, 1, 256);
+  crcError.status = 0xb0;
+  Sector fm = sector(0, 0, 3, 0, 128);
+  fm.density = 0x40;
+  Sector counted = sector(0, 0, 2, 1, 256);
+  counted.count = 5;
+  Bytes pastEnd = disk([](D88Builder& b) { b.fullTrack(0); });
+  pastEnd.resize(pastEnd.size() - 1000);
+  const std::vector<Case> cases = {
+      {"image-past-end", pastEnd, -1, -1,
+       "the image's size field says 5040 bytes, but the file holds only "
+       "4040 from its start"},
+      {"track-table-160", table160, -1, -1,
+       "the track table has 160 entries (the first track starts at 0x2a0): "
+       "entries 160-163 are the first record's header, read as offsets "
+       "16842752, 1, 0, 16777216 (1 within the image, so read as a track)"},
+      {"track-outside-image",
+       disk([](D88Builder& b) { b.fullTrack(0).trackOffset(5, 99999); }), 5, -1,
+       "track 5 starts at offset 99999, beyond the image's size of 5040; it "
+       "is not read"},
+      {"track-before-header",
+       disk([](D88Builder& b) { b.fullTrack(0).trackOffset(3, 0x20); }), 3, -1,
+       "track 3 starts at offset 32, inside the image's header"},
+      {"tracks-overlap",
+       disk([](D88Builder& b) { b.fullTrack(0).trackOffset(2, 0x2b0); }), 2, -1,
+       "tracks 0 and 2 start at the same place"},
+      {"data-length-mismatch", disk([&](D88Builder& b) {
+         b.track(0)
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 100));
+       }),
+       0, 1,
+       "track 0: 1 record whose data length is not 128 << N (first: record "
+       "1, C0 H0 R2 N1)"},
+      {"record-counts-disagree", disk([&](D88Builder& b) {
+         b.track(0).sector(sector(0, 0, 1, 1, 256)).sector(counted);
+         b.sector(sector(0, 0, 3, 1, 256));
+       }),
+       0, 1,
+       "track 0: its records disagree on the record count (3 at record 0, 5 "
+       "at record 1)"},
+      {"record-count-mismatch", disk([&](D88Builder& b) {
+         Sector a = sector(0, 0, 1, 1, 256);
+         Sector c = sector(0, 0, 2, 1, 256);
+         a.count = c.count = 3;
+         b.track(0).sector(a).sector(c);
+       }),
+       0, -1,
+       "track 0: the record count says 3, but 2 records stand before the "
+       "next track"},
+      {"duplicate-id", disk([&](D88Builder& b) {
+         b.track(0)
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 1, 1, 256));
+       }),
+       0, 1,
+       "track 0: 1 record repeat an earlier sector ID, and only the first is "
+       "read (first: record 1, C0 H0 R1 N1)"},
+      {"id-off-track", disk([&](D88Builder& b) {
+         b.track(4)
+             .sector(sector(2, 0, 1, 1, 256))
+             .sector(sector(9, 1, 2, 1, 256));
+       }),
+       4, 1,
+       "track 4: 1 record whose C or H is not the track's (C2 H0) (first: "
+       "record 1, C9 H1 R2 N1)"},
+      {"deleted-data", disk([&](D88Builder& b) { b.track(0).sector(deleted); }),
+       0, 0,
+       "track 0: 1 record marked as deleted data (first: record 0, C0 H0 R1 "
+       "N1)"},
+      {"sector-status",
+       disk([&](D88Builder& b) { b.track(0).sector(crcError); }), 0, 0,
+       "track 0: 1 record with status 0xb0, data CRC error (first: record 0, "
+       "C0 H0 R2 N1)"},
+      {"single-density", disk([&](D88Builder& b) { b.track(0).sector(fm); }), 0,
+       0,
+       "track 0: 1 record in single density (FM) (first: record 0, C0 H0 R3 "
+       "N0)"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    const Report r = infoOn(k.file);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("\n    " + std::string(k.id) + ", "),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n      " + k.text + "\n"), std::string::npos)
+        << r.out;
+    const json doc = jsonOn(k.file);
+    bool found = false;
+    for (const json& f : doc["files"][0]["images"][0]["findings"]) {
+      if (f["id"] != k.id) continue;
+      found = true;
+      EXPECT_EQ(f["text"], k.text);
+      EXPECT_EQ(f["track"], k.track >= 0 ? json(k.track) : json(nullptr));
+      EXPECT_EQ(f["record"], k.record >= 0 ? json(k.record) : json(nullptr));
+    }
+    EXPECT_TRUE(found) << doc.dump(2);
+  }
+  // A clean disk: nothing to say.
+  D88Builder b;
+  d88test::addDataDisk(b);
+  const Report clean = infoOn(b.build());
+  EXPECT_EQ(clean.out.find("findings"), std::string::npos) << clean.out;
+  EXPECT_TRUE(jsonOn(b.build())["files"][0]["images"][0]["findings"].empty());
+}
+
+TEST_F(InfoTest, SingleSidedMediaSayHowTheirTableIsIndexed) {
+  D88Builder b;
+  b.image("1D", 0x30);
+  for (int t = 0; t < 3; ++t) {
+    b.track(t).sector({static_cast<std::uint8_t>(t), 0, 1, 1},
+                      d88test::sectorData(t, 1));
+  }
+  const Report r = infoOn(b.build());
+  EXPECT_NE(r.out.find("  media:  0x30 (1D)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("      1D media: the track table is indexed by "
+                       "cylinder, one entry a cylinder; d88extract looks "
+                       "tracks up as 2 x C + H\n"),
+            std::string::npos)
+      << r.out;
+  // Indexed by cylinder, track 1's C1 H0 is where it belongs.
+  EXPECT_EQ(r.out.find("id-off-track"), std::string::npos);
+}
+
+TEST_F(InfoTest, ShowsNamesReadablyAndSafely) {
+  struct Case {
+    const char* why;
+    std::string name;
+    std::string shown, form;
+  };
+  const Case cases[] = {
+      // "ゲーム" in half-width katakana, then "ディスク" in full width.
+      {"Shift_JIS, JIS X 0201 kana", "\xb9\xde\xb0\xd1",
+       "\xef\xbd\xb9\xef\xbe\x9e\xef\xbd\xb0\xef\xbe\x91", "shift_jis"},
+      {"Shift_JIS, JIS X 0208", "\x83\x66\x83\x42\x83\x58\x83\x4e",
+       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf", "shift_jis"},
+      {"quote and backslash", "A\"B\\x41", "A\\\"B\\\\x41", "ascii"},
+      {"control bytes", "\x1b[2J\x7f", "\\x1b[2J\\x7f", "ascii"},
+      {"a lead byte with no trail", "AB\x83", "AB\\x83", "bytes"},
+      // In UTF-8 this is a C1 control (CSI); as Shift_JIS it is no text.
+      {"a C1 control in UTF-8",
+       "\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m", "bytes"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image(k.name);
+    const Bytes file = b.build();
+    const Report r = infoOn(file);
+    EXPECT_EQ(linesFrom(r.out, "  name:", 1),
+              "  name:   \"" + k.shown + "\"\n");
+    const json name = jsonOn(file)["files"][0]["images"][0]["name"];
+    EXPECT_EQ(name["text"], k.shown);
+    EXPECT_EQ(name["form"], k.form);
+    std::string hex;
+    for (const char ch : k.name) {
+      char two[4];
+      std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(ch));
+      hex += two;
+    }
+    EXPECT_EQ(name["bytes"], hex);
+  }
+}
+
 TEST_F(InfoTest, ListsSectorIdsCompactly) {
   D88Builder b;
   b.image("IDS", 0x10).fullTrack(0);
@@ -150,45 +519,112 @@ TEST_F(InfoTest, ListsSectorIdsCompactly) {
   b.track(2);  // a sector that claims another cylinder and head
   b.sector({1, 0, 1, 1}, Bytes(16)).sector({1, 0, 2, 1}, Bytes(16));
   b.sector({9, 1, 3, 1}, Bytes(16));
+  b.track(3);  // one ID over and over
+  for (int i = 0; i < 5; ++i) b.sector({1, 1, 9, 1}, Bytes(16));
   b.trackOffset(5, 99999);  // present, but beyond the image
   const Report r = infoOn(b.build(), /*sectors=*/true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(linesFrom(r.out, "  media:", 2),
-            "  media:  0x10 (2DD)\n  tracks: 4 present, 3 usable\n");
-  EXPECT_EQ(linesFrom(r.out, "  sectors:", 4),
+            "  media:  0x10 (2DD)\n  tracks: 5 present, 4 usable\n");
+  EXPECT_EQ(linesFrom(r.out, "  sectors:", 5),
             "  sectors:\n"
             "    track   0 (C0 H0): R1-R16 N1\n"
             "    track   1 (C0 H1): R1 R5 R2 R6 N1, R7 N3\n"
-            "    track   2 (C1 H0): R1-R2 N1, C9 H1 R3 N1\n");
+            "    track   2 (C1 H0): R1-R2 N1, C9 H1 R3 N1\n"
+            "    track   3 (C1 H1): R9*5 N1\n");
   // Without the option there is no listing.
   EXPECT_EQ(infoOn(b.build()).out.find("sectors:"), std::string::npos);
 }
 
+TEST_F(InfoTest, JsonCarriesTheWholeReport) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  Bytes file = b.build();
+  file[0x1a] = 0x10;  // write-protected
+  const std::string path = inputs.write("disk.d88", file);
+  const Report r = info({"--json", "--sectors", path});
+  EXPECT_EQ(r.status, 0);
+  const json doc = json::parse(r.out);
+  EXPECT_EQ(doc["schema"], 1);
+  const json& f = doc["files"][0];
+  EXPECT_EQ(f["path"], path);
+  EXPECT_EQ(f["size"], 9392);
+  EXPECT_EQ(f["read_error"], nullptr);
+  const json& im = f["images"][0];
+  EXPECT_EQ(im["offset"], 0);
+  EXPECT_EQ(im["media"]["name"], "2D");
+  EXPECT_EQ(im["write_protect"]["protected"], true);
+  EXPECT_EQ(im["size_field"], 9392);
+  EXPECT_EQ(im["file_holds"], 9392);
+  EXPECT_EQ(im["tracks"]["usable"], 2);
+  EXPECT_EQ(im["data_bytes"], 8192);
+  EXPECT_EQ(im["d88extract"]["disk"], "program");
+  EXPECT_EQ(im["d88extract"]["probes"][0]["matched"], true);
+  EXPECT_EQ(im["d88extract"]["probes"][1]["probed"], false);
+  const json& driver = im["d88extract"]["files"][0];
+  EXPECT_EQ(driver["name"], "DRIVER");
+  EXPECT_EQ(driver["bytes"], 4096);
+  EXPECT_EQ(driver["crc32"], crcOf(d88test::programFiles()[0].second));
+  EXPECT_EQ(driver["reason"], nullptr);
+  EXPECT_EQ(im["sectors"][1]["track"], 8);
+  EXPECT_EQ(im["sectors"][1]["ids"], " (C4 H0): R1-R16 N1");
+  // The text view says the same.
+  EXPECT_NE(info({path}).out.find("  media:  0x00 (2D), write-protected\n"),
+            std::string::npos);
+}
+
+TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  const std::string one = inputs.write("one.d88", b.build());
+  const std::string missing = inputs.file("missing.d88");
+  const std::string two = inputs.write("two.d88", {});
+  const Report r = info({one, missing, two});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "d88info: cannot open " + missing +
+                       ": No such file or directory\n");
+  EXPECT_EQ(r.out.find(one + ": 1 image\n"), 0u);
+  EXPECT_NE(r.out.find("\n" + two + ": 0 images\n"), std::string::npos);
+  const Report j = info({"--json", one, missing, two});
+  EXPECT_EQ(j.status, 1);
+  const json doc = json::parse(j.out);
+  ASSERT_EQ(doc["files"].size(), 3u);
+  EXPECT_EQ(doc["files"][1]["opened"], false);
+  EXPECT_EQ(doc["files"][1]["error"], "No such file or directory");
+  EXPECT_EQ(doc["files"][2]["images"].size(), 0u);
+}
+
 TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
-  const std::string usage = "usage: d88info [--sectors] FILE\n";
+  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
   const std::vector<std::vector<std::string>> wrong = {
-      {},
-      {"--sectors"},
-      {"a.d88", "b.d88"},
-      {"--bogus", "a.d88"},
-      {"--sectors", "--sectors", "a.d88"}};
+      {}, {"--sectors"}, {"--bogus", "a.d88"}, {"-x"}, {"--", "--json"}};
   for (const auto& args : wrong) {
     SCOPED_TRACE(args.size());
     const Report r = info(args);
+    if (args.size() == 2 && args[0] == "--") {
+      // After "--" the rest are files, however they look.
+      EXPECT_EQ(r.err,
+                "d88info: cannot open --json: No such file or "
+                "directory\n");
+      continue;
+    }
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, usage);
   }
-  const std::string missing = inputs.file("missing.d88");
-  Report r = info({missing});
-  EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "d88info: cannot open " + missing +
-                       ": No such file or directory\n");
-  r = info({inputs.path()});
+  Report r = info({inputs.path()});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err,
             "d88info: cannot open " + inputs.path() + ": Is a directory\n");
   EXPECT_EQ(r.out, "");
+  for (const char* option : {"-V", "--version"}) {
+    r = info({option});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "d88info " D88_VERSION "\n");
+  }
+  r = info({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("Usage: d88info [OPTION]... FILE...\n", 0), 0u);
 }
 
 TEST_F(InfoTest, EmptyFileHasNoImages) {
@@ -196,5 +632,56 @@ TEST_F(InfoTest, EmptyFileHasNoImages) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, inputs.file("disk.d88") + ": 0 images\n");
 }
+
+#ifdef __linux__
+TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  const std::string image = inputs.write("disk.d88", b.build());
+  const std::string tool = d88test::shellQuote(D88INFO_PATH);
+  const std::string log = work.file("../info-err.log");
+  int status = std::system(
+      (tool + " " + image + " >/dev/full 2>" + d88test::shellQuote(log))
+          .c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const Bytes written = d88test::readWholeFile(log);
+  EXPECT_EQ(std::string(written.begin(), written.end()),
+            "d88info: write error: No space left on device\n");
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no strace to fail the reads with";
+  }
+  // The header reads succeed; every read after them fails. The loader's
+  // own reads come first: count them.
+  const std::string trace = work.file("../info-trace.log");
+  std::system(("strace -f -qq -o " + d88test::shellQuote(trace) +
+               " -e trace=pread64 " + tool + " " + image + " >/dev/null")
+                  .c_str());
+  const Bytes traced = d88test::readWholeFile(trace);
+  const std::string calls(traced.begin(), traced.end());
+  int firstHeader = 1;
+  for (std::size_t at = 0; at < calls.find(", 688, 0)"); ++at) {
+    firstHeader += calls[at] == '\n' ? 1 : 0;
+  }
+  // Two header reads to find the one image, and one to select it.
+  const std::string out = work.file("../info-out.log");
+  status = std::system(("strace -f -qq -o /dev/null -e trace=pread64 "
+                        "-e inject=pread64:error=EIO:when=" +
+                        std::to_string(firstHeader + 3) + "+ " + tool + " " +
+                        image + " >" + d88test::shellQuote(out) + " 2>" +
+                        d88test::shellQuote(log))
+                           .c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  const Bytes text = d88test::readWholeFile(out);
+  const std::string shown(text.begin(), text.end());
+  // The probe's read failed: it says so, not that the sector is missing.
+  EXPECT_NE(shown.find("    program disk: sector C2 H0 R4 (track 4) cannot "
+                       "be read: Input/output error\n"),
+            std::string::npos)
+      << shown;
+  const Bytes err = d88test::readWholeFile(log);
+  EXPECT_EQ(std::string(err.begin(), err.end()),
+            "d88info: cannot read " + image + ": Input/output error\n");
+}
+#endif
 
 }  // namespace

@@ -33,7 +33,8 @@ Bytes programDisk() {
   return b.build();
 }
 
-const std::string kDriverLines = d88test::kProgramDiskLine + "cutting ... DRIVER\n";
+const std::string kDriverLines =
+    d88test::kProgramDiskLine + "cutting ... DRIVER\n";
 
 TEST_F(ToolTest, HelpAndVersion) {
   for (const char* option : {"-h", "--help"}) {
@@ -59,10 +60,17 @@ TEST_F(ToolTest, HelpAndVersion) {
 TEST_F(ToolTest, WrongOptionsGiveTheUsageLine) {
   const std::string image = inputs.write("disk.d88", programDisk());
   const std::vector<std::vector<std::string>> commandLines = {
-      {"-x", image},         {"--bogus", image},   {"-", image},
-      {"-C"},                {"--directory"},      {"-C", "out"},
-      {image, "-C", "out"},  {"--", image, image}, {"--"},
-      {"-Cout", image},      {"--help=1", image},
+      {"-x", image},
+      {"--bogus", image},
+      {"-", image},
+      {"-C"},
+      {"--directory"},
+      {"-C", "out"},
+      {image, "-C", "out"},
+      {"--", image, image},
+      {"--"},
+      {"-Cout", image},
+      {"--help=1", image},
   };
   for (const auto& args : commandLines) {
     SCOPED_TRACE(args[0] + " ... (" + std::to_string(args.size()) + ")");
@@ -122,8 +130,8 @@ TEST_F(ToolTest, DoubleDashNamesAnImageThatLooksLikeAnOption) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, consoleText(kDriverLines));
   // Options before the double dash still count.
-  const auto dir = d88test::runTool(
-      inputs.path(), {"-C", work.path(), "--", "-disk.d88"});
+  const auto dir =
+      d88test::runTool(inputs.path(), {"-C", work.path(), "--", "-disk.d88"});
   EXPECT_EQ(dir.status, 0);
   expectFiles(d88test::programFiles());
 }
@@ -174,9 +182,11 @@ std::string onTerminal(const std::string& text) {
 TEST_F(ToolTest, TerminalShowsTheMessagesInItsOwnEncoding) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
   const std::string image = inputs.write("disk.d88", programDisk());
-  // "Program Disk を認識しました." and "ファイルをオープンできません." in UTF-8.
+  // "Program Disk を認識しました." and "ファイルをオープンできません." in
+  // UTF-8.
   const std::string programUtf8 =
-      "Program Disk \xe3\x82\x92\xe8\xaa\x8d\xe8\xad\x98\xe3\x81\x97\xe3\x81\xbe"
+      "Program Disk "
+      "\xe3\x82\x92\xe8\xaa\x8d\xe8\xad\x98\xe3\x81\x97\xe3\x81\xbe"
       "\xe3\x81\x97\xe3\x81\x9f.\n";
   const std::string cannotOpenUtf8 =
       "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x82\x92\xe3\x82\xaa"

@@ -98,9 +98,8 @@ TEST_F(ToolTest, LinksAndFifosOfAnOutputsNameAreReplaced) {
   ASSERT_EQ(mkfifo(work.file("MUS00").c_str(), 0644), 0);
   d88test::RunOptions options;
   options.wrapper = "timeout 30";
-  const auto r =
-      d88test::runTool(work.path(), {inputs.write("disk.d88", dataDisk())},
-                       options);
+  const auto r = d88test::runTool(
+      work.path(), {inputs.write("disk.d88", dataDisk())}, options);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   expectFiles(d88test::dataFiles());
@@ -180,8 +179,8 @@ TEST_F(ToolTest, ImageThatCannotBeReadByPositionIsRefusedAtOnce) {
   ASSERT_EQ(mkfifo(inputs.file("fifo.d88").c_str(), 0644), 0);
   d88test::RunOptions options;
   options.wrapper = "timeout 30";
-  const auto r = d88test::runTool(work.path(), {inputs.file("fifo.d88")},
-                                  options);
+  const auto r =
+      d88test::runTool(work.path(), {inputs.file("fifo.d88")}, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, d88test::kCannotOpenLine);

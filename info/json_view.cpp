@@ -11,7 +11,7 @@ namespace info {
 
 namespace {
 
-using nlohmann::json;
+using json = nlohmann::ordered_json;
 
 std::string hex32(std::uint32_t value) {
   char text[16];

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Fuzz target for D88Reader: the input is a D88 file; the calls made on it,
-// with their track indices, sector IDs, size codes and lengths, are drawn
-// from the input's last bytes. Every result must stay within what was asked
+// Fuzz target for D88Reader: the input is a D88 file; the calls made on it
+// (lookups, runs, ID and record listings, record data), with their track
+// indices, sector IDs, size codes and lengths, are drawn from the input's
+// last bytes. Every result must stay within what was asked
 // for, and every buffer ends exactly where the call is told it does, so that
 // AddressSanitizer sees any write past it.
 #include <cstdint>
@@ -14,11 +15,13 @@ namespace {
 
 constexpr std::int32_t kMaxLength = 0x50000;  // the extractor's buffer
 constexpr std::int32_t kMaxIds = 64;
+constexpr std::int32_t kMaxRecords = 512;
 
 // Buffers are the tails of these arrays, so that one byte too many lands in
 // the sanitizer's red zone after the array.
 std::uint8_t bufferSpace[kMaxLength];
 std::uint8_t idSpace[4 * kMaxIds];
+d88::RecordInfo recordSpace[kMaxRecords];
 
 std::uint8_t* tail(std::uint8_t* space, std::int32_t spaceLength,
                    std::int32_t length) {
@@ -76,7 +79,7 @@ void exercise(d88::D88Reader& reader, d88fuzz::ParamSource& p) {
     drawId(p, ids, listed / 4, id);
     const std::int32_t length = drawLength(p);
     std::uint8_t* buffer = tail(bufferSpace, kMaxLength, length);
-    switch (p.byte() % 3) {
+    switch (p.byte() % 5) {
       case 0: {
         const std::int32_t got = reader.readSector(track, id[0], id[1], id[2],
                                                    id[3], buffer, length);
@@ -89,9 +92,29 @@ void exercise(d88::D88Reader& reader, d88fuzz::ParamSource& p) {
         check(got >= 0 && got <= (length > 0 ? length : 0));
         break;
       }
-      default: {
+      case 2: {
         const std::int32_t got = reader.listSectorIds(track, buffer, length);
         check(got >= 0 && got % 4 == 0 && got <= (length > 0 ? length : 0));
+        break;
+      }
+      default: {
+        // The record listings, and the data of what they list.
+        const std::int32_t capacity = 1 + p.byte() % kMaxRecords;
+        d88::RecordInfo* records = recordSpace + (kMaxRecords - capacity);
+        const std::int64_t end =
+            reader.trackPosition(track) + (p.u16() << (p.byte() % 8));
+        const std::int32_t count =
+            p.byte() % 2 == 0
+                ? reader.listRecords(track, records, capacity)
+                : reader.listLaidOut(track, end, records, capacity);
+        check(count >= 0 && count <= capacity);
+        check(count == 0 || reader.trackUsable(track));
+        for (std::int32_t i = 0; i < count && i < 4; ++i) {
+          const std::int32_t got =
+              reader.readRecordData(records[i], buffer, length);
+          check(got >= 0 && got <= records[i].dataLength &&
+                got <= (length > 0 ? length : 0));
+        }
         break;
       }
     }

@@ -186,7 +186,8 @@ class Analyser {
               const extract::SignatureProbe& seen);
   Cut cut(const extract::FileCut& file);
   void trackFindings(Image& image, std::int32_t track,
-                     const TrackSummary& summary, int expectedC, int expectedH);
+                     const TrackSummary& summary, int expectedC, int expectedH,
+                     bool lastTrack);
   void tableFindings(Image& image);
 
   D88Reader& reader_;
@@ -394,7 +395,7 @@ Cut Analyser::cut(const extract::FileCut& file) {
 
 void Analyser::trackFindings(Image& image, std::int32_t track,
                              const TrackSummary& s, int expectedC,
-                             int expectedH) {
+                             int expectedH, bool lastTrack) {
   const std::string where = "track " + std::to_string(track) + ": ";
   auto add = [&](const char* id, const Tally& tally, const std::string& what) {
     if (tally.count == 0) return;
@@ -425,7 +426,8 @@ void Analyser::trackFindings(Image& image, std::int32_t track,
     f.track = track;
     f.text = where + "the record count says " + std::to_string(s.firstCount) +
              ", but " + records(s.laidOut) +
-             (s.laidOut == 1 ? " stands" : " stand") + " before the next track";
+             (s.laidOut == 1 ? " stands" : " stand") +
+             (lastTrack ? " before the image's end" : " before the next track");
     image.findings.push_back(f);
   }
   add("duplicate-id", s.duplicates,
@@ -589,7 +591,8 @@ Image Analyser::image(std::int32_t index) {
     im.dataCrc32 = static_cast<std::uint32_t>(crc32_combine(
         im.dataCrc32, s.crc32, static_cast<z_off_t>(s.dataBytes)));
     im.dataBytes += s.dataBytes;
-    trackFindings(im, t, s, byCylinder ? t : t / 2, byCylinder ? 0 : t % 2);
+    trackFindings(im, t, s, byCylinder ? t : t / 2, byCylinder ? 0 : t % 2,
+                  trackEnds_[static_cast<std::size_t>(t)] == imageEnd);
     if (listSectors_) im.sectors.push_back(TrackIds{t, s.listed, s.ids});
   }
 

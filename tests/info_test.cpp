@@ -390,7 +390,7 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
        }),
        0, -1,
        "track 0: the record count says 3, but 2 records stand before the "
-       "next track"},
+       "image's end"},
       {"duplicate-id", disk([&](D88Builder& b) {
          b.track(0)
              .sector(sector(0, 0, 1, 1, 256))
@@ -653,7 +653,10 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   // The header reads succeed; every read after them fails. The loader's
   // own reads come first: count them.
   const std::string trace = work.file("../info-trace.log");
-  std::system(("strace -f -qq -o " + d88test::shellQuote(trace) +
+  // LeakSanitizer cannot work under ptrace.
+  const std::string strace =
+      "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace ";
+  std::system((strace + "-f -qq -o " + d88test::shellQuote(trace) +
                " -e trace=pread64 " + tool + " " + image + " >/dev/null")
                   .c_str());
   const Bytes traced = d88test::readWholeFile(trace);
@@ -664,7 +667,8 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   }
   // Two header reads to find the one image, and one to select it.
   const std::string out = work.file("../info-out.log");
-  status = std::system(("strace -f -qq -o /dev/null -e trace=pread64 "
+  status = std::system((strace +
+                        "-f -qq -o /dev/null -e trace=pread64 "
                         "-e inject=pread64:error=EIO:when=" +
                         std::to_string(firstHeader + 3) + "+ " + tool + " " +
                         image + " >" + d88test::shellQuote(out) + " 2>" +

@@ -136,6 +136,9 @@ TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
   const Case cases[] = {
       // The first write the tool makes is DRIVER's: its output is buffered.
       {"a full disk",
+       // LeakSanitizer cannot work under ptrace; the sanitized build's run
+       // goes without it.
+       "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
        "strace -f -qq -o /dev/null -e trace=write "
        "-e inject=write:error=ENOSPC:when=1",
        ENOSPC, haveCommand("strace")},

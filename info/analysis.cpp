@@ -23,6 +23,10 @@ using d88::SectorPosition;
 
 // More than any record count can claim.
 constexpr std::int32_t kMaxRecords = 65536;
+// The most cylinder-head pairs and bytes of sector IDs of a track summary
+// that is kept for other tracks laid over the same records.
+constexpr std::size_t kKeptPairs = 64;
+constexpr std::size_t kKeptIds = 4096;
 
 std::string format(const char* pattern, long long a, long long b = 0,
                    long long c = 0, long long d = 0) {
@@ -195,7 +199,11 @@ class Analyser {
   std::vector<RecordInfo> records_;
   std::vector<RecordInfo> laidOut_;
   std::vector<std::uint8_t> data_;
+  // Summaries of the tracks seen so far, by start and end, so that tracks
+  // laid over one another are walked once; a track too varied to keep is
+  // summed up in `scratch_` afresh each time it is asked for.
   std::map<std::pair<std::int64_t, std::int64_t>, TrackSummary> summaries_;
+  TrackSummary scratch_;
   std::vector<std::int64_t> trackEnds_;  // where each track's room ends
 };
 
@@ -236,6 +244,11 @@ const TrackSummary& Analyser::summary(std::int32_t track, std::int64_t end) {
   }
   if (listSectors_) s.ids = compactIds(records_.data(), s.listed);
   s.laidOut = reader_.listLaidOut(track, end, laidOut_.data(), kMaxRecords);
+  // Memory for the kept summaries stays small whatever the file holds.
+  if (s.cylinderHeads.size() > kKeptPairs || s.ids.size() > kKeptIds) {
+    scratch_ = std::move(s);
+    return scratch_;
+  }
   return summaries_.emplace(key, std::move(s)).first->second;
 }
 

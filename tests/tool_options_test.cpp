@@ -56,36 +56,6 @@ TEST_F(ToolTest, HelpAndVersion) {
   expectFiles({});
 }
 
-// Every wrong command line gives the one usage line, as it always has.
-TEST_F(ToolTest, WrongOptionsGiveTheUsageLine) {
-  const std::string image = inputs.write("disk.d88", programDisk());
-  const std::vector<std::vector<std::string>> commandLines = {
-      {"-x", image},
-      {"--bogus", image},
-      {"-", image},
-      {"-C"},
-      {"--directory"},
-      {"-C", "out"},
-      {image, "-C", "out"},
-      {"--", image, image},
-      {"--"},
-      {"-Cout", image},
-      {"--help=1", image},
-  };
-  for (const auto& args : commandLines) {
-    SCOPED_TRACE(args[0] + " ... (" + std::to_string(args.size()) + ")");
-    const auto r = d88test::runTool(work.path(), args);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "");
-    if (d88test::toolIsNative()) {
-      EXPECT_EQ(r.err, "Usage: " D88EXTRACT_PATH " [d88file]\n");
-    } else {
-      EXPECT_NE(r.err.find(consoleText(" [d88file]\n")), std::string::npos);
-    }
-  }
-  expectFiles({});
-}
-
 TEST_F(ToolTest, DirectoryOptionWritesThereMakingItFirst) {
   const std::string image = inputs.write("disk.d88", programDisk());
   const std::vector<std::vector<std::string>> commandLines = {

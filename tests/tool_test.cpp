@@ -180,11 +180,28 @@ TEST_F(ToolTest, EmptyFileAndUnknownDisksGiveNoOutput) {
   expectNothingHappened(run(b.build()));
 }
 
+// Every wrong command line gives the one usage line, options among them.
 TEST_F(ToolTest, WrongCommandLineGivesUsage) {
   const std::vector<std::vector<std::string>> commandLines = {
-      {}, {"a.d88", "b.d88"}, {"a.d88", "b.d88", "c.d88"}};
+      {},
+      {"a.d88", "b.d88"},
+      {"a.d88", "b.d88", "c.d88"},
+      {"-x", "a.d88"},
+      {"--bogus", "a.d88"},
+      {"-", "a.d88"},
+      {"-C"},
+      {"--directory"},
+      {"-C", "out"},
+      {"a.d88", "-C", "out"},
+      {"--", "a.d88", "b.d88"},
+      {"--"},
+      {"-Cout", "a.d88"},
+      {"--help=1", "a.d88"},
+  };
   for (const auto& args : commandLines) {
-    SCOPED_TRACE(args.size());
+    std::string line;
+    for (const std::string& arg : args) line += " " + arg;
+    SCOPED_TRACE("d88extract" + line);
     const auto r = d88test::runTool(work.path(), args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "extract/file_lists.h"
 #include "extract/recognition.h"
@@ -23,14 +24,20 @@ namespace {
 using d88test::Bytes;
 using d88test::D88Builder;
 
-TEST(ExtractMainTest, EmptyArgumentVectorNamesTheTool) {
-  char* argv[] = {nullptr};
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(extract::extractMain(0, argv), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Usage: d88extract [d88file]\n");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+TEST(ExtractMainTest, MissingOrEmptyProgramNameNamesTheTool) {
+  std::string empty;
+  char* none[] = {nullptr};
+  char* blank[] = {empty.data(), nullptr};
+  for (const auto& [argc, argv] :
+       {std::pair<int, char**>{0, none}, std::pair<int, char**>{1, blank}}) {
+    SCOPED_TRACE(argc);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(extract::extractMain(argc, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Usage: d88extract [d88file]\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  }
 }
 
 TEST(FileListsTest, ListsMatchTheDisksFiles) {

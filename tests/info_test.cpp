@@ -508,6 +508,15 @@ TEST_F(InfoTest, ShowsNamesReadablyAndSafely) {
   }
 }
 
+TEST_F(InfoTest, ShowsPathsSafely) {
+  D88Builder b;
+  b.image("P");
+  const std::string path = inputs.write("dis\"k\\\x1b.d88", b.build());
+  const Report r = info({path});
+  EXPECT_EQ(r.out, inputs.path() + "/dis\\\"k\\\\\\x1b.d88: 1 image\n" +
+                       linesFrom(r.out, "image 0", 100));
+}
+
 TEST_F(InfoTest, ListsSectorIdsCompactly) {
   D88Builder b;
   b.image("IDS", 0x10).fullTrack(0);

@@ -133,6 +133,15 @@ TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
     bool available;
   };
   const bool root = geteuid() == 0;
+  const std::string asNobody =
+      "setpriv --reuid=65534 --regid=65534 --clear-groups";
+  // The unprivileged user must reach the tool: a build under a private home
+  // directory is out of its reach.
+  const bool nobodyRuns =
+      !root ||
+      std::system((asNobody + " test -x " +
+                   d88test::shellQuote(D88EXTRACT_PATH) + " 2>/dev/null")
+                      .c_str()) == 0;
   const Case cases[] = {
       // The first write the tool makes is DRIVER's: its output is buffered.
       {"a full disk",
@@ -143,9 +152,7 @@ TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
        "-e inject=write:error=ENOSPC:when=1",
        ENOSPC, haveCommand("strace")},
       // root writes anywhere; a user who may not is needed for this one.
-      {"a read-only directory",
-       root ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : "", EACCES,
-       !root || haveCommand("setpriv")},
+      {"a read-only directory", root ? asNobody : "", EACCES, nobodyRuns},
   };
   std::string missing;
   for (const Case& k : cases) {
@@ -173,7 +180,7 @@ TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
     d88test::expectWriteError(r.err, "DRIVER", k.error);
     expectFiles({{"DRIVER", kOldBytes}});
   }
-  if (!missing.empty()) GTEST_SKIP() << "no command to simulate:" << missing;
+  if (!missing.empty()) GTEST_SKIP() << "cannot simulate:" << missing;
 }
 
 TEST_F(ToolTest, ImageThatCannotBeReadByPositionIsRefusedAtOnce) {

@@ -6,13 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#ifdef __linux__
+#include <iconv.h>
+#endif
+
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 
 #include "extract/file_lists.h"
+#include "extract/messages.h"
 #include "extract/recognition.h"
+#include "tests/console_texts.h"
 #include "tests/d88_builder.h"
 #include "tests/in_process.h"
 #include "tests/sample_disks.h"
@@ -39,6 +45,40 @@ TEST(ExtractMainTest, MissingOrEmptyProgramNameNamesTheTool) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   }
 }
+
+#ifdef __linux__
+// Code page 932 to UTF-8 with the system's own converter.
+std::string fromCp932(const std::string& bytes) {
+  iconv_t convert = iconv_open("UTF-8", "CP932");
+  if (convert == reinterpret_cast<iconv_t>(-1)) return "(no converter)";
+  std::string in = bytes;
+  std::string out(bytes.size() * 4, '\0');
+  char* inAt = in.data();
+  std::size_t inLeft = in.size();
+  char* outAt = out.data();
+  std::size_t outLeft = out.size();
+  const std::size_t done = iconv(convert, &inAt, &inLeft, &outAt, &outLeft);
+  iconv_close(convert);
+  if (done == static_cast<std::size_t>(-1)) return "(not CP932)";
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+// The two forms of each console text say the same, and the Shift_JIS form
+// is the bytes files and pipes have always had.
+TEST(MessagesTest, BothFormsAreTheSameText) {
+  const std::pair<const extract::ConsoleText*, const std::string*> texts[] = {
+      {&extract::kCannotOpenText, &d88test::kCannotOpenLine},
+      {&extract::kProgramDiskText, &d88test::kProgramDiskLine},
+      {&extract::kDataDiskText, &d88test::kDataDiskLine},
+  };
+  for (const auto& [text, bytes] : texts) {
+    SCOPED_TRACE(text->utf8);
+    EXPECT_EQ(text->shiftJis, *bytes);
+    EXPECT_EQ(fromCp932(text->shiftJis), text->utf8);
+  }
+}
+#endif
 
 TEST(FileListsTest, ListsMatchTheDisksFiles) {
   EXPECT_TRUE(extract::cutList(extract::DiskKind::kNone).empty());

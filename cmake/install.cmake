@@ -17,6 +17,7 @@ install(TARGETS d88 EXPORT d88Targets
         ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(FILES d88/d88_reader.h d88/byte_order.h d88/input_file.h
+        ${PROJECT_BINARY_DIR}/include/d88/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d88)
 set(d88_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/d88)
 install(EXPORT d88Targets NAMESPACE d88:: DESTINATION ${d88_cmake_dir})

@@ -7,12 +7,19 @@
 #include <cstring>
 #include <string>
 
-#include "d88/platform.h"
-#include "extract/file_lists.h"
+#include "d88/version.h"
+#include "disks/file_lists.h"
+#include "disks/recognition.h"
 #include "extract/messages.h"
-#include "extract/recognition.h"
+#include "platform/console.h"
+#include "platform/files.h"
 
 namespace extract {
+
+using disks::DiskKind;
+using disks::FileCut;
+using disks::Recognition;
+using platform::format;
 
 std::uint8_t transferBuffer[kTransferBufferSize];
 d88::D88Reader theReader;
@@ -37,29 +44,10 @@ constexpr char kHelp[] =
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-std::string
-format(const char* pattern, ...) {
-  va_list args;
-  va_start(args, pattern);
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, pattern, args);
-  va_end(args);
-  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
-  if (length > 0) {
-    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
-  }
-  va_end(again);
-  return text;
-}
-
 // What one run of the tool shares between its steps.
 struct Run {
-  d88::ConsoleStream out{stdout};
-  d88::ConsoleStream err{stderr};
+  platform::ConsoleStream out{stdout};
+  platform::ConsoleStream err{stderr};
   std::string directory;  // where files go; "" for the current directory
   bool writeFailed = false;
 };
@@ -127,13 +115,14 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const std::string& directory = run().directory;
   const std::string path =
       directory.empty() ? std::string(name) : directory + "/" + name;
-  const int error = d88::replaceFile(path, transferBuffer + skip,
-                                     static_cast<std::size_t>(kept),
-                                     theReader.fileIdentity());
+  const int error = platform::replaceFile(path, transferBuffer + skip,
+                                          static_cast<std::size_t>(kept),
+                                          theReader.fileIdentity());
   if (error != 0) {
     sayError(format("cannot write %s: %s\n", name,
-                    error == d88::kIsTheImage ? "it is the image being read"
-                                              : std::strerror(error)));
+                    error == platform::kIsTheImage
+                        ? "it is the image being read"
+                        : std::strerror(error)));
     run().writeFailed = true;
     return false;
   }
@@ -191,7 +180,7 @@ int extractMain(int argc, char** argv) {
   }
   if (readFailed(image)) return finish(1);
   if (!state.directory.empty()) {
-    const std::string why = d88::makeDirectories(state.directory);
+    const std::string why = platform::makeDirectories(state.directory);
     if (!why.empty()) {
       sayError(format("d88extract: cannot make directory %s: %s\n",
                       state.directory.c_str(), why.c_str()));
@@ -202,11 +191,11 @@ int extractMain(int argc, char** argv) {
   for (std::int32_t i = 0; i < count; ++i) {
     theReader.selectImage(i);
     theReader.setSectorRange(1, 16);
-    const Recognition seen = recogniseDisk(theReader, transferBuffer);
+    const Recognition seen = disks::recogniseDisk(theReader, transferBuffer);
     if (readFailed(image)) return finish(1);
     if (seen.kind == DiskKind::kNone) continue;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
-    for (const FileCut& cut : cutList(seen.kind)) {
+    for (const FileCut& cut : disks::cutList(seen.kind)) {
       cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
               cut.length);
       if (readFailed(image)) return finish(1);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // d88extract: the entry function and nothing else.
-#include "d88/platform.h"
+#include "platform/console.h"
 #include "extract/extract.h"
 
 int main(int argc, char** argv) {
-  d88::Utf8Arguments args(argc, argv);
+  platform::Utf8Arguments args(argc, argv);
   return extract::extractMain(args.argc(), args.argv());
 }

@@ -11,7 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "extract/file_lists.h"
+#include "disks/file_lists.h"
 
 namespace info {
 
@@ -186,9 +186,9 @@ class Analyser {
   const TrackSummary& summary(std::int32_t track, std::int64_t end);
   Reason diagnose(const SectorPosition& at, std::int32_t n,
                   std::int32_t wanted);
-  Probe probe(const extract::Signature& signature,
-              const extract::SignatureProbe& seen);
-  Cut cut(const extract::FileCut& file);
+  Probe probe(const disks::Signature& signature,
+              const disks::SignatureProbe& seen);
+  Cut cut(const disks::FileCut& file);
   void trackFindings(Image& image, std::int32_t track,
                      const TrackSummary& summary, int expectedC, int expectedH,
                      bool lastTrack);
@@ -362,8 +362,8 @@ Reason Analyser::diagnose(const SectorPosition& at, std::int32_t n,
   return why;
 }
 
-Probe Analyser::probe(const extract::Signature& signature,
-                      const extract::SignatureProbe& seen) {
+Probe Analyser::probe(const disks::Signature& signature,
+                      const disks::SignatureProbe& seen) {
   Probe p;
   p.signature = &signature;
   p.probed = seen.probed;
@@ -379,7 +379,7 @@ Probe Analyser::probe(const extract::Signature& signature,
   return p;
 }
 
-Cut Analyser::cut(const extract::FileCut& file) {
+Cut Analyser::cut(const disks::FileCut& file) {
   Cut c;
   c.name = file.name;
   c.length = file.length;
@@ -609,12 +609,12 @@ Image Analyser::image(std::int32_t index) {
     if (listSectors_) im.sectors.push_back(TrackIds{t, s.listed, s.ids});
   }
 
-  std::uint8_t sector[extract::kSignatureSectorSize];
-  const extract::Recognition seen = extract::recogniseDisk(reader_, sector);
+  std::uint8_t sector[disks::kSignatureSectorSize];
+  const disks::Recognition seen = disks::recogniseDisk(reader_, sector);
   im.kind = seen.kind;
-  im.program = probe(extract::kProgramSignature, seen.program);
-  im.data = probe(extract::kDataSignature, seen.data);
-  for (const extract::FileCut& file : extract::cutList(seen.kind)) {
+  im.program = probe(disks::kProgramSignature, seen.program);
+  im.data = probe(disks::kDataSignature, seen.data);
+  for (const disks::FileCut& file : disks::cutList(seen.kind)) {
     im.cuts.push_back(cut(file));
   }
   return im;

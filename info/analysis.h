@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "extract/recognition.h"
+#include "disks/recognition.h"
 #include "info/names.h"
 
 namespace info {
@@ -36,7 +36,7 @@ struct Reason {
 
 /// What stands where a recognition text should.
 struct Probe {
-  const extract::Signature* signature = nullptr;
+  const disks::Signature* signature = nullptr;
   bool probed = false;
   bool matched = false;
   std::int32_t got = 0;  // bytes the sector gave
@@ -78,7 +78,7 @@ struct Image {
   std::uint32_t dataCrc32 = 0;  // all sector data, track and record order
   std::int64_t dataBytes = 0;
   std::vector<Finding> findings;
-  extract::DiskKind kind = extract::DiskKind::kNone;
+  disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;
   std::vector<Cut> cuts;
   std::vector<TrackIds> sectors;  // with --sectors only

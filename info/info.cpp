@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "d88/platform.h"
+#include "d88/version.h"
 #include "info/analysis.h"
 #include "info/views.h"
+#include "platform/console.h"
 
 namespace info {
 
@@ -37,8 +38,8 @@ bool isOption(const char* arg, const char* shortName, const char* longName) {
 }  // namespace
 
 int infoMain(int argc, char** argv) {
-  d88::ConsoleStream out(stdout);
-  d88::ConsoleStream err(stderr);
+  platform::ConsoleStream out(stdout);
+  platform::ConsoleStream err(stderr);
   auto finish = [&out, &err](int status) {
     if (!out.flush()) {
       err.write(std::string("d88info: write error: ") +

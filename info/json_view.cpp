@@ -43,7 +43,7 @@ json reason(const Reason& why) {
 }
 
 json probe(const Probe& p) {
-  const extract::Signature& sig = *p.signature;
+  const disks::Signature& sig = *p.signature;
   json out = {{"disk", sig.disk},
               {"sector", sector({sig.track, sig.c, sig.h, sig.r}, sig.n)},
               {"offset", sig.offset},
@@ -65,13 +65,13 @@ json cut(const Cut& c) {
           {"reason", reason(c.reason)}};
 }
 
-const char* diskName(extract::DiskKind kind) {
+const char* diskName(disks::DiskKind kind) {
   switch (kind) {
-    case extract::DiskKind::kProgram:
+    case disks::DiskKind::kProgram:
       return "program";
-    case extract::DiskKind::kData:
+    case disks::DiskKind::kData:
       return "data";
-    case extract::DiskKind::kNone:
+    case disks::DiskKind::kNone:
       break;
   }
   return "none";

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // d88info: the entry function and nothing else.
-#include "d88/platform.h"
 #include "info/info.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
-  d88::Utf8Arguments args(argc, argv);
+  platform::Utf8Arguments args(argc, argv);
   return info::infoMain(args.argc(), args.argv());
 }

@@ -42,7 +42,7 @@ std::string printable(const std::string& bytes) {
 }
 
 std::string probeLine(const Probe& probe) {
-  const extract::Signature& sig = *probe.signature;
+  const disks::Signature& sig = *probe.signature;
   std::string line = "    " + padded(std::string(sig.disk) + ":", 13) + " ";
   const std::string text = "\"" + std::string(sig.text) + "\"";
   const std::string at = " at byte " + std::to_string(sig.offset);
@@ -114,13 +114,13 @@ std::string imageLines(const Image& im) {
          std::to_string(im.dataBytes) + " bytes)\n";
   out += findingLines(im.findings);
   switch (im.kind) {
-    case extract::DiskKind::kProgram:
+    case disks::DiskKind::kProgram:
       out += "  d88extract: program disk, cuts\n";
       break;
-    case extract::DiskKind::kData:
+    case disks::DiskKind::kData:
       out += "  d88extract: data disk, cuts\n";
       break;
-    case extract::DiskKind::kNone:
+    case disks::DiskKind::kNone:
       out += "  d88extract: not recognised\n";
       out += probeLine(im.program);
       out += probeLine(im.data);

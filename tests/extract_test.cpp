@@ -15,9 +15,9 @@
 #include <string>
 #include <utility>
 
-#include "extract/file_lists.h"
+#include "disks/file_lists.h"
+#include "disks/recognition.h"
 #include "extract/messages.h"
-#include "extract/recognition.h"
 #include "tests/console_texts.h"
 #include "tests/d88_builder.h"
 #include "tests/in_process.h"
@@ -81,18 +81,18 @@ TEST(MessagesTest, BothFormsAreTheSameText) {
 #endif
 
 TEST(FileListsTest, ListsMatchTheDisksFiles) {
-  EXPECT_TRUE(extract::cutList(extract::DiskKind::kNone).empty());
-  const auto program = extract::cutList(extract::DiskKind::kProgram);
+  EXPECT_TRUE(disks::cutList(disks::DiskKind::kNone).empty());
+  const auto program = disks::cutList(disks::DiskKind::kProgram);
   ASSERT_EQ(program.size(), 1u);
   EXPECT_STREQ(program[0].name, "DRIVER");
 
   // Every file is a run of whole 256-byte sectors that stays on its track
   // and fits the transfer buffer; names and lengths as the sample disks say.
-  const auto data = extract::cutList(extract::DiskKind::kData);
+  const auto data = disks::cutList(disks::DiskKind::kData);
   const auto want = d88test::dataFiles();
   ASSERT_EQ(data.size(), want.size());
   for (std::size_t i = 0; i < data.size(); ++i) {
-    const extract::FileCut& cut = data[i];
+    const disks::FileCut& cut = data[i];
     SCOPED_TRACE(cut.name);
     EXPECT_EQ(cut.name, want[i].first);
     EXPECT_EQ(cut.length, static_cast<std::int32_t>(want[i].second.size()));
@@ -134,10 +134,10 @@ TEST(CutFileTest, ResultSaysWhetherTheFileWasWritten) {
 
 class RecognitionTest : public ::testing::Test {
  protected:
-  extract::Recognition recognise(const Bytes& file) {
+  disks::Recognition recognise(const Bytes& file) {
     EXPECT_TRUE(reader.open(dir.write("disk.d88", file).c_str()));
     EXPECT_TRUE(reader.selectImage(0));
-    return extract::recogniseDisk(reader, buffer);
+    return disks::recogniseDisk(reader, buffer);
   }
 
   d88test::TempDir dir;
@@ -149,7 +149,7 @@ TEST_F(RecognitionTest, ProgramDiskIsTestedFirst) {
   D88Builder b;
   d88test::addProgramDisk(b);
   const auto seen = recognise(b.build());
-  EXPECT_EQ(seen.kind, extract::DiskKind::kProgram);
+  EXPECT_EQ(seen.kind, disks::DiskKind::kProgram);
   EXPECT_TRUE(seen.program.matched);
   EXPECT_EQ(seen.program.got, 256);
   EXPECT_FALSE(seen.data.probed);
@@ -160,7 +160,7 @@ TEST_F(RecognitionTest, ReportsWhatStandsWhereTheTextShould) {
   b.image("X").track(0).sector({0, 0, 2, 1},
                                d88test::textSector("WELCOME", 2, 9));
   const auto seen = recognise(b.build());
-  EXPECT_EQ(seen.kind, extract::DiskKind::kNone);
+  EXPECT_EQ(seen.kind, disks::DiskKind::kNone);
   EXPECT_TRUE(seen.program.probed);
   EXPECT_EQ(seen.program.got, 0);
   EXPECT_EQ(seen.program.seenLength, 0);

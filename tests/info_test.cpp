@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/version.h"
 #include "tests/d88_builder.h"
 #include "tests/in_process.h"
 #include "tests/sample_disks.h"

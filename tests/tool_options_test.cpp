@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/version.h"
 #include "tests/console_texts.h"
 #include "tests/sample_disks.h"
 #include "tests/tool_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "extract/extract.h"
-#include "extract/file_lists.h"
+#include "disks/file_lists.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (extract::extractMain(2, argv) != 0) std::abort();
 
   for (const auto kind :
-       {extract::DiskKind::kProgram, extract::DiskKind::kData}) {
-    for (const extract::FileCut& cut : extract::cutList(kind)) {
+       {disks::DiskKind::kProgram, disks::DiskKind::kData}) {
+    for (const disks::FileCut& cut : disks::cutList(kind)) {
       std::error_code error;
       const auto written = fs::file_size(cut.name, error);
       if (!error && written > static_cast<std::uintmax_t>(cut.length)) {

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "extract/recognition.h"
+#include "disks/recognition.h"
 
 #include <cstring>
 
-namespace extract {
+namespace disks {
 
 const Signature kProgramSignature = {"program disk",   4, 2, 0, 4, 1, 0,
                                      "PUSH SPACE KEY", 14};
@@ -41,4 +41,4 @@ Recognition recogniseDisk(d88::D88Reader& reader, std::uint8_t* buffer) {
   return result;
 }
 
-}  // namespace extract
+}  // namespace disks

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // Recognition of the two disks the extractor knows: each is told by a fixed
 // text at a fixed place in one 256-byte sector.
-#ifndef D88_EXTRACT_RECOGNITION_H
-#define D88_EXTRACT_RECOGNITION_H
+#ifndef D88_DISKS_RECOGNITION_H
+#define D88_DISKS_RECOGNITION_H
 
 #include <cstdint>
 
 #include "d88/d88_reader.h"
 
-namespace extract {
+namespace disks {
 
 enum class DiskKind { kNone, kProgram, kData };
 
@@ -54,6 +54,6 @@ SignatureProbe probeSignature(d88::D88Reader& reader, const Signature& sig,
 /// disk with both texts is the program disk.
 Recognition recogniseDisk(d88::D88Reader& reader, std::uint8_t* buffer);
 
-}  // namespace extract
+}  // namespace disks
 
-#endif  // D88_EXTRACT_RECOGNITION_H
+#endif  // D88_DISKS_RECOGNITION_H

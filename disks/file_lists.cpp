@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "extract/file_lists.h"
+#include "disks/file_lists.h"
 
 #include <cstdio>
 
-namespace extract {
+namespace disks {
 
 const MusicRow musicTable[26] = {
     {60, 1, 1536},  {60, 7, 2560},  {61, 1, 2048},  {61, 9, 2048},
@@ -35,4 +35,4 @@ std::vector<FileCut> cutList(DiskKind kind) {
   return cuts;
 }
 
-}  // namespace extract
+}  // namespace disks

@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The files each recognised disk yields: fixed runs of 256-byte sectors.
-#ifndef D88_EXTRACT_FILE_LISTS_H
-#define D88_EXTRACT_FILE_LISTS_H
+#ifndef D88_DISKS_FILE_LISTS_H
+#define D88_DISKS_FILE_LISTS_H
 
 #include <cstdint>
 #include <vector>
 
-#include "extract/recognition.h"
+#include "disks/recognition.h"
 
-namespace extract {
+namespace disks {
 
 /// One output file: a run of sectors from (track; C, H, R, N) on. The first
 /// `skip` bytes of the run are not part of the file.
@@ -31,6 +31,6 @@ extern const FileCut kVoiceCut;   // VOICE: track 69, R1-R3
 /// The files `kind` yields, in the order they are cut; none for kNone.
 std::vector<FileCut> cutList(DiskKind kind);
 
-}  // namespace extract
+}  // namespace disks
 
-#endif  // D88_EXTRACT_FILE_LISTS_H
+#endif  // D88_DISKS_FILE_LISTS_H

@@ -1,26 +1,15 @@
 // SPDX-License-Identifier: MIT
-// The few places where the tools meet the operating system and Linux and
-// Windows differ: the command line, the console, and replacing output files.
-// Names are UTF-8 everywhere inside the programs.
-#ifndef D88_PLATFORM_H
-#define D88_PLATFORM_H
+// The tools' console: their arguments in UTF-8, standard output and standard
+// error as a file, a pipe, a terminal or a Windows console wants them, and
+// messages under the program's name.
+#ifndef D88_PLATFORM_CONSOLE_H
+#define D88_PLATFORM_CONSOLE_H
 
-#include <cstddef>
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "d88/input_file.h"
-
-namespace d88 {
-
-#ifdef _WIN32
-/// UTF-8 to UTF-16; false when `text` is not valid UTF-8.
-bool widen(const char* text, std::wstring& wide);
-/// The errno value closest to a Windows error code.
-int errnoFromWindows(unsigned long error);
-#endif
+namespace platform {
 
 /// The program's arguments in UTF-8. On Windows they are taken afresh from
 /// the wide-character command line, so that a name outside the system code
@@ -52,31 +41,43 @@ class ConsoleStream {
   bool flush();
   /// The errno value of the first write that failed, 0 when none did.
   int error() const { return error_; }
+  /// Whether a person reads it: a terminal or a console.
+  bool isTerminal() const { return kind_ != Kind::kBytes || terminal_; }
 
  private:
   enum class Kind { kBytes, kUtf8Terminal, kWindowsConsole };
   std::FILE* stream_;
   Kind kind_ = Kind::kBytes;
+  bool terminal_ = false;
   int error_ = 0;
 };
 
-/// What replaceFile answers when the name leads to the file being read.
-constexpr int kIsTheImage = -1;
+/// printf into a string.
+#if defined(__GNUC__)
+__attribute__((format(printf, 1, 2)))
+#endif
+std::string
+format(const char* pattern, ...);
 
-/// Replaces the file `path` with `size` bytes of `data`, so that nothing is
-/// lost on a failure: the bytes go to a new temporary file in the same
-/// directory, which is renamed over `path` only once it is complete. A
-/// symlink, FIFO or other file of that name is replaced, never written
-/// through. Whatever fails, the temporary file is removed and what stood at
-/// `path` stays as it was. Returns 0; kIsTheImage, writing nothing, when
-/// `path` is the file `image`; or the errno value of the step that failed.
-int replaceFile(const std::string& path, const std::uint8_t* data,
-                std::size_t size, const FileIdentity& image);
+/// A tool's own messages on standard error, each a line under its name:
+/// "d88extract: cannot write VOICE: No space left on device". Standard
+/// output goes out first, so that a log of both keeps the order of events.
+class Messages {
+ public:
+  Messages(const char* program, ConsoleStream& out, ConsoleStream& err)
+      : program_(program), out_(out), err_(err) {}
 
-/// Makes the directory `path` and any missing parents. Returns "" or what
-/// went wrong.
-std::string makeDirectories(const std::string& path);
+  /// Writes "PROGRAM: TEXT\n".
+  void say(const std::string& text);
+  /// Writes `bytes` (or `utf8` for a person) as they are, with no name.
+  void sayAsIs(const std::string& bytes, const std::string& utf8);
 
-}  // namespace d88
+ private:
+  std::string program_;
+  ConsoleStream& out_;
+  ConsoleStream& err_;
+};
 
-#endif  // D88_PLATFORM_H
+}  // namespace platform
+
+#endif  // D88_PLATFORM_CONSOLE_H

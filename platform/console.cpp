@@ -1,0 +1,152 @@
+// SPDX-License-Identifier: MIT
+#include "platform/console.h"
+
+#include <cerrno>
+#include <clocale>
+#include <cstdarg>
+#include <cstring>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include "platform/windows_text.h"
+#else
+#include <langinfo.h>
+#include <unistd.h>
+#endif
+
+namespace platform {
+
+#ifdef _WIN32
+
+namespace {
+
+HANDLE consoleHandle(std::FILE* stream) {
+  HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  if (handle == INVALID_HANDLE_VALUE || !GetConsoleMode(handle, &mode)) {
+    return nullptr;
+  }
+  return handle;
+}
+
+}  // namespace
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    for (int i = 0; i < count; ++i) strings_.push_back(narrow(wide[i]));
+    LocalFree(wide);
+  } else {
+    for (int i = 0; i < argc; ++i) strings_.emplace_back(argv[i]);
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
+ConsoleStream::ConsoleStream(std::FILE* stream) : stream_(stream) {
+  if (consoleHandle(stream) != nullptr) kind_ = Kind::kWindowsConsole;
+}
+
+void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
+  if (kind_ == Kind::kWindowsConsole) {
+    std::wstring wide;
+    HANDLE handle = consoleHandle(stream_);
+    DWORD written = 0;
+    std::fflush(stream_);
+    if (handle == nullptr || !widen(utf8.c_str(), wide) ||
+        !WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
+                       &written, nullptr)) {
+      if (error_ == 0) error_ = EIO;
+    }
+    return;
+  }
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size() &&
+      error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+  // The C runtime gives standard error a buffer on its first fwrite; an
+  // error message must not wait behind later output.
+  if (stream_ == stderr) flush();
+}
+
+#else
+
+namespace {
+
+bool localeTakesUtf8() {
+  // Ask the user's locale without leaving the program in it.
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  bool utf8 = false;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
+                                  std::strcmp(codeset, "utf8") == 0);
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return utf8;
+}
+
+}  // namespace
+
+Utf8Arguments::Utf8Arguments(int argc, char** argv) {
+  for (int i = 0; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
+    strings_.emplace_back(argv[i]);
+  }
+  for (std::string& s : strings_) pointers_.push_back(s.data());
+  pointers_.push_back(nullptr);
+}
+
+ConsoleStream::ConsoleStream(std::FILE* stream) : stream_(stream) {
+  terminal_ = isatty(fileno(stream)) != 0;
+  if (terminal_ && localeTakesUtf8()) kind_ = Kind::kUtf8Terminal;
+}
+
+void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
+  const std::string& text = kind_ == Kind::kUtf8Terminal ? utf8 : bytes;
+  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() &&
+      error_ == 0) {
+    error_ = errno != 0 ? errno : EIO;
+  }
+}
+
+#endif
+
+bool ConsoleStream::flush() {
+  if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
+    if (error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return false;
+  }
+  return true;
+}
+
+std::string format(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, pattern, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  if (length > 0) {
+    std::vsnprintf(text.data(), text.size() + 1, pattern, again);
+  }
+  va_end(again);
+  return text;
+}
+
+void Messages::say(const std::string& text) {
+  sayAsIs(program_ + ": " + text + "\n", program_ + ": " + text + "\n");
+}
+
+void Messages::sayAsIs(const std::string& bytes, const std::string& utf8) {
+  out_.flush();
+  err_.write(bytes, utf8);
+}
+
+}  // namespace platform

@@ -6,15 +6,114 @@
 
 namespace d88 {
 
+namespace {
+
+// The two rules by which every walk over a track's records stops.
+
+// A record whose record count is 0 ends a lookup before it is looked at: no
+// index can be its count less one, so a walk that took it would never end
+// by the count. A listing takes it and goes on.
+bool endsLookupBefore(const std::uint8_t* record) {
+  return readLe16(record + kRecordCountOffset) == 0;
+}
+
+// The record whose index is its record count less one is the track's last.
+bool isLastRecord(const std::uint8_t* record, std::int32_t index) {
+  return index == readLe16(record + kRecordCountOffset) - 1;
+}
+
+RecordInfo recordInfo(const std::uint8_t* record, std::int64_t position) {
+  RecordInfo info;
+  info.position = position;
+  info.c = record[0];
+  info.h = record[1];
+  info.r = record[2];
+  info.n = record[3];
+  info.count = readLe16(record + kRecordCountOffset);
+  info.density = record[kDensityOffset];
+  info.deleted = record[kDeletedOffset];
+  info.status = record[kStatusOffset];
+  info.dataLength = readLe16(record + kRecordDataLengthOffset);
+  return info;
+}
+
+}  // namespace
+
+// Steps through the records laid out from a track's start, one at a time,
+// and says why it stopped.
+class D88Reader::Cursor {
+ public:
+  enum class Rules {
+    kLookup,   // both stop rules
+    kListing,  // only the count's last record ends it
+    kLaidOut,  // no stop rule: every record whose header ends by `end`
+  };
+  enum class End { kNone, kCount, kCountZero, kRoom, kFileEnds };
+
+  Cursor(D88Reader& reader, std::int64_t start, Rules rules,
+         std::int64_t end = 0)
+      : reader_(&reader), next_(start), rules_(rules), end_(end) {}
+
+  // The next record's header, or null when the walk is over.
+  const std::uint8_t* next() {
+    if (ended_ != End::kNone) return nullptr;
+    if (rules_ == Rules::kLaidOut && next_ + kRecordHeaderSize > end_) {
+      return stop(End::kRoom);
+    }
+    const std::uint8_t* record = reader_->fetch(next_, kRecordHeaderSize);
+    if (record == nullptr) return stop(End::kFileEnds);
+    if (rules_ == Rules::kLookup && endsLookupBefore(record)) {
+      position_ = next_;
+      return stop(End::kCountZero);
+    }
+    position_ = next_;
+    index_ = taken_++;
+    next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
+    if (rules_ != Rules::kLaidOut && isLastRecord(record, index_)) {
+      lastTaken_ = true;
+    }
+    return record;
+  }
+
+  // After next() gave a record: whether the walk ends with it.
+  bool endsHere() const { return lastTaken_; }
+  // The position and index of the record next() gave last.
+  std::int64_t position() const { return position_; }
+  std::int32_t index() const { return index_; }
+  // Records taken so far.
+  std::int32_t taken() const { return taken_; }
+  // Why the walk is over; kNone while it goes on.
+  End end() const { return lastTaken_ ? End::kCount : ended_; }
+  // Where the record that ended the walk stands (kCountZero: the record
+  // not taken).
+  std::int64_t endPosition() const { return position_; }
+
+ private:
+  const std::uint8_t* stop(End why) {
+    ended_ = why;
+    return nullptr;
+  }
+
+  D88Reader* reader_;
+  std::int64_t next_;
+  Rules rules_;
+  std::int64_t end_;
+  std::int64_t position_ = -1;
+  std::int32_t index_ = -1;
+  std::int32_t taken_ = 0;
+  bool lastTaken_ = false;
+  End ended_ = End::kNone;
+};
+
 // The lookups of one call on one track: a walk over its records that goes
 // only as far as the sectors asked for so far need, and remembers the first
 // record with each R (for the walk's C, H and N). That record is the one a
 // walk from the track's start would stop at, and the walk ends where such a
-// walk would give up: at a record count of 0, or after the record whose
-// index is its count less one.
+// walk would give up.
 struct D88Reader::TrackWalk {
   struct Found {
-    std::int64_t dataPosition = -1;  // -1: no such record met yet
+    std::int64_t position = -1;  // of the record header; -1: not met yet
+    std::int32_t index = -1;
     std::int32_t dataLength = 0;
   };
 
@@ -26,9 +125,10 @@ struct D88Reader::TrackWalk {
     track = t;
     c = cc;
     h = hh;
-    index = 0;
-    ended = !reader.trackUsable(track);
-    next = ended ? 0 : reader.trackStart(track);
+    const bool usable = reader.trackUsable(track);
+    cursor = Cursor(reader, usable ? reader.trackStart(track) : 0,
+                    Cursor::Rules::kLookup);
+    ended = !usable;
     for (Found& f : found) f = Found();
   }
 
@@ -38,20 +138,15 @@ struct D88Reader::TrackWalk {
 
   const Found* find(std::int32_t r) {
     const bool byteR = r >= 0 && r <= 255;
-    if (byteR && found[r].dataPosition >= 0) return &found[r];
+    if (byteR && found[r].position >= 0) return &found[r];
     while (!ended) {
-      const std::uint8_t* record = reader.fetch(next, kRecordHeaderSize);
+      const std::uint8_t* record = cursor.next();
       if (record == nullptr) break;
-      const std::int32_t count = readLe16(record + kRecordCountOffset);
-      const std::int32_t size = readLe16(record + kRecordDataLengthOffset);
-      if (count == 0) break;
-      const std::int64_t here = next;
-      next += kRecordHeaderSize + size;
-      ended = index == count - 1;
-      ++index;
+      ended = cursor.endsHere();
       if (record[0] == c && record[1] == h && record[3] == n &&
-          found[record[2]].dataPosition < 0) {
-        found[record[2]] = {here + kRecordHeaderSize, size};
+          found[record[2]].position < 0) {
+        found[record[2]] = {cursor.position(), cursor.index(),
+                            readLe16(record + kRecordDataLengthOffset)};
         if (record[2] == r) return &found[r];
       }
     }
@@ -63,10 +158,43 @@ struct D88Reader::TrackWalk {
   const std::int32_t n;
   std::int32_t track = 0, c = 0, h = 0;
   bool ended = true;
-  std::int64_t next = 0;
-  std::int32_t index = 0;
+  Cursor cursor{reader, 0, Cursor::Rules::kLookup};
   Found found[256];
 };
+
+const std::uint8_t* D88Reader::Window::at(InputFile& file,
+                                          std::int64_t position,
+                                          std::int32_t length,
+                                          std::int32_t& got) {
+  const std::int64_t end = start_ + length_;
+  if (position >= start_ && position <= end &&
+      (position + length <= end || atEnd_)) {
+    const std::int64_t held = end - position;
+    got = held < length ? static_cast<std::int32_t>(held) : length;
+    return bytes_ + (position - start_);
+  }
+  // Callers keep to the reader's reach, so `want` fits in 32 bits.
+  const std::int64_t reach = kMaxPosition - position;
+  const std::int32_t want =
+      reach < kWindowSize ? static_cast<std::int32_t>(reach) : kWindowSize;
+  const std::int32_t read = file.readAt(position, bytes_, want);
+  if (read < 0) {
+    clear();
+    got = 0;
+    return nullptr;
+  }
+  start_ = position;
+  length_ = read;
+  atEnd_ = read < want;
+  got = read < length ? read : length;
+  return bytes_;
+}
+
+void D88Reader::Window::clear() {
+  start_ = 0;
+  length_ = 0;
+  atEnd_ = false;
+}
 
 void D88Reader::clearSelection() {
   base_ = -1;
@@ -78,98 +206,96 @@ void D88Reader::clearSelection() {
 }
 
 void D88Reader::noteError(int error) {
-  if (ioError_ == 0) ioError_ = error != 0 ? error : EIO;
-}
-
-void D88Reader::emptyWindow() {
-  windowStart_ = 0;
-  windowLength_ = 0;
-  windowAtEnd_ = false;
+  lastError_ = error != 0 ? error : EIO;
+  shortfall_ = Shortfall::kReadError;
+  if (ioError_ == 0) ioError_ = lastError_;
 }
 
 bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
-  if (position < 0) return false;  // before the file: nothing is there
+  if (position < 0) {  // before the file: nothing is there
+    shortfall_ = Shortfall::kFileEnds;
+    return false;
+  }
   if (position + length <= kMaxPosition) return true;
   // Past the reader's reach. In a smaller file that is simply past its end;
   // in a larger one (or a device) there are bytes the reader cannot give.
   const std::int64_t size = file_.size();
   if (size < 0 || size > kMaxPosition) noteError(EOVERFLOW);
+  shortfall_ = Shortfall::kBeyondReach;
   return false;
 }
 
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
-  if (!file_.isOpen() || !inRange(position, kHeaderSize)) return false;
-  const std::int32_t got = file_.readAt(position, header, kHeaderSize);
-  if (got < 0) noteError(errno);
-  return got == kHeaderSize;
+  const std::uint8_t* bytes = fetch(position, kHeaderSize);
+  if (bytes == nullptr) return false;
+  std::memcpy(header, bytes, kHeaderSize);
+  return true;
 }
 
 const std::uint8_t* D88Reader::fetch(std::int64_t position,
                                      std::int32_t length) {
-  const std::int64_t windowEnd = windowStart_ + windowLength_;
-  if (position >= windowStart_ && position + length <= windowEnd) {
-    return window_ + (position - windowStart_);
-  }
-  if (windowAtEnd_ && position + length > windowEnd &&
-      position >= windowStart_) {
-    return nullptr;  // the file ended inside the window
-  }
-  if (!inRange(position, length)) return nullptr;
-  const std::int64_t reach = kMaxPosition - position;
-  const std::int32_t want =
-      reach < kWindowSize ? static_cast<std::int32_t>(reach) : kWindowSize;
-  const std::int32_t got = file_.readAt(position, window_, want);
-  if (got < 0) {
-    noteError(errno);
-    emptyWindow();
+  std::int32_t got = 0;
+  const std::uint8_t* bytes = bytesAt(position, length, got);
+  if (got < length) {
+    // A header cut off by the reader's reach is not there at all.
+    if (shortfall_ == Shortfall::kNone) shortfall_ = Shortfall::kFileEnds;
     return nullptr;
   }
-  windowStart_ = position;
-  windowLength_ = got;
-  windowAtEnd_ = got < want;
-  return got >= length ? window_ : nullptr;
+  return bytes;
+}
+
+const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
+                                       std::int32_t length, std::int32_t& got) {
+  shortfall_ = Shortfall::kNone;
+  got = 0;
+  if (length <= 0 || !file_.isOpen()) return nullptr;
+  Shortfall cut = Shortfall::kNone;
+  if (!inRange(position, length)) {
+    // What lies within reach is still read; the rest is the shortfall.
+    const std::int64_t reach = kMaxPosition - position;
+    if (position < 0 || reach <= 0) return nullptr;
+    cut = shortfall_;
+    length = static_cast<std::int32_t>(reach);
+  }
+  const std::uint8_t* bytes = window_.at(file_, position, length, got);
+  if (bytes == nullptr) {
+    noteError(errno);
+    return nullptr;
+  }
+  // Past the reach, that is the reason, wherever the file ends.
+  if (cut != Shortfall::kNone) {
+    shortfall_ = cut;
+  } else if (got < length) {
+    shortfall_ = Shortfall::kFileEnds;
+  }
+  return bytes;
 }
 
 std::int32_t D88Reader::copyOut(std::int64_t position, std::uint8_t* out,
                                 std::int32_t length) {
-  if (length <= 0 || position < 0) return 0;
-  if (!inRange(position, length)) {
-    const std::int64_t reach = kMaxPosition - position;
-    if (reach <= 0) return 0;
-    length = static_cast<std::int32_t>(reach);
-  }
-  std::int32_t done = 0;
-  const std::int64_t windowEnd = windowStart_ + windowLength_;
-  if (position >= windowStart_ && position < windowEnd) {
-    const std::int64_t held = windowEnd - position;
-    done = held < length ? static_cast<std::int32_t>(held) : length;
-    std::memcpy(out, window_ + (position - windowStart_),
-                static_cast<std::size_t>(done));
-    if (windowAtEnd_) return done;
-  }
-  if (done < length) {
-    const std::int32_t got =
-        file_.readAt(position + done, out + done, length - done);
-    if (got < 0) {
-      noteError(errno);
-    } else {
-      done += got;
-    }
-  }
-  return done;
+  std::int32_t got = 0;
+  const std::uint8_t* bytes = bytesAt(position, length, got);
+  if (bytes != nullptr) std::memcpy(out, bytes, static_cast<std::size_t>(got));
+  return got;
 }
 
 bool D88Reader::open(const char* path) {
-  // Whatever happens next, nothing of an earlier file stays selectable.
-  file_.close();
-  count_ = 0;
-  ioError_ = 0;
-  clearSelection();
-  emptyWindow();
+  close();
   if (path == nullptr) return true;
   if (!file_.open(path)) return false;
   scanImages();
   return true;
+}
+
+void D88Reader::close() {
+  // Whatever happens next, nothing of an earlier file stays selectable.
+  file_.close();
+  count_ = 0;
+  ioError_ = 0;
+  lastError_ = 0;
+  shortfall_ = Shortfall::kNone;
+  clearSelection();
+  window_.clear();
 }
 
 void D88Reader::scanImages() {
@@ -238,13 +364,25 @@ std::int64_t D88Reader::trackPosition(std::int32_t track) const {
   return trackUsable(track) ? trackStart(track) : -1;
 }
 
+std::int64_t D88Reader::trackRoomEnd(std::int32_t track) const {
+  if (!trackUsable(track)) return -1;
+  const std::int64_t start = trackStart(track);
+  std::int64_t end = static_cast<std::int64_t>(base_) + diskSize_;
+  for (std::int32_t t = 0; t < kTrackCount; ++t) {
+    if (!trackUsable(t)) continue;
+    const std::int64_t other = trackStart(t);
+    if (other > start && other < end) end = other;
+  }
+  return end;
+}
+
 std::int32_t D88Reader::readFound(TrackWalk& walk, std::int32_t r,
                                   std::uint8_t* buffer, std::int32_t limit) {
   const TrackWalk::Found* found = walk.find(r);
   if (found == nullptr) return 0;
   const std::int32_t length =
       found->dataLength < limit ? found->dataLength : limit;
-  return copyOut(found->dataPosition, buffer, length);
+  return copyOut(found->position + kRecordHeaderSize, buffer, length);
 }
 
 std::int32_t D88Reader::readSector(std::int32_t track, std::int32_t c,
@@ -252,7 +390,6 @@ std::int32_t D88Reader::readSector(std::int32_t track, std::int32_t c,
                                    std::int32_t n, std::uint8_t* buffer,
                                    std::int32_t limit) {
   if (!trackUsable(track) || limit <= 0) return 0;
-  emptyWindow();
   TrackWalk walk(*this, n);
   walk.start(track, c, h);
   return readFound(walk, r, buffer, limit);
@@ -268,7 +405,6 @@ std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
   // than any run": the step then is just the rest of the length.
   const std::int64_t sectorSize =
       n < 24 ? (std::int64_t{128} << n) : std::int64_t{INT32_MAX};
-  emptyWindow();
   SectorPosition at = {track, c, h, r};
   // One walk per track serves every sector the run takes from it.
   TrackWalk walk(*this, n);
@@ -305,66 +441,144 @@ SectorPosition D88Reader::nextSector(SectorPosition at) const {
   return at;
 }
 
-template <typename Visit>
-void D88Reader::walkRecords(std::int64_t position, Visit visit) {
-  emptyWindow();
-  for (std::int32_t i = 0;; ++i) {
-    const std::uint8_t* record = fetch(position, kRecordHeaderSize);
-    if (record == nullptr || !visit(record, position, i)) return;
-    position += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
+SectorLookup D88Reader::lookUpSector(std::int32_t track, std::int32_t c,
+                                     std::int32_t h, std::int32_t r,
+                                     std::int32_t n, std::int32_t wanted) {
+  SectorLookup lookup;
+  if (!file_.isOpen() || current_ < 0) return lookup;
+  if (track < 0 || track >= kTrackCount) {
+    lookup.status = LookupStatus::kTrackOutsideTable;
+    return lookup;
+  }
+  if (trackOffsets_[track] == 0) {
+    lookup.status = LookupStatus::kTrackAbsent;
+    return lookup;
+  }
+  if (!trackUsable(track)) {
+    lookup.status = LookupStatus::kTrackBeyondImage;
+    return lookup;
+  }
+  TrackWalk walk(*this, n);
+  walk.start(track, c, h);
+  const TrackWalk::Found* found = walk.find(r);
+  lookup.recordsWalked = walk.cursor.taken();
+  if (found == nullptr) {
+    explainWalkEnd(lookup, walk.cursor, {track, c, h, r}, n);
+    return lookup;
+  }
+  lookup.recordIndex = found->index;
+  const std::uint8_t* header = fetch(found->position, kRecordHeaderSize);
+  if (header == nullptr) {  // it was there a moment ago: the read failed
+    lookup.status = LookupStatus::kReadError;
+    lookup.error = lastError_;
+    return lookup;
+  }
+  lookup.record = recordInfo(header, found->position);
+  explainData(lookup, wanted);
+  return lookup;
+}
+
+void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
+                               const SectorPosition& at, std::int32_t n) {
+  if (walk.end() == Cursor::End::kFileEnds) {
+    switch (shortfall_) {
+      case Shortfall::kReadError:
+        lookup.status = LookupStatus::kReadError;
+        lookup.error = lastError_;
+        return;
+      case Shortfall::kBeyondReach:
+        lookup.status = LookupStatus::kBeyondReach;
+        return;
+      default:
+        lookup.status = LookupStatus::kFileEndsInTrack;
+        return;
+    }
+  }
+  const bool countZero = walk.end() == Cursor::End::kCountZero;
+  // A record of count 0 is not taken: it is the one after those taken.
+  lookup.walkEndIndex = countZero ? walk.taken() : walk.index();
+  const std::uint8_t* end = fetch(walk.endPosition(), kRecordHeaderSize);
+  if (end == nullptr) {
+    lookup.status = LookupStatus::kReadError;
+    lookup.error = lastError_;
+    return;
+  }
+  lookup.walkEnd = recordInfo(end, walk.endPosition());
+  // The sector may still stand further on in the track's room, where the
+  // walk never goes.
+  Cursor laidOut(*this, trackStart(at.track), Cursor::Rules::kLaidOut,
+                 trackRoomEnd(at.track));
+  for (std::int32_t i = 0; i < kMaxLaidOut; ++i) {
+    const std::uint8_t* record = laidOut.next();
+    if (record == nullptr) break;
+    if (i < lookup.walkEndIndex || record[0] != at.c || record[1] != at.h ||
+        record[2] != at.r || record[3] != n) {
+      continue;
+    }
+    lookup.status = countZero ? LookupStatus::kWalkEndsAtCountZero
+                              : LookupStatus::kWalkEndsAtCount;
+    lookup.recordIndex = i;
+    lookup.record = recordInfo(record, laidOut.position());
+    return;
+  }
+  if (shortfall_ == Shortfall::kReadError) {
+    lookup.status = LookupStatus::kReadError;
+    lookup.error = lastError_;
+    return;
+  }
+  lookup.status = LookupStatus::kNoSuchId;
+}
+
+void D88Reader::explainData(SectorLookup& lookup, std::int32_t wanted) {
+  const RecordInfo& record = lookup.record;
+  const std::int32_t length = record.dataLength < wanted ? record.dataLength
+                              : wanted > 0               ? wanted
+                                                         : 0;
+  std::int32_t got = 0;
+  if (length > 0) bytesAt(record.position + kRecordHeaderSize, length, got);
+  lookup.available = got;
+  if (record.dataLength == 0) {
+    lookup.status = LookupStatus::kDataLengthZero;
+  } else if (record.dataLength < wanted) {
+    lookup.status = LookupStatus::kDataShort;
+  } else if (got == length) {
+    lookup.status = LookupStatus::kFound;
+  } else if (shortfall_ == Shortfall::kReadError) {
+    lookup.status = LookupStatus::kReadError;
+    lookup.error = lastError_;
+  } else if (shortfall_ == Shortfall::kBeyondReach) {
+    lookup.status = LookupStatus::kBeyondReach;
+  } else {
+    lookup.status = LookupStatus::kFileEndsInSector;
   }
 }
-
-namespace {
-
-// Whether a listing goes on past record `i`: a count of 0 never matches a
-// lookup, so such a record does not end the list; the record whose index is
-// its count less one does.
-bool listingGoesOn(const std::uint8_t* record, std::int32_t i) {
-  return i != readLe16(record + kRecordCountOffset) - 1;
-}
-
-RecordInfo recordInfo(const std::uint8_t* record, std::int64_t position) {
-  RecordInfo info;
-  info.position = position;
-  info.c = record[0];
-  info.h = record[1];
-  info.r = record[2];
-  info.n = record[3];
-  info.count = readLe16(record + kRecordCountOffset);
-  info.density = record[kDensityOffset];
-  info.deleted = record[kDeletedOffset];
-  info.status = record[kStatusOffset];
-  info.dataLength = readLe16(record + kRecordDataLengthOffset);
-  return info;
-}
-
-}  // namespace
 
 std::int32_t D88Reader::listSectorIds(std::int32_t track, std::uint8_t* buffer,
                                       std::int32_t bufferLength) {
   if (!trackUsable(track)) return 0;
+  Cursor walk(*this, trackStart(track), Cursor::Rules::kListing);
   std::int32_t written = 0;
-  walkRecords(trackStart(track),
-              [&](const std::uint8_t* record, std::int64_t, std::int32_t i) {
-                if (bufferLength - written < 4) return false;
-                std::memcpy(buffer + written, record, 4);
-                written += 4;
-                return listingGoesOn(record, i);
-              });
+  while (bufferLength - written >= 4) {
+    const std::uint8_t* record = walk.next();
+    if (record == nullptr) break;
+    std::memcpy(buffer + written, record, 4);
+    written += 4;
+    if (walk.endsHere()) break;
+  }
   return written;
 }
 
 std::int32_t D88Reader::listRecords(std::int32_t track, RecordInfo* records,
                                     std::int32_t capacity) {
   if (!trackUsable(track)) return 0;
+  Cursor walk(*this, trackStart(track), Cursor::Rules::kListing);
   std::int32_t listed = 0;
-  walkRecords(trackStart(track), [&](const std::uint8_t* record,
-                                     std::int64_t position, std::int32_t i) {
-    if (listed >= capacity) return false;
-    records[listed++] = recordInfo(record, position);
-    return listingGoesOn(record, i);
-  });
+  while (listed < capacity) {
+    const std::uint8_t* record = walk.next();
+    if (record == nullptr) break;
+    records[listed++] = recordInfo(record, walk.position());
+    if (walk.endsHere()) break;
+  }
   return listed;
 }
 
@@ -372,13 +586,13 @@ std::int32_t D88Reader::listLaidOut(std::int32_t track, std::int64_t end,
                                     RecordInfo* records,
                                     std::int32_t capacity) {
   if (!trackUsable(track)) return 0;
+  Cursor walk(*this, trackStart(track), Cursor::Rules::kLaidOut, end);
   std::int32_t listed = 0;
-  walkRecords(trackStart(track), [&](const std::uint8_t* record,
-                                     std::int64_t position, std::int32_t) {
-    if (listed >= capacity || position + kRecordHeaderSize > end) return false;
-    records[listed++] = recordInfo(record, position);
-    return true;
-  });
+  while (listed < capacity) {
+    const std::uint8_t* record = walk.next();
+    if (record == nullptr) break;
+    records[listed++] = recordInfo(record, walk.position());
+  }
   return listed;
 }
 
@@ -386,7 +600,6 @@ std::int32_t D88Reader::readRecordData(const RecordInfo& record,
                                        std::uint8_t* buffer,
                                        std::int32_t limit) {
   if (!file_.isOpen() || limit <= 0) return 0;
-  emptyWindow();
   const std::int32_t length =
       record.dataLength < limit ? record.dataLength : limit;
   return copyOut(record.position + kRecordHeaderSize, buffer, length);

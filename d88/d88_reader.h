@@ -36,10 +36,16 @@
 // never a crash.
 //
 // The file is read through a fixed window: one positioned read brings in up
-// to kWindowSize bytes, record headers are parsed in memory, and the window
-// moves only when a walk leaves it. Nothing survives a call: every operation
-// starts with an empty window and walks its track from the start, so memory
-// stays the same whatever the file claims.
+// to kWindowSize bytes, record headers and sector data are parsed in memory,
+// and the window moves only when a walk leaves it. The window is kept from
+// one operation to the next while the same file stays open (it is emptied by
+// open() and close()), so consecutive lookups on one track read it once; it
+// is the only memory the reader keeps, whatever the file claims.
+//
+// Every walk over a track's records, by lookups, runs and listings alike,
+// steps with one cursor and stops by the same two rules: a lookup ends at a
+// record whose record count is 0 (no index can reach it), and every walk
+// ends after the record whose index is its record count less one.
 #ifndef D88_D88_READER_H
 #define D88_D88_READER_H
 
@@ -70,9 +76,13 @@ constexpr std::int32_t kRecordDataLengthOffset = 0x0e;
 /// Bytes at file positions below this can be read: files up to 2 GiB - 1.
 constexpr std::int64_t kMaxPosition = INT32_MAX;
 
-/// Bytes one read brings in. A 2D or 2HD track fits many times over; a track
-/// of the most records a count can claim takes a few dozen windows.
-constexpr std::int32_t kWindowSize = 0x8000;
+/// Bytes one read brings in: any one record, header and the largest data a
+/// record can claim, fits, and a 2D or 2HD track many times over.
+constexpr std::int32_t kWindowSize = 0x11000;
+
+/// The most records an explanation looks through past a walk's end for the
+/// sector it did not reach: more than any record count can claim.
+constexpr std::int32_t kMaxLaidOut = 65536;
 
 /// Where a run of sectors stands: a track index and the C, H, R of a sector.
 struct SectorPosition {
@@ -88,6 +98,46 @@ struct RecordInfo {
   std::uint8_t deleted = 0;
   std::uint8_t status = 0;
   std::uint16_t dataLength = 0;
+};
+
+/// Why a lookup of a sector gives what it gives. The names d88info shows for
+/// them are in brackets.
+enum class LookupStatus {
+  kFound,                // the sector holds all that was wanted
+  kNoImage,              // no image is selected ("no-image")
+  kTrackOutsideTable,    // the track index is not 0-163
+  kTrackAbsent,          // the track's table entry is 0
+  kTrackBeyondImage,     // the track starts past the image's size
+  kWalkEndsAtCount,      // the sector stands after the record the track's
+                         // record count makes the last
+  kWalkEndsAtCountZero,  // the sector stands after a record whose count is 0
+  kNoSuchId,             // no record of the track's room has that ID
+  kFileEndsInTrack,      // the file ends before the walk does
+  kBeyondReach,          // the walk or the sector runs on past kMaxPosition
+  kReadError,            // the system failed a read
+  kDataLengthZero,       // the sector's record has no data
+  kDataShort,            // it has fewer data bytes than were wanted
+  kFileEndsInSector,     // the file ends inside the sector's data
+};
+
+/// What lookUpSector found out.
+struct SectorLookup {
+  LookupStatus status = LookupStatus::kNoImage;
+  /// The sector's record: the one a lookup takes, or for the two kWalkEnds
+  /// statuses the first with its ID past the walk's end. -1: none.
+  std::int32_t recordIndex = -1;
+  RecordInfo record;
+  /// For the two kWalkEnds statuses, the record at which the walk ended.
+  std::int32_t walkEndIndex = -1;
+  RecordInfo walkEnd;
+  /// Records the walk took; for kFileEndsInTrack, the index at which the
+  /// file ran out of record headers.
+  std::int32_t recordsWalked = 0;
+  /// Data bytes of the sector the file holds, at most `wanted`: what
+  /// readSector with a limit of `wanted` gives.
+  std::int32_t available = 0;
+  /// For kReadError, the errno value.
+  int error = 0;
 };
 
 /// Reads the images of one D88 file. It never prints: every operation answers
@@ -106,13 +156,17 @@ class D88Reader {
   D88Reader(const D88Reader&) = delete;
   D88Reader& operator=(const D88Reader&) = delete;
 
-  /// Opens `path` for binary reading and indexes its images. A file that is
-  /// already open is closed first. Returns false, leaving the reader closed
-  /// and errno telling why, when the file cannot be opened or cannot be read
-  /// by position (a directory, a FIFO, a socket, a terminal); the open never
-  /// blocks. Returns true also when no image is found. With a null `path`,
-  /// closes the file and resets the reader; returns true.
+  /// Opens `path` (UTF-8 on every system) for binary reading and indexes its
+  /// images. A file that is already open is closed first. Returns false,
+  /// leaving the reader closed and errno telling why, when the file cannot be
+  /// opened or cannot be read by position (a directory, a FIFO, a socket, a
+  /// terminal); the open never blocks. Returns true also when no image is
+  /// found. With a null `path`, closes the file and resets the reader; returns
+  /// true.
   bool open(const char* path);
+
+  /// Closes the file, if one is open, and resets the reader.
+  void close();
 
   /// Number of images found by `open`, 0 to 64.
   std::int32_t imageCount() const { return count_; }
@@ -127,7 +181,9 @@ class D88Reader {
 
   /// Index of the selected image, -1 when none is selected.
   std::int32_t currentImage() const { return current_; }
-  /// Name of the selected image, at most 16 bytes, "" when none is selected.
+  /// Name of the selected image: its header's raw bytes up to the first NUL,
+  /// at most 16 of them, "" when none is selected. Not checked or decoded:
+  /// most disks name themselves in ASCII or Shift_JIS (code page 932).
   const char* diskName() const { return name_; }
   /// Media type byte of the selected image, -1 when none is selected.
   std::int32_t mediaType() const { return mediaType_; }
@@ -198,6 +254,19 @@ class D88Reader {
   /// usable.
   std::int64_t trackPosition(std::int32_t track) const;
 
+  /// Where the room of usable track `track` ends: at the next usable track's
+  /// start above its own, or at the image's end. -1 when it is not usable.
+  std::int64_t trackRoomEnd(std::int32_t track) const;
+
+  /// Looks up the sector with ID (c, h, r, n) of track `track` as
+  /// readSector does, and says why it gives what it gives: kFound when the
+  /// sector holds `wanted` data bytes and the file holds them; otherwise the
+  /// reason. Where readSector(..., limit) gives 0, a lookup with `wanted`
+  /// equal to `limit` says why; where it gives fewer than `limit`, too.
+  SectorLookup lookUpSector(std::int32_t track, std::int32_t c, std::int32_t h,
+                            std::int32_t r, std::int32_t n,
+                            std::int32_t wanted);
+
   /// Reads the data of a record that listRecords gave, at most `limit`
   /// bytes; fewer where the file ends inside it.
   std::int32_t readRecordData(const RecordInfo& record, std::uint8_t* buffer,
@@ -205,35 +274,59 @@ class D88Reader {
 
  private:
   struct TrackWalk;
+  class Cursor;
+
+  // The bytes of the file that the last read brought in.
+  class Window {
+   public:
+    // Up to `length` (at most kWindowSize) bytes at `position`, reading them
+    // in when they are not all held; `got` tells how many the file has
+    // there. Null, with `got` 0, when the read fails.
+    const std::uint8_t* at(InputFile& file, std::int64_t position,
+                           std::int32_t length, std::int32_t& got);
+    void clear();
+
+   private:
+    std::int64_t start_ = 0;
+    std::int32_t length_ = 0;
+    bool atEnd_ = false;  // the file ends where the window does
+    std::uint8_t bytes_[kWindowSize];
+  };
+
+  // How the last fetch or copy ended when it gave less than it was asked.
+  enum class Shortfall { kNone, kFileEnds, kBeyondReach, kReadError };
 
   void clearSelection();
   void noteError(int error);
-  // Reads exactly kHeaderSize bytes at `position`, past the window.
+  // Reads exactly kHeaderSize bytes at `position`.
   bool readHeader(std::int64_t position, std::uint8_t* header);
-  // `length` bytes (at most a record header's) at `position`, from the
-  // window, which moves there if need be; null where the file ends first or
-  // the position is out of range.
+  // `length` bytes (at most kWindowSize) at `position`; null where the file
+  // ends first, the position is out of reach or the read fails.
   const std::uint8_t* fetch(std::int64_t position, std::int32_t length);
-  // Copies up to `length` bytes at `position` into `out`, from the window
-  // where it holds them and straight from the file beyond.
+  // Up to `length` bytes (at most kWindowSize) at `position`, as many as
+  // the file holds within reach (`got`); shortfall_ says why there are
+  // fewer.
+  const std::uint8_t* bytesAt(std::int64_t position, std::int32_t length,
+                              std::int32_t& got);
+  // Copies up to `length` bytes (at most kWindowSize) at `position` into
+  // `out`; fewer where the file ends first.
   std::int32_t copyOut(std::int64_t position, std::uint8_t* out,
                        std::int32_t length);
   // Whether [position, position + length) can be read; notes EOVERFLOW when
   // it reaches past kMaxPosition into bytes the file holds.
   bool inRange(std::int64_t position, std::int64_t length);
-  void emptyWindow();
-  // Walks the records laid out from file position `position`, calling
-  // `visit(header, position, index)` for each until it returns false or the
-  // file ends.
-  template <typename Visit>
-  void walkRecords(std::int64_t position, Visit visit);
   std::int32_t readFound(TrackWalk& walk, std::int32_t r, std::uint8_t* buffer,
                          std::int32_t limit);
+  void explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
+                      const SectorPosition& at, std::int32_t n);
+  void explainData(SectorLookup& lookup, std::int32_t wanted);
   void scanImages();
   std::int64_t trackStart(std::int32_t track) const;
 
   InputFile file_;
   int ioError_ = 0;
+  Shortfall shortfall_ = Shortfall::kNone;
+  int lastError_ = 0;  // the errno of the last failed read
   std::int32_t current_ = -1;
   std::int32_t count_ = 0;
   std::int32_t firstSector_ = 1;
@@ -245,11 +338,7 @@ class D88Reader {
   std::int32_t mediaType_ = -1;
   std::int32_t writeProtect_ = -1;
   char name_[kNameLength + 1] = {};
-
-  std::int64_t windowStart_ = 0;
-  std::int32_t windowLength_ = 0;
-  bool windowAtEnd_ = false;  // the file ends where the window does
-  std::uint8_t window_[kWindowSize];
+  Window window_;
 };
 
 }  // namespace d88

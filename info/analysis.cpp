@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "disks/explain.h"
 #include "disks/file_lists.h"
 
 namespace info {
@@ -33,10 +34,6 @@ std::string format(const char* pattern, long long a, long long b = 0,
   char text[256];
   std::snprintf(text, sizeof text, pattern, a, b, c, d);
   return text;
-}
-
-std::string sectorName(const SectorPosition& at) {
-  return format("C%lld H%lld R%lld (track %lld)", at.c, at.h, at.r, at.track);
 }
 
 std::string idName(const RecordInfo& record) {
@@ -81,12 +78,6 @@ const char* statusName(std::int32_t status) {
     default:
       return "an unknown status";
   }
-}
-
-bool matches(const RecordInfo& record, const SectorPosition& at,
-             std::int32_t n) {
-  return record.c == at.c && record.h == at.h && record.r == at.r &&
-         record.n == n;
 }
 
 // How many records of a track have some property, and the first of them.
@@ -254,112 +245,7 @@ const TrackSummary& Analyser::summary(std::int32_t track, std::int64_t end) {
 
 Reason Analyser::diagnose(const SectorPosition& at, std::int32_t n,
                           std::int32_t wanted) {
-  Reason why;
-  why.at = at;
-  why.n = n;
-  const std::string sector = "sector " + sectorName(at);
-  auto say = [&why](const char* kind, std::string text) {
-    why.kind = kind;
-    why.text = std::move(text);
-    return why;
-  };
-  if (at.track < 0 || at.track >= d88::kTrackCount) {
-    return say("track-outside-table",
-               sector + " is missing: there is no such track");
-  }
-  const std::int32_t offset = reader_.trackOffset(at.track);
-  if (offset == 0) {
-    return say("track-absent", sector + " is missing: the track is absent");
-  }
-  if (!reader_.trackUsable(at.track)) {
-    return say("track-beyond-image",
-               sector + " is missing: the track starts at offset " +
-                   std::to_string(offset) + ", beyond the image's size of " +
-                   std::to_string(reader_.diskSize()));
-  }
-  const std::int32_t listed =
-      reader_.listRecords(at.track, records_.data(), kMaxRecords);
-  std::int32_t found = -1;
-  std::int32_t endAt = -1;
-  bool countZero = false;
-  for (std::int32_t i = 0; i < listed && found < 0 && endAt < 0; ++i) {
-    const RecordInfo& record = records_[static_cast<std::size_t>(i)];
-    if (record.count == 0) {
-      endAt = i;
-      countZero = true;
-    } else if (matches(record, at, n)) {
-      found = i;
-    } else if (i == record.count - 1) {
-      endAt = i;
-    }
-  }
-  if (reader_.ioError() != 0) {
-    return say("read-error",
-               sector + " cannot be read: " + std::strerror(reader_.ioError()));
-  }
-  if (found < 0 && endAt < 0) {
-    // The walk went on until the file gave no more record headers.
-    const std::int64_t next =
-        listed == 0
-            ? reader_.trackPosition(at.track)
-            : records_[static_cast<std::size_t>(listed - 1)].position +
-                  d88::kRecordHeaderSize +
-                  records_[static_cast<std::size_t>(listed - 1)].dataLength;
-    if (next + d88::kRecordHeaderSize > d88::kMaxPosition) {
-      return say("beyond-reach",
-                 sector +
-                     " is missing: the track runs on past 2 GiB - 1, "
-                     "beyond what the reader can address");
-    }
-    return say("file-ends-in-track",
-               sector + " is missing: the file ends inside the track, at " +
-                   "record " + std::to_string(listed));
-  }
-  if (found < 0) {
-    const std::int32_t laid = reader_.listLaidOut(
-        at.track, trackEnds_[static_cast<std::size_t>(at.track)],
-        laidOut_.data(), kMaxRecords);
-    for (std::int32_t j = endAt; j < laid; ++j) {
-      if (!matches(laidOut_[static_cast<std::size_t>(j)], at, n)) continue;
-      why.record = j;
-      const RecordInfo& end = records_[static_cast<std::size_t>(endAt)];
-      return say(
-          countZero ? "walk-ends-at-count-zero" : "walk-ends-at-count",
-          sector + " stands at record " + std::to_string(j) +
-              ", but the walk ends before it: " +
-              (countZero ? "record " + std::to_string(endAt) +
-                               " has a record count of 0"
-                         : "record " + std::to_string(endAt) +
-                               " says the track has " + records(end.count)));
-    }
-    return say("no-such-id", sector + " is not on the track");
-  }
-  why.record = found;
-  const RecordInfo& record = records_[static_cast<std::size_t>(found)];
-  if (record.dataLength == 0) {
-    return say("data-length-zero", sector + " has a data length of 0");
-  }
-  if (record.dataLength < wanted) {
-    return say("data-short", sector + " holds only " +
-                                 std::to_string(record.dataLength) + " bytes");
-  }
-  const std::int32_t got = reader_.readRecordData(record, data_.data(), wanted);
-  if (reader_.ioError() != 0) {
-    return say("read-error",
-               sector + " cannot be read: " + std::strerror(reader_.ioError()));
-  }
-  if (got < wanted) {
-    if (record.position + d88::kRecordHeaderSize + wanted > d88::kMaxPosition) {
-      return say("beyond-reach", sector +
-                                     " runs on past 2 GiB - 1, beyond what "
-                                     "the reader can address");
-    }
-    return say("file-ends-in-sector", "the file ends inside " + sector + ": " +
-                                          std::to_string(got) + " of its " +
-                                          std::to_string(record.dataLength) +
-                                          " bytes are there");
-  }
-  return why;
+  return disks::explainSector(reader_, at, n, wanted);
 }
 
 Probe Analyser::probe(const disks::Signature& signature,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "disks/explain.h"
 #include "disks/recognition.h"
 #include "info/names.h"
 
@@ -26,13 +27,7 @@ struct Finding {
 };
 
 /// Why a sector could not be read whole, or "" (kind) when it could.
-struct Reason {
-  std::string kind;  // a stable identifier, such as "no-such-id"
-  std::string text;  // a plain sentence
-  d88::SectorPosition at = {0, 0, 0, 0};
-  std::int32_t n = 0;
-  std::int32_t record = -1;  // the record that holds the sector, if any
-};
+using Reason = disks::Reason;
 
 /// What stands where a recognition text should.
 struct Probe {

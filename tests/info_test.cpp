@@ -645,8 +645,13 @@ TEST_F(InfoTest, EmptyFileHasNoImages) {
 
 #ifdef __linux__
 TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
+  // A program disk whose track 4 stands past the first window's reach, so
+  // that the probe takes a read of its own.
   D88Builder b;
-  d88test::addProgramDisk(b);
+  b.image("PROGRAM").track(0).sector({0, 0, 1, 7},
+                                     d88test::sectorData(0, 1, 65535));
+  b.track(1).sector({0, 1, 1, 7}, d88test::sectorData(1, 1, 16384));
+  b.track(4).sector({2, 0, 4, 1}, d88test::textSector("PUSH SPACE KEY", 0));
   const std::string image = inputs.write("disk.d88", b.build());
   const std::string tool = d88test::shellQuote(D88INFO_PATH);
   const std::string log = work.file("../info-err.log");
@@ -660,22 +665,27 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   if (std::system("command -v strace >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "no strace to fail the reads with";
   }
-  // The header reads succeed; every read after them fails. The loader's
-  // own reads come first: count them.
+  // The reads of the headers succeed; every read of the image after them
+  // fails. Only the tool's own reads of the image count: those the dynamic
+  // loader makes before the image is opened are passed over.
   const std::string trace = work.file("../info-trace.log");
   // LeakSanitizer cannot work under ptrace.
   const std::string strace =
       "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace ";
   std::system((strace + "-f -qq -o " + d88test::shellQuote(trace) +
-               " -e trace=pread64 " + tool + " " + image + " >/dev/null")
+               " -e trace=openat,pread64 " + tool + " " + image + " >/dev/null")
                   .c_str());
   const Bytes traced = d88test::readWholeFile(trace);
   const std::string calls(traced.begin(), traced.end());
+  const std::size_t opened = calls.find("disk.d88\"");
+  ASSERT_NE(opened, std::string::npos) << calls;
   int firstHeader = 1;
-  for (std::size_t at = 0; at < calls.find(", 688, 0)"); ++at) {
-    firstHeader += calls[at] == '\n' ? 1 : 0;
+  for (std::size_t at = calls.find("pread64("); at < opened;
+       at = calls.find("pread64(", at + 1)) {
+    ++firstHeader;
   }
-  // Two header reads to find the one image, and one to select it.
+  // Two reads to find the one image (the second finds the file's end) and
+  // one to select it.
   const std::string out = work.file("../info-out.log");
   status = std::system((strace +
                         "-f -qq -o /dev/null -e trace=pread64 "

@@ -166,6 +166,9 @@ class WindowTest : public ::testing::Test {
               ASSERT_EQ(Bytes(buffer.begin(), buffer.begin() + got),
                         ref.sector(track, c, h, r, n, 65535))
                   << "track " << track << " C" << c << " R" << r << " N" << n;
+              for (const std::int32_t limit : {65535, 256}) {
+                expectLookupAgrees(track, c, h, r, n, limit, ref);
+              }
               const int length = (r % 5 + 1) * 300;
               const std::int32_t ran =
                   reader.readSectors(track, c, h, r, n, buffer.data(), length);
@@ -177,6 +180,49 @@ class WindowTest : public ::testing::Test {
         }
       }
       EXPECT_EQ(reader.ioError(), 0);
+    }
+  }
+
+  // The reader's explanation of a lookup says what readSector gives: the
+  // same record and bytes when it finds the sector, 0 when it does not.
+  void expectLookupAgrees(int track, int c, int h, int r, int n,
+                          std::int32_t limit, const Reference& ref) {
+    SCOPED_TRACE("track " + std::to_string(track) + " C" + std::to_string(c) +
+                 " R" + std::to_string(r) + " N" + std::to_string(n) +
+                 " limit " + std::to_string(limit));
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(limit));
+    const std::int32_t got =
+        reader.readSector(track, c, h, r, n, buffer.data(), limit);
+    const d88::SectorLookup look =
+        reader.lookUpSector(track, c, h, r, n, limit);
+    using d88::LookupStatus;
+    const bool found = look.status == LookupStatus::kFound ||
+                       look.status == LookupStatus::kDataShort ||
+                       look.status == LookupStatus::kFileEndsInSector ||
+                       look.status == LookupStatus::kDataLengthZero;
+    ASSERT_EQ(look.available, got);
+    if (got > 0) {
+      ASSERT_TRUE(found) << static_cast<int>(look.status);
+    }
+    if (!found) {
+      ASSERT_EQ(got, 0) << static_cast<int>(look.status);
+    }
+    if (look.status == LookupStatus::kFound) {
+      ASSERT_EQ(got, limit);
+    }
+    if (found || look.recordIndex >= 0) {
+      ASSERT_GE(look.recordIndex, 0);
+      EXPECT_EQ(look.record.c, c);
+      EXPECT_EQ(look.record.r, r);
+      EXPECT_EQ(look.record.n, n);
+    }
+    if (found) {
+      ASSERT_EQ(Bytes(buffer.begin(), buffer.begin() + got),
+                ref.sector(track, c, h, r, n, limit));
+      // The record's data is where the lookup says.
+      const Bytes at(ref.file.begin() + look.record.position + 16,
+                     ref.file.begin() + look.record.position + 16 + got);
+      EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + got), at);
     }
   }
 

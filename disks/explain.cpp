@@ -1,0 +1,147 @@
+// SPDX-License-Identifier: MIT
+#include "disks/explain.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace disks {
+
+namespace {
+
+using d88::LookupStatus;
+
+std::string number(long long value) { return std::to_string(value); }
+
+std::string records(long long count) {
+  return number(count) + (count == 1 ? " record" : " records");
+}
+
+std::string sectorName(const d88::SectorPosition& at) {
+  return "sector C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
+         " (track " + number(at.track) + ")";
+}
+
+// The sentence for a lookup that did not give all that was wanted.
+std::string sentence(d88::D88Reader& reader, const d88::SectorPosition& at,
+                     const d88::SectorLookup& look) {
+  const std::string sector = sectorName(at);
+  switch (look.status) {
+    case LookupStatus::kFound:
+      return "";
+    case LookupStatus::kNoImage:
+      return sector + " is missing: no image is selected";
+    case LookupStatus::kTrackOutsideTable:
+      return sector + " is missing: there is no such track";
+    case LookupStatus::kTrackAbsent:
+      return sector + " is missing: the track is absent";
+    case LookupStatus::kTrackBeyondImage:
+      return sector + " is missing: the track starts at offset " +
+             number(reader.trackOffset(at.track)) +
+             ", beyond the image's size of " + number(reader.diskSize());
+    case LookupStatus::kWalkEndsAtCount:
+      return sector + " stands at record " + number(look.recordIndex) +
+             ", but the walk ends before it: record " +
+             number(look.walkEndIndex) + " says the track has " +
+             records(look.walkEnd.count);
+    case LookupStatus::kWalkEndsAtCountZero:
+      return sector + " stands at record " + number(look.recordIndex) +
+             ", but the walk ends before it: record " +
+             number(look.walkEndIndex) + " has a record count of 0";
+    case LookupStatus::kNoSuchId:
+      return sector + " is not on the track";
+    case LookupStatus::kFileEndsInTrack:
+      return sector + " is missing: the file ends inside the track, at " +
+             "record " + number(look.recordsWalked);
+    case LookupStatus::kBeyondReach:
+      return look.recordIndex >= 0
+                 ? sector +
+                       " runs on past 2 GiB - 1, beyond what the reader can "
+                       "address"
+                 : sector +
+                       " is missing: the track runs on past 2 GiB - 1, "
+                       "beyond what the reader can address";
+    case LookupStatus::kReadError:
+      return sector + " cannot be read: " + std::strerror(look.error);
+    case LookupStatus::kDataLengthZero:
+      return sector + " has a data length of 0";
+    case LookupStatus::kDataShort:
+      return sector + " holds only " + number(look.record.dataLength) +
+             " bytes";
+    case LookupStatus::kFileEndsInSector:
+      return "the file ends inside " + sector + ": " + number(look.available) +
+             " of its " + number(look.record.dataLength) + " bytes are there";
+  }
+  return "";
+}
+
+}  // namespace
+
+const char* reasonKind(LookupStatus status) {
+  switch (status) {
+    case LookupStatus::kFound:
+      return "";
+    case LookupStatus::kNoImage:
+      return "no-image";
+    case LookupStatus::kTrackOutsideTable:
+      return "track-outside-table";
+    case LookupStatus::kTrackAbsent:
+      return "track-absent";
+    case LookupStatus::kTrackBeyondImage:
+      return "track-beyond-image";
+    case LookupStatus::kWalkEndsAtCount:
+      return "walk-ends-at-count";
+    case LookupStatus::kWalkEndsAtCountZero:
+      return "walk-ends-at-count-zero";
+    case LookupStatus::kNoSuchId:
+      return "no-such-id";
+    case LookupStatus::kFileEndsInTrack:
+      return "file-ends-in-track";
+    case LookupStatus::kBeyondReach:
+      return "beyond-reach";
+    case LookupStatus::kReadError:
+      return "read-error";
+    case LookupStatus::kDataLengthZero:
+      return "data-length-zero";
+    case LookupStatus::kDataShort:
+      return "data-short";
+    case LookupStatus::kFileEndsInSector:
+      return "file-ends-in-sector";
+  }
+  return "";
+}
+
+Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
+                     std::int32_t n, std::int32_t wanted) {
+  const d88::SectorLookup look =
+      reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted);
+  Reason why;
+  why.at = at;
+  why.n = n;
+  if (look.status == LookupStatus::kFound) return why;
+  why.kind = reasonKind(look.status);
+  why.text = sentence(reader, at, look);
+  why.record = look.recordIndex;
+  return why;
+}
+
+Reason explainCut(d88::D88Reader& reader, const FileCut& cut,
+                  std::int32_t got) {
+  const std::int64_t runLength = std::int64_t{cut.skip} + cut.length;
+  if (got >= runLength || cut.n < 0 || cut.n > 8) {
+    Reason whole;
+    whole.at = {cut.track, cut.c, cut.h, cut.r};
+    whole.n = cut.n;
+    return whole;
+  }
+  const std::int64_t sectorSize = std::int64_t{128} << cut.n;
+  d88::SectorPosition at = {cut.track, cut.c, cut.h, cut.r};
+  for (std::int64_t done = 0; done + sectorSize <= got; done += sectorSize) {
+    at = reader.nextSector(at);
+  }
+  const std::int64_t rest = runLength - got;
+  return explainSector(
+      reader, at, cut.n,
+      static_cast<std::int32_t>(rest < sectorSize ? rest : sectorSize));
+}
+
+}  // namespace disks

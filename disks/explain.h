@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// Why a sector of a known disk could not be read whole, in the words both
+// tools use: d88info shows it for every probe and cut, d88extract for every
+// file it could not cut whole. Every reason is the reader's own
+// (D88Reader::lookUpSector); this only names it and puts it in a sentence.
+#ifndef D88_DISKS_EXPLAIN_H
+#define D88_DISKS_EXPLAIN_H
+
+#include <cstdint>
+#include <string>
+
+#include "d88/d88_reader.h"
+#include "disks/file_lists.h"
+
+namespace disks {
+
+/// Why a sector could not be read whole; `kind` is "" when it could.
+struct Reason {
+  std::string kind;  // a stable identifier, such as "no-such-id"
+  std::string text;  // a plain sentence
+  d88::SectorPosition at = {0, 0, 0, 0};
+  std::int32_t n = 0;
+  std::int32_t record = -1;  // the record that holds the sector, if any
+};
+
+/// The stable identifier of a lookup's status: "no-such-id", ...; "" for
+/// kFound.
+const char* reasonKind(d88::LookupStatus status);
+
+/// Why sector `at` (size code `n`) of the selected image does not give
+/// `wanted` data bytes; no reason when it does.
+Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
+                     std::int32_t n, std::int32_t wanted);
+
+/// Why the run of `cut` broke off after `got` bytes of its skip + length
+/// (0: nothing was read, so no file is made); no reason when the run is
+/// whole. Runs break off at a whole sector: the one after `got` bytes.
+Reason explainCut(d88::D88Reader& reader, const FileCut& cut, std::int32_t got);
+
+}  // namespace disks
+
+#endif  // D88_DISKS_EXPLAIN_H

@@ -10,7 +10,10 @@
 //               65,535 records, the data signature and every cut sector at
 //               its end: each lookup walks the whole track
 //
-// Each reports the time per image and the bytes of image per second. The
+// Each reports the time per image and the bytes of image per second.
+// DataDisksPaired runs the tool and floor_extract (bench/floor_extract.c, the
+// least a program can do for the same files, replaced as safely) in turn on
+// DataDisks, and reports the two times and their ratio. The
 // tool run is the one this build made; D88_BENCH_TOOL names another (an
 // older build, say) to compare with. The scratch directories are made under
 // TMPDIR. D88_BENCH_IMAGES names a directory to keep the three files in, for
@@ -20,6 +23,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -76,14 +80,14 @@ std::string toolPath() {
   return tool != nullptr && *tool != '\0' ? tool : D88EXTRACT_PATH;
 }
 
-// One run of the tool on `image` in `dir`, its console to /dev/null.
-bool runTool(const std::string& image, const std::string& dir) {
+// One run of `tool` on `image` in `dir`, its console to /dev/null.
+bool runProgram(std::string tool, const std::string& image,
+                const std::string& dir) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::string tool = toolPath();
   std::string path = image;
   char* argv[] = {tool.data(), path.data(), nullptr};
   pid_t child = 0;
@@ -93,6 +97,10 @@ bool runTool(const std::string& image, const std::string& dir) {
   int status = 0;
   return error == 0 && waitpid(child, &status, 0) == child &&
          WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool runTool(const std::string& image, const std::string& dir) {
+  return runProgram(toolPath(), image, dir);
 }
 
 void extractWhole(benchmark::State& state, const char* name, Bytes (*make)()) {
@@ -129,9 +137,41 @@ void Hostile(benchmark::State& state) {
   extractWhole(state, "Hostile", hostileDisks);
 }
 
+// The tool and the floor, one run of each an iteration, so that both meet
+// the same state of the machine.
+void DataDisksPaired(benchmark::State& state) {
+  const d88test::TempDir inputs;
+  const d88test::TempDir work;
+  const std::string image = inputs.write("bench.d88", dataDisks());
+  using Clock = std::chrono::steady_clock;
+  Clock::duration tool{}, floor{};
+  for (auto _ : state) {
+    const Clock::time_point start = Clock::now();
+    const bool toolRan = runTool(image, work.path());
+    const Clock::time_point middle = Clock::now();
+    const bool floorRan = runProgram(FLOOR_EXTRACT_PATH, image, work.path());
+    const Clock::time_point end = Clock::now();
+    if (!toolRan || !floorRan) {
+      state.SkipWithError("a run failed");
+      break;
+    }
+    tool += middle - start;
+    floor += end - middle;
+    state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+  }
+  const double toolMs = std::chrono::duration<double, std::milli>(tool).count();
+  const double floorMs =
+      std::chrono::duration<double, std::milli>(floor).count();
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["tool_ms"] = runs > 0 ? toolMs / runs : 0;
+  state.counters["floor_ms"] = runs > 0 ? floorMs / runs : 0;
+  state.counters["ratio"] = floorMs > 0 ? toolMs / floorMs : 0;
+}
+
 BENCHMARK(DataDisks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Unmatched)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Hostile)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DataDisksPaired)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

@@ -611,4 +611,106 @@ TEST_F(ReaderTest, EveryTruncationReadsCleanly) {
   }
 }
 
+// --- Why a lookup gives what it gives ---
+
+TEST_F(ReaderTest, LookupSaysWhyASectorIsNotReadWhole) {
+  using d88::LookupStatus;
+  D88Builder counted;
+  counted.image("D").track(0);
+  for (const int r : {1, 2, 3}) {
+    Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 1};
+    s.data = sectorData(0, r);
+    s.count = r == 2 ? 2 : 3;  // the walk ends at R2, index 1
+    counted.sector(s);
+  }
+  Sector zero;
+  zero.id = {0, 0, 1, 1};
+  zero.data = sectorData(0, 1);
+  zero.count = 0;
+  Sector empty;
+  empty.id = {0, 0, 1, 1};
+  empty.dataLength = 0;
+  D88Builder zeroFirst, emptyData, shortData, absent, beyond;
+  zeroFirst.image("D").track(0).sector(zero).sector({0, 0, 2, 1},
+                                                    sectorData(0, 2));
+  emptyData.image("D").track(0).sector(empty);
+  shortData.image("D").track(0).sector({0, 0, 1, 1}, sectorData(0, 1, 100));
+  absent.image("D").track(1).sector({0, 1, 1, 1}, sectorData(1, 1));
+  beyond.image("D").fullTrack(0).trackOffset(1, 0x7fff0000);
+  Bytes cutShort = D88Builder().image("D").fullTrack(0).build();
+  cutShort.resize(cutShort.size() - 56);
+  Bytes cutInTrack = D88Builder().image("D").fullTrack(0).build();
+  cutInTrack.resize(cutInTrack.size() - 272 - 56);
+
+  struct Case {
+    const char* what;
+    Bytes file;
+    int track, r;
+    std::int32_t wanted;
+    LookupStatus status;
+    std::int32_t record, walkEnd, available;
+  };
+  const Bytes full = D88Builder().image("D").fullTrack(0).build();
+  const Case cases[] = {
+      {"found", full, 0, 5, 256, LookupStatus::kFound, 4, -1, 256},
+      {"part of a sector", full, 0, 5, 10, LookupStatus::kFound, 4, -1, 10},
+      {"track 164", full, 164, 1, 256, LookupStatus::kTrackOutsideTable, -1, -1,
+       0},
+      {"absent track", absent.build(), 0, 1, 256, LookupStatus::kTrackAbsent,
+       -1, -1, 0},
+      {"track past the image", beyond.build(), 1, 1, 256,
+       LookupStatus::kTrackBeyondImage, -1, -1, 0},
+      {"past the count", counted.build(), 0, 3, 256,
+       LookupStatus::kWalkEndsAtCount, 2, 1, 0},
+      {"past a count of 0", zeroFirst.build(), 0, 2, 256,
+       LookupStatus::kWalkEndsAtCountZero, 1, 0, 0},
+      {"the count-0 record itself", zeroFirst.build(), 0, 1, 256,
+       LookupStatus::kWalkEndsAtCountZero, 0, 0, 0},
+      {"no such ID", full, 0, 17, 256, LookupStatus::kNoSuchId, -1, 15, 0},
+      {"no data", emptyData.build(), 0, 1, 256, LookupStatus::kDataLengthZero,
+       0, -1, 0},
+      {"short data", shortData.build(), 0, 1, 256, LookupStatus::kDataShort, 0,
+       -1, 100},
+      {"file ends in the sector", cutShort, 0, 16, 256,
+       LookupStatus::kFileEndsInSector, 15, -1, 200},
+      {"file ends in the track", cutInTrack, 0, 16, 256,
+       LookupStatus::kFileEndsInTrack, -1, -1, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    openBytes(k.file);
+    ASSERT_TRUE(reader.selectImage(0));
+    const d88::SectorLookup look = reader.lookUpSector(
+        k.track, k.track / 2, k.track % 2, k.r, 1, k.wanted);
+    EXPECT_EQ(look.status, k.status);
+    EXPECT_EQ(look.recordIndex, k.record);
+    EXPECT_EQ(look.walkEndIndex, k.walkEnd);
+    EXPECT_EQ(look.available, k.available);
+    EXPECT_EQ(
+        static_cast<std::int32_t>(
+            sector(k.track, k.track / 2, k.track % 2, k.r, 1, k.wanted).size()),
+        k.available);
+  }
+  // The walk in the file ends at its 15th record.
+  openBytes(cutInTrack);
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(reader.lookUpSector(0, 0, 0, 16, 1, 256).recordsWalked, 15);
+  reader.close();
+  EXPECT_EQ(reader.lookUpSector(0, 0, 0, 1, 1, 256).status,
+            LookupStatus::kNoImage);
+  EXPECT_EQ(reader.imageCount(), 0);
+}
+
+TEST_F(ReaderTest, RoomOfATrackEndsAtTheNextTrackOrTheImage) {
+  D88Builder b;
+  b.image("D").fullTrack(2).fullTrack(0).fullTrack(1);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(reader.trackRoomEnd(2), reader.trackPosition(0));
+  EXPECT_EQ(reader.trackRoomEnd(0), reader.trackPosition(1));
+  EXPECT_EQ(reader.trackRoomEnd(1), reader.diskSize());
+  EXPECT_EQ(reader.trackRoomEnd(3), -1);
+}
+
 }  // namespace

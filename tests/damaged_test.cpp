@@ -42,9 +42,7 @@ Outcome runWithMarker(const Bytes& file, std::uint8_t marker) {
 }
 
 TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
-  const std::string announce =
-      "Program Disk "
-      "\x82\xf0\x94\x46\x8e\xaf\x82\xb5\x82\xdc\x82\xb5\x82\xbd.\n";
+  const std::string& announce = d88test::kProgramDiskLine;
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     SCOPED_TRACE(image.name + ": " + image.breaks);
     const Outcome a = runWithMarker(image.file, 0xa5);

@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/console_texts.h"
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
@@ -110,10 +111,8 @@ class Injector {
   mutable std::string trace_;
 };
 
-// "ファイルをオープンできません." in Shift_JIS: the image did not open.
-const std::string kCannotOpen =
-    "\x83\x74\x83\x40\x83\x43\x83\x8b\x82\xf0\x83\x49\x81\x5b\x83\x76\x83\x93"
-    "\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1.\n";
+// The image did not open.
+const std::string& kCannotOpen = d88test::kCannotOpenLine;
 
 // What went wrong in `got`, a run with one call failing, against `clean`;
 // empty when all is well.

@@ -205,8 +205,8 @@ TEST_F(InfoTest, NamesTheTrueReasonASectorIsNotRead) {
   // Each image: the program disk with track 8 broken as `breakIt` says.
   auto image = [](auto breakIt) {
     D88Builder b;
-    b.image("P").track(4).sector({2, 0, 4, 1},
-                                 d88test::textSector("PUSH SPACE KEY", 0));
+    b.image("P");
+    d88test::addProgramSignature(b);
     b.track(8);
     std::vector<Sector> sectors;
     for (int r = 1; r <= 16; ++r) {
@@ -651,7 +651,7 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   b.image("PROGRAM").track(0).sector({0, 0, 1, 7},
                                      d88test::sectorData(0, 1, 65535));
   b.track(1).sector({0, 1, 1, 7}, d88test::sectorData(1, 1, 16384));
-  b.track(4).sector({2, 0, 4, 1}, d88test::textSector("PUSH SPACE KEY", 0));
+  d88test::addProgramSignature(b);
   const std::string image = inputs.write("disk.d88", b.build());
   const std::string tool = d88test::shellQuote(D88INFO_PATH);
   const std::string log = work.file("../info-err.log");

@@ -57,6 +57,10 @@ void addSaltedTrack(D88Builder& b, int track, std::uint8_t salt) {
   }
 }
 
+void addProgramSignature(D88Builder& b) {
+  b.track(4).sector({2, 0, 4, 1}, textSector("PUSH SPACE KEY", 0));
+}
+
 void addProgramDisk(D88Builder& b, std::uint8_t salt) {
   b.image("PROGRAM", 0x00).track(4);
   for (int r = 1; r <= 16; ++r) {

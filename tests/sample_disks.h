@@ -18,6 +18,10 @@ Bytes saltedData(int track, int r, std::uint8_t salt);
 /// Appends a full track of 16 salted 256-byte sectors.
 void addSaltedTrack(D88Builder& b, int track, std::uint8_t salt);
 
+/// The program disk's signature sector, "PUSH SPACE KEY" at byte 0 of C2 H0
+/// R4, as the one sector of a new track 4 of the current image.
+void addProgramSignature(D88Builder& b);
+
 /// A program disk: track 4 with "PUSH SPACE KEY" at byte 0 of R4, and track
 /// 8, the one DRIVER is cut from.
 void addProgramDisk(D88Builder& b, std::uint8_t salt = 0);

@@ -57,9 +57,4 @@ Bytes readWholeFile(const std::string& path, bool* exists) {
                std::istreambuf_iterator<char>());
 }
 
-bool fileExists(const std::string& path) {
-  std::error_code ignored;
-  return fs::exists(path, ignored);
-}
-
 }  // namespace d88test

@@ -31,7 +31,6 @@ class TempDir {
 /// The whole contents of the file at `path`; `exists` tells whether there
 /// was one.
 Bytes readWholeFile(const std::string& path, bool* exists = nullptr);
-bool fileExists(const std::string& path);
 
 }  // namespace d88test
 

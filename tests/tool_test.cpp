@@ -110,7 +110,7 @@ TEST_F(ToolTest, DiskWithBothSignaturesIsTheProgramDisk) {
   D88Builder b;
   d88test::addDataDisk(b);
   d88test::addSaltedTrack(b, 8, 0);
-  b.track(4).sector({2, 0, 4, 1}, d88test::textSector("PUSH SPACE KEY", 0));
+  d88test::addProgramSignature(b);
   const auto r = run(b.build());
   EXPECT_EQ(r.out, consoleText(kProgramDisk + "cutting ... DRIVER\n"));
   expectFiles(d88test::programFiles());

@@ -42,7 +42,6 @@ Outcome runWithMarker(const Bytes& file, std::uint8_t marker) {
 }
 
 TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
-  const std::string& announce = d88test::kProgramDiskLine;
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     SCOPED_TRACE(image.name + ": " + image.breaks);
     const Outcome a = runWithMarker(image.file, 0xa5);

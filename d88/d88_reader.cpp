@@ -62,11 +62,10 @@ class D88Reader::Cursor {
     }
     const std::uint8_t* record = reader_->fetch(next_, kRecordHeaderSize);
     if (record == nullptr) return stop(End::kFileEnds);
+    position_ = next_;
     if (rules_ == Rules::kLookup && endsLookupBefore(record)) {
-      position_ = next_;
       return stop(End::kCountZero);
     }
-    position_ = next_;
     index_ = taken_++;
     next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
     if (rules_ != Rules::kLaidOut && isLastRecord(record, index_)) {

@@ -13,13 +13,11 @@ namespace {
 // A record whose record count is 0 ends a lookup before it is looked at: no
 // index can be its count less one, so a walk that took it would never end
 // by the count. A listing takes it and goes on.
-bool endsLookupBefore(const std::uint8_t* record) {
-  return readLe16(record + kRecordCountOffset) == 0;
-}
+bool endsLookupBefore(std::int32_t recordCount) { return recordCount == 0; }
 
 // The record whose index is its record count less one is the track's last.
-bool isLastRecord(const std::uint8_t* record, std::int32_t index) {
-  return index == readLe16(record + kRecordCountOffset) - 1;
+bool isLastRecord(std::int32_t recordCount, std::int32_t index) {
+  return index == recordCount - 1;
 }
 
 RecordInfo recordInfo(const std::uint8_t* record, std::int64_t position) {
@@ -63,14 +61,13 @@ class D88Reader::Cursor {
     const std::uint8_t* record = reader_->fetch(next_, kRecordHeaderSize);
     if (record == nullptr) return stop(End::kFileEnds);
     position_ = next_;
-    if (rules_ == Rules::kLookup && endsLookupBefore(record)) {
+    const std::int32_t count = readLe16(record + kRecordCountOffset);
+    if (rules_ == Rules::kLookup && endsLookupBefore(count)) {
       return stop(End::kCountZero);
     }
     index_ = taken_++;
     next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
-    if (rules_ != Rules::kLaidOut && isLastRecord(record, index_)) {
-      lastTaken_ = true;
-    }
+    lastTaken_ = rules_ != Rules::kLaidOut && isLastRecord(count, index_);
     return record;
   }
 
@@ -231,8 +228,8 @@ bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
   return true;
 }
 
-const std::uint8_t* D88Reader::fetch(std::int64_t position,
-                                     std::int32_t length) {
+const std::uint8_t* D88Reader::fetchAnew(std::int64_t position,
+                                         std::int32_t length) {
   std::int32_t got = 0;
   const std::uint8_t* bytes = bytesAt(position, length, got);
   if (got < length) {

@@ -285,6 +285,13 @@ class D88Reader {
     const std::uint8_t* at(InputFile& file, std::int64_t position,
                            std::int32_t length, std::int32_t& got);
     void clear();
+    // The `length` bytes at `position` when all of them are held, else null:
+    // the walk's fast path, one compare a record.
+    const std::uint8_t* held(std::int64_t position, std::int32_t length) const {
+      return position >= start_ && position + length <= start_ + length_
+                 ? bytes_ + (position - start_)
+                 : nullptr;
+    }
 
    private:
     std::int64_t start_ = 0;
@@ -302,7 +309,15 @@ class D88Reader {
   bool readHeader(std::int64_t position, std::uint8_t* header);
   // `length` bytes (at most kWindowSize) at `position`; null where the file
   // ends first, the position is out of reach or the read fails.
-  const std::uint8_t* fetch(std::int64_t position, std::int32_t length);
+  const std::uint8_t* fetch(std::int64_t position, std::int32_t length) {
+    // What the window holds was within reach when it was read.
+    if (const std::uint8_t* held = window_.held(position, length)) {
+      shortfall_ = Shortfall::kNone;
+      return held;
+    }
+    return fetchAnew(position, length);
+  }
+  const std::uint8_t* fetchAnew(std::int64_t position, std::int32_t length);
   // Up to `length` bytes (at most kWindowSize) at `position`, as many as
   // the file holds within reach (`got`); shortfall_ says why there are
   // fewer.

@@ -84,6 +84,14 @@ void exercise(d88::D88Reader& reader, d88fuzz::ParamSource& p) {
         const std::int32_t got = reader.readSector(track, id[0], id[1], id[2],
                                                    id[3], buffer, length);
         check(got >= 0 && got <= (length > 0 ? length : 0) && got <= 65535);
+        // The reader's explanation agrees with what the read gave.
+        if (length > 0) {
+          const d88::SectorLookup look =
+              reader.lookUpSector(track, id[0], id[1], id[2], id[3], length);
+          check(look.available == got);
+          check(look.status != d88::LookupStatus::kFound || got == length);
+          check(got == 0 || look.recordIndex >= 0);
+        }
         break;
       }
       case 1: {

@@ -13,6 +13,8 @@
 #include "extract/messages.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/options.h"
+#include "platform/shown_text.h"
 
 namespace extract {
 
@@ -27,7 +29,7 @@ d88::D88Reader theReader;
 namespace {
 
 constexpr char kUsage[] = "Usage: %s [d88file]\n";
-constexpr char kDefaultProgramName[] = "d88extract";
+constexpr char kProgram[] = "d88extract";
 constexpr char kHelp[] =
     "Usage: %s [OPTION]... FILE.d88\n"
     "Cut the files of two known disks out of a D88 floppy-disk image file:\n"
@@ -36,18 +38,31 @@ constexpr char kHelp[] =
     "\n"
     "  -C, --directory=DIR  write the files into DIR (made if missing)\n"
     "                       instead of the current directory\n"
+    "  -v, --verbose        say why a file is short or not cut, why the image\n"
+    "                       did not open, and when nothing was recognised\n"
+    "                       (always said on a terminal)\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
-    "  --                   end the options; the next argument is the image\n"
+    "  --                   end the options; the rest is the image\n"
     "\n"
     "A file of the same name is replaced only once the new one is complete.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
+enum OptionId { kDirectory, kVerbose, kHelpOption, kVersion };
+
+const platform::OptionSpec kOptions[] = {
+    {kDirectory, 'C', "directory", true},
+    {kVerbose, 'v', "verbose", false},
+    {kHelpOption, 'h', "help", false},
+    {kVersion, 'V', "version", false},
+};
+
 // What one run of the tool shares between its steps.
 struct Run {
   platform::ConsoleStream out{stdout};
   platform::ConsoleStream err{stderr};
+  platform::Messages messages{kProgram, out, err};
   std::string directory;  // where files go; "" for the current directory
   bool writeFailed = false;
 };
@@ -57,24 +72,26 @@ Run& run() {
   return state;
 }
 
-// Standard error, after standard output has gone out, so that a log of both
-// streams keeps the order in which things happened.
-void sayError(const std::string& bytes, const std::string& utf8) {
-  run().out.flush();
-  run().err.write(bytes, utf8);
+// A fresh run: the console as it is now, nothing chosen yet.
+void restart(Run& state) {
+  state.out = platform::ConsoleStream(stdout);
+  state.err = platform::ConsoleStream(stderr);
+  state.messages.setVerbose(false);
+  state.directory.clear();
+  state.writeFailed = false;
 }
 
-void sayError(const std::string& text) { sayError(text, text); }
+platform::Messages& messages() { return run().messages; }
 
 void say(const ConsoleText& text) { run().out.write(text.shiftJis, text.utf8); }
 
 // Reports the reader's first I/O error, if there is one: from then on
 // nothing the image gives can be trusted to be the whole of it.
-bool readFailed(const char* image) {
+bool readFailed(const std::string& image) {
   const int error = theReader.ioError();
   if (error == 0) return false;
-  sayError(
-      format("d88extract: cannot read %s: %s\n", image, std::strerror(error)));
+  messages().say(
+      format("cannot read %s: %s", image.c_str(), std::strerror(error)));
   return true;
 }
 
@@ -82,8 +99,7 @@ bool readFailed(const char* image) {
 // arrived.
 int finish(int status) {
   if (!run().out.flush()) {
-    run().err.write(format("d88extract: write error: %s\n",
-                           std::strerror(run().out.error())));
+    messages().say(format("write error: %s", std::strerror(run().out.error())));
     return 1;
   }
   // A warning or an error that could not be given leaves the status to say
@@ -91,8 +107,13 @@ int finish(int status) {
   return run().err.error() != 0 ? 1 : status;
 }
 
-bool isOption(const char* arg, const char* shortName, const char* longName) {
-  return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
+// Why the cut of `cut` broke off after `got` bytes, or gave nothing when
+// `got` is 0: the reader's own account, "" when it has none.
+std::string whyCut(const FileCut& cut, std::int32_t got) {
+  // The reader's account is still to come; until then there is none.
+  (void)cut;
+  (void)got;
+  return "";
 }
 
 }  // namespace
@@ -106,7 +127,20 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const std::int32_t got = theReader.readSectors(
       track, c, h, r, n, transferBuffer, static_cast<std::int32_t>(runLength));
   // A failed read is not the end of the data: nothing is made of it.
-  if (got == 0 || theReader.ioError() != 0) return false;
+  if (theReader.ioError() != 0) return false;
+  FileCut cut = {{}, track, c, h, r, n, skip, length};
+  std::snprintf(cut.name, sizeof cut.name, "%s", name);
+  const std::string shownName = platform::showPath(name);
+  if (got == 0) {
+    if (messages().explains()) {
+      const std::string why = whyCut(cut, got);
+      if (!why.empty()) {
+        messages().say(
+            format("%s not cut: %s", shownName.c_str(), why.c_str()));
+      }
+    }
+    return false;
+  }
   run().out.write(format("cutting ... %s\n", name));
 
   // Only what this run read goes into the file: past a break, the buffer
@@ -119,87 +153,104 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
                                           static_cast<std::size_t>(kept),
                                           theReader.fileIdentity());
   if (error != 0) {
-    sayError(format("cannot write %s: %s\n", name,
-                    error == platform::kIsTheImage
-                        ? "it is the image being read"
-                        : std::strerror(error)));
+    messages().say(format("cannot write %s: %s", shownName.c_str(),
+                          error == platform::kIsTheImage
+                              ? "it is the image being read"
+                              : std::strerror(error)));
     run().writeFailed = true;
     return false;
   }
   if (kept < length) {
-    sayError(format("warning: %s: only %d of %d bytes could be read\n", name,
-                    static_cast<int>(kept), static_cast<int>(length)));
+    messages().say(format("warning: %s: only %d of %d bytes could be read",
+                          shownName.c_str(), static_cast<int>(kept),
+                          static_cast<int>(length)));
+    if (messages().explains()) {
+      const std::string why = whyCut(cut, got);
+      if (!why.empty()) {
+        messages().say(
+            format("%s cut short: %s", shownName.c_str(), why.c_str()));
+      }
+    }
   }
   return true;
 }
 
 int extractMain(int argc, char** argv) {
   Run& state = run();
-  state = Run();
+  restart(state);
   const char* program =
       argc >= 1 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0'
           ? argv[0]
-          : kDefaultProgramName;
-  int next = 1;
-  bool wrong = argv == nullptr;
-  for (; !wrong && next < argc; ++next) {
-    const char* arg = argv[next];
-    if (arg == nullptr) {
-      wrong = true;
-    } else if (std::strcmp(arg, "--") == 0) {
-      ++next;
-      break;
-    } else if (arg[0] != '-') {
-      break;
-    } else if (isOption(arg, "-h", "--help")) {
-      state.out.write(format(kHelp, program));
-      return finish(0);
-    } else if (isOption(arg, "-V", "--version")) {
-      state.out.write("d88extract " D88_VERSION "\n");
-      return finish(0);
-    } else if (isOption(arg, "-C", "--directory")) {
-      if (next + 1 >= argc || argv[next + 1] == nullptr) {
-        wrong = true;
-      } else {
-        state.directory = argv[++next];
-      }
-    } else if (std::strncmp(arg, "--directory=", 12) == 0) {
-      state.directory = arg + 12;
-    } else {
-      wrong = true;
+          : kProgram;
+  const platform::CommandLine line =
+      platform::parseCommandLine(argc, argv, kOptions);
+  for (const platform::GivenOption& given : line.options) {
+    switch (given.id) {
+      case kDirectory:
+        state.directory = given.value;
+        break;
+      case kVerbose:
+        state.messages.setVerbose(true);
+        break;
+      case kHelpOption:
+        state.out.write(format(kHelp, program));
+        return finish(0);
+      case kVersion:
+        state.out.write("d88extract " D88_VERSION "\n");
+        return finish(0);
     }
   }
-  if (wrong || argc - next != 1 || argv[next] == nullptr) {
-    sayError(format(kUsage, program));
+  // A mistake is named before the usage line; a wrong number of images gets
+  // the usage line alone, as it always has, and the pointer to --help only
+  // for a person.
+  if (!line.mistake.empty() || line.operands.size() != 1) {
+    if (!line.mistake.empty()) state.messages.say(line.mistake);
+    state.messages.sayAsIs(format(kUsage, program));
+    if (!line.mistake.empty() || state.messages.explains()) {
+      state.messages.sayAsIs(platform::tryHelpLine(kProgram));
+    }
     return finish(1);
   }
-  const char* image = argv[next];
-  if (!theReader.open(image)) {
-    sayError(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
+  const std::string& image = line.operands[0];
+  const std::string shownImage = platform::showPath(image);
+  if (!theReader.open(image.c_str())) {
+    const int why = errno;
+    state.messages.sayAsIs(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
+    state.messages.explain(
+        format("cannot open %s: %s", shownImage.c_str(), std::strerror(why)));
     return finish(1);
   }
-  if (readFailed(image)) return finish(1);
+  if (readFailed(shownImage)) return finish(1);
   if (!state.directory.empty()) {
     const std::string why = platform::makeDirectories(state.directory);
     if (!why.empty()) {
-      sayError(format("d88extract: cannot make directory %s: %s\n",
-                      state.directory.c_str(), why.c_str()));
+      state.messages.say(format("cannot make directory %s: %s",
+                                platform::showPath(state.directory).c_str(),
+                                why.c_str()));
       return finish(1);
     }
   }
   const std::int32_t count = theReader.imageCount();
+  bool recognised = false;
   for (std::int32_t i = 0; i < count; ++i) {
     theReader.selectImage(i);
     theReader.setSectorRange(1, 16);
     const Recognition seen = disks::recogniseDisk(theReader, transferBuffer);
-    if (readFailed(image)) return finish(1);
+    if (readFailed(shownImage)) return finish(1);
     if (seen.kind == DiskKind::kNone) continue;
+    recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
     for (const FileCut& cut : disks::cutList(seen.kind)) {
       cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
               cut.length);
-      if (readFailed(image)) return finish(1);
+      if (readFailed(shownImage)) return finish(1);
     }
+  }
+  if (!recognised) {
+    state.messages.explain(format(
+        "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
+        shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",
+        shownImage.c_str()));
   }
   return finish(state.writeFailed ? 1 : 0);
 }

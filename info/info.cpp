@@ -10,12 +10,14 @@
 #include "info/analysis.h"
 #include "info/views.h"
 #include "platform/console.h"
+#include "platform/options.h"
 
 namespace info {
 
 namespace {
 
 constexpr char kUsage[] = "usage: d88info [--sectors] [--json] FILE...\n";
+constexpr char kProgram[] = "d88info";
 constexpr char kHelp[] =
     "Usage: d88info [OPTION]... FILE...\n"
     "Show what each D88 file holds: its images, what other D88 readers trip\n"
@@ -31,9 +33,14 @@ constexpr char kHelp[] =
     "Exit status: 0, or 1 when a file could not be opened or read, for a\n"
     "wrong command line, or when the output could not be written.\n";
 
-bool isOption(const char* arg, const char* shortName, const char* longName) {
-  return std::strcmp(arg, shortName) == 0 || std::strcmp(arg, longName) == 0;
-}
+enum OptionId { kSectors, kJson, kHelpOption, kVersion };
+
+const platform::OptionSpec kOptions[] = {
+    {kSectors, 0, "sectors", false},
+    {kJson, 0, "json", false},
+    {kHelpOption, 'h', "help", false},
+    {kVersion, 'V', "version", false},
+};
 
 }  // namespace
 
@@ -48,34 +55,36 @@ int infoMain(int argc, char** argv) {
     }
     return err.error() != 0 ? 1 : status;
   };
+  platform::Messages messages(kProgram, out, err);
   bool listSectors = false;
   bool json = false;
-  std::vector<std::string> paths;
-  bool options = true;
-  for (int i = 1; i < argc && argv != nullptr && argv[i] != nullptr; ++i) {
-    const char* arg = argv[i];
-    if (!options || arg[0] != '-') {
-      paths.emplace_back(arg);
-    } else if (std::strcmp(arg, "--") == 0) {
-      options = false;
-    } else if (std::strcmp(arg, "--sectors") == 0) {
-      listSectors = true;
-    } else if (std::strcmp(arg, "--json") == 0) {
-      json = true;
-    } else if (isOption(arg, "-h", "--help")) {
-      out.write(kHelp);
-      return finish(0);
-    } else if (isOption(arg, "-V", "--version")) {
-      out.write("d88info " D88_VERSION "\n");
-      return finish(0);
-    } else {
-      paths.clear();
-      break;
+  const platform::CommandLine line =
+      platform::parseCommandLine(argc, argv, kOptions);
+  for (const platform::GivenOption& given : line.options) {
+    switch (given.id) {
+      case kSectors:
+        listSectors = true;
+        break;
+      case kJson:
+        json = true;
+        break;
+      case kHelpOption:
+        out.write(kHelp);
+        return finish(0);
+      case kVersion:
+        out.write("d88info " D88_VERSION "\n");
+        return finish(0);
     }
   }
-  if (paths.empty()) {
-    out.flush();
-    err.write(kUsage);
+  const std::vector<std::string>& paths = line.operands;
+  // A mistake is named before the usage line; no file gets the usage line
+  // alone, and the pointer to --help only for a person.
+  if (!line.mistake.empty() || paths.empty()) {
+    if (!line.mistake.empty()) messages.say(line.mistake);
+    messages.sayAsIs(kUsage);
+    if (!line.mistake.empty() || messages.explains()) {
+      messages.sayAsIs(platform::tryHelpLine(kProgram));
+    }
     return finish(1);
   }
   int status = 0;

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Disk names and paths as d88info shows them: readable where they decode,
-// and never able to move a terminal around. In every form `\` and `"` are
-// escaped, and no control character (C0, DEL, C1) is let through.
+// and never able to move a terminal around, by the escaping rules of
+// platform/shown_text.h that both tools share.
 #ifndef D88_INFO_NAMES_H
 #define D88_INFO_NAMES_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "platform/shown_text.h"
 
 namespace info {
 
@@ -26,7 +28,7 @@ struct ShownName {
 ShownName showName(const std::string& bytes);
 
 /// A path given on the command line, UTF-8 where it is that.
-std::string showPath(const std::string& path);
+using platform::showPath;
 
 /// "ascii", "shift_jis" or "bytes".
 const char* formName(NameForm form);

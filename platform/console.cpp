@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #ifdef _WIN32
@@ -79,6 +80,9 @@ void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
 namespace {
 
 bool localeTakesUtf8() {
+  // A UTF-8 locale that is not installed (common in containers) still says
+  // what the terminal shows.
+  if (namesUtf8(namedLocale())) return true;
   // Ask the user's locale without leaving the program in it.
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
@@ -125,6 +129,27 @@ bool ConsoleStream::flush() {
   return true;
 }
 
+std::string namedLocale() {
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') return value;
+  }
+  return "";
+}
+
+bool namesUtf8(const std::string& locale) {
+  const std::size_t dot = locale.find('.');
+  if (dot == std::string::npos) return false;
+  std::string codeset;
+  for (std::size_t at = dot + 1; at < locale.size() && locale[at] != '@';
+       ++at) {
+    const char ch = locale[at];
+    if (ch == '-' || ch == '_') continue;
+    codeset += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  return codeset == "utf8";
+}
+
 std::string format(const char* pattern, ...) {
   va_list args;
   va_start(args, pattern);
@@ -142,6 +167,10 @@ std::string format(const char* pattern, ...) {
 
 void Messages::say(const std::string& text) {
   sayAsIs(program_ + ": " + text + "\n", program_ + ": " + text + "\n");
+}
+
+void Messages::explain(const std::string& text) {
+  if (explains()) say(text);
 }
 
 void Messages::sayAsIs(const std::string& bytes, const std::string& utf8) {

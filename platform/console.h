@@ -52,6 +52,15 @@ class ConsoleStream {
   int error_ = 0;
 };
 
+/// The locale the user named for the character set: LC_ALL, LC_CTYPE or
+/// LANG, the first one that is set and not empty; "" when none is.
+std::string namedLocale();
+
+/// Whether the locale name `locale` names UTF-8 as its codeset
+/// ("ja_JP.UTF-8", "en_US.utf8", "de_DE.UTF-8@euro"), whether or not that
+/// locale is installed.
+bool namesUtf8(const std::string& locale);
+
 /// printf into a string.
 #if defined(__GNUC__)
 __attribute__((format(printf, 1, 2)))
@@ -62,6 +71,8 @@ format(const char* pattern, ...);
 /// A tool's own messages on standard error, each a line under its name:
 /// "d88extract: cannot write VOICE: No space left on device". Standard
 /// output goes out first, so that a log of both keeps the order of events.
+/// Explanations, which say more than the tool always has, go out only for
+/// a person: when standard error is a terminal, or when asked for (-v).
 class Messages {
  public:
   Messages(const char* program, ConsoleStream& out, ConsoleStream& err)
@@ -71,11 +82,19 @@ class Messages {
   void say(const std::string& text);
   /// Writes `bytes` (or `utf8` for a person) as they are, with no name.
   void sayAsIs(const std::string& bytes, const std::string& utf8);
+  void sayAsIs(const std::string& text) { sayAsIs(text, text); }
+  /// say(text), when explanations go out.
+  void explain(const std::string& text);
+  /// Whether explanations go out.
+  bool explains() const { return verbose_ || err_.isTerminal(); }
+  /// Asks for explanations whatever standard error is.
+  void setVerbose(bool verbose) { verbose_ = verbose; }
 
  private:
   std::string program_;
   ConsoleStream& out_;
   ConsoleStream& err_;
+  bool verbose_ = false;
 };
 
 }  // namespace platform

@@ -65,7 +65,8 @@ TEST(DamagedImageTest, EveryDamagedImageGivesACleanResult) {
       if (image.driverLength < 0) continue;
       out += "cutting ... DRIVER\n";
       if (image.driverLength < 4096) {
-        err += "warning: DRIVER: only " + std::to_string(image.driverLength) +
+        err += "d88extract: warning: DRIVER: only " +
+               std::to_string(image.driverLength) +
                " of 4096 bytes could be read\n";
       }
     }

@@ -139,8 +139,8 @@ std::string check(const Outcome& got, const Outcome& clean,
     allNew = false;
     if (at->second != Injector::oldBytes(name)) {
       wrong += name + " is neither old nor new; ";
-    } else if (!runEnded && got.err.find("cannot write " + name + ":") ==
-                                std::string::npos) {
+    } else if (!runEnded && got.err.find("d88extract: cannot write " + name +
+                                         ":") == std::string::npos) {
       wrong += name + " left old without a word; ";
     }
   }
@@ -150,9 +150,11 @@ std::string check(const Outcome& got, const Outcome& clean,
   // not be written, which the status then tells.
   std::istringstream warnings(clean.err);
   for (std::string line; std::getline(warnings, line);) {
-    const std::size_t colon = line.find(':', 9);
-    if (line.rfind("warning: ", 0) != 0 || colon == std::string::npos) continue;
-    const std::string name = line.substr(9, colon - 9);
+    const std::string warning = "d88extract: warning: ";
+    const std::size_t colon = line.find(':', warning.size());
+    if (line.rfind(warning, 0) != 0 || colon == std::string::npos) continue;
+    const std::string name =
+        line.substr(warning.size(), colon - warning.size());
     const auto at = got.files.find(name);
     if (at != got.files.end() && at->second == clean.files.at(name) &&
         got.err.find(line) == std::string::npos && got.status != 1) {
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
                           names);
   const Outcome clean = injector.run("");
   if (clean.status != 0 || clean.files.size() != names.size() ||
-      clean.err.find("warning: VOICE:") == std::string::npos) {
+      clean.err.find("d88extract: warning: VOICE:") == std::string::npos) {
     std::fprintf(stderr, "the clean run is not as expected (status %d):\n%s",
                  clean.status, clean.err.c_str());
     return 1;

@@ -606,21 +606,43 @@ TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
 
 TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
   const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
-  const std::vector<std::vector<std::string>> wrong = {
-      {}, {"--sectors"}, {"--bogus", "a.d88"}, {"-x"}, {"--", "--json"}};
-  for (const auto& args : wrong) {
-    SCOPED_TRACE(args.size());
-    const Report r = info(args);
-    if (args.size() == 2 && args[0] == "--") {
-      // After "--" the rest are files, however they look.
-      EXPECT_EQ(r.err,
-                "d88info: cannot open --json: No such file or "
-                "directory\n");
-      continue;
-    }
+  struct Case {
+    std::vector<std::string> args;
+    std::string mistake;  // "": no file, the usage line alone
+  };
+  const Case wrong[] = {
+      {{}, ""},
+      {{"--sectors"}, ""},
+      {{"--json", "--"}, ""},
+      {{"--bogus", "a.d88"}, "unknown option '--bogus'"},
+      {{"a.d88", "-x"}, "unknown option '-x'"},
+      {{"--js", "a.d88"}, "unknown option '--js'"},
+      {{"a.d88", "--json=yes"}, "option '--json' takes no value"},
+  };
+  for (const Case& k : wrong) {
+    SCOPED_TRACE(k.args.empty() ? "no arguments" : k.args[0]);
+    const Report r = info(k.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, usage);
+    EXPECT_EQ(r.err, k.mistake.empty()
+                         ? usage
+                         : "d88info: " + k.mistake + "\n" + usage +
+                               "Try 'd88info --help' for more information.\n");
+  }
+  {
+    // After "--" the rest are files, however they look.
+    const Report r = info({"--", "--json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "d88info: cannot open --json: No such file or directory\n");
+  }
+  {
+    // Options may follow the files.
+    D88Builder b;
+    b.image("P");
+    const Report r = info({inputs.write("late.d88", b.build()), "--json"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(json::parse(r.out)["files"].size(), 1u);
   }
   Report r = info({inputs.path()});
   EXPECT_EQ(r.status, 1);

@@ -70,7 +70,7 @@ class ToolTest : public ::testing::Test {
 // own words, so only the native tool's reason is compared.
 inline void expectWriteError(const std::string& err, const std::string& name,
                              int error) {
-  const std::string prefix = "cannot write " + name + ": ";
+  const std::string prefix = "d88extract: cannot write " + name + ": ";
   if (toolIsNative()) {
     EXPECT_EQ(err, prefix + std::strerror(error) + "\n");
   } else {

@@ -11,13 +11,8 @@
 #include "d88/version.h"
 #include "tests/console_texts.h"
 #include "tests/sample_disks.h"
+#include "tests/terminal.h"
 #include "tests/tool_fixture.h"
-
-#ifdef __linux__
-#include <pty.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -44,8 +39,9 @@ TEST_F(ToolTest, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out;
-    for (const char* listed : {"-C, --directory=DIR", "-h, --help",
-                               "-V, --version", "DRIVER", "MUS24"}) {
+    for (const char* listed :
+         {"-C, --directory=DIR", "-v, --verbose", "-h, --help", "-V, --version",
+          "DRIVER", "MUS24"}) {
       EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
     }
   }
@@ -59,13 +55,19 @@ TEST_F(ToolTest, HelpAndVersion) {
 
 TEST_F(ToolTest, DirectoryOptionWritesThereMakingItFirst) {
   const std::string image = inputs.write("disk.d88", programDisk());
+  // Options and the image in either order, the value beside its option or
+  // after it.
   const std::vector<std::vector<std::string>> commandLines = {
       {"-C", "new/nested/dir", image},
+      {"-Cnew/nested/dir", image},
       {"--directory", "new/nested/dir", image},
       {"--directory=new/nested/dir", image},
+      {image, "-C", "new/nested/dir"},
+      {image, "--directory=new/nested/dir"},
+      {"-vCnew/nested/dir", image},
   };
   for (const auto& args : commandLines) {
-    SCOPED_TRACE(args[0]);
+    SCOPED_TRACE(args[0] + " " + args[1]);
     fs::remove_all(work.file("new"));
     const auto r = d88test::runTool(work.path(), args);
     EXPECT_EQ(r.status, 0);
@@ -108,78 +110,71 @@ TEST_F(ToolTest, DoubleDashNamesAnImageThatLooksLikeAnOption) {
 }
 
 #ifdef __linux__
-// Runs the built tool on a pseudo-terminal, as a person would, with `locale`
-// for LC_ALL; returns all it showed there.
-std::string runOnTerminal(const std::string& cwd,
-                          const std::vector<std::string>& args,
-                          const std::string& locale) {
-  std::vector<std::string> words = {D88EXTRACT_PATH};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-  if (child < 0) return "(forkpty failed)";
-  if (child == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    setenv("LC_ALL", locale.c_str(), 1);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  std::string shown;
-  char chunk[4096];
-  for (;;) {
-    const ssize_t got = read(terminal, chunk, sizeof chunk);
-    if (got <= 0) break;  // EIO once the tool has gone
-    shown.append(chunk, static_cast<std::size_t>(got));
-  }
-  close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return shown;
-}
-
-// The terminal turns each newline into CR LF.
-std::string onTerminal(const std::string& text) {
-  std::string out;
-  for (const char ch : text) {
-    if (ch == '\n') out += '\r';
-    out += ch;
-  }
-  return out;
-}
-
 TEST_F(ToolTest, TerminalShowsTheMessagesInItsOwnEncoding) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
   const std::string image = inputs.write("disk.d88", programDisk());
-  // "Program Disk を認識しました." and "ファイルをオープンできません." in
-  // UTF-8.
-  const std::string programUtf8 =
-      "Program Disk "
-      "\xe3\x82\x92\xe8\xaa\x8d\xe8\xad\x98\xe3\x81\x97\xe3\x81\xbe"
-      "\xe3\x81\x97\xe3\x81\x9f.\n";
-  const std::string cannotOpenUtf8 =
-      "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x82\x92\xe3\x82\xaa"
-      "\xe3\x83\xbc\xe3\x83\x97\xe3\x83\xb3\xe3\x81\xa7\xe3\x81\x8d\xe3\x81\xbe"
-      "\xe3\x81\x9b\xe3\x82\x93.\n";
+  const std::string missing = inputs.file("missing");
+  const std::string why =
+      "d88extract: cannot open " + missing + ": No such file or directory\n";
   struct Case {
     const char* locale;
     std::string program, cannotOpen;
   };
   const Case cases[] = {
-      {"C.UTF-8", programUtf8, cannotOpenUtf8},
+      {"C.UTF-8", d88test::kProgramDiskUtf8, d88test::kCannotOpenUtf8},
       // A terminal that does not show UTF-8 gets the Shift_JIS bytes.
       {"C", d88test::kProgramDiskLine, d88test::kCannotOpenLine},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.locale);
-    EXPECT_EQ(runOnTerminal(work.path(), {image}, k.locale),
-              onTerminal(k.program + "cutting ... DRIVER\n"));
-    EXPECT_EQ(runOnTerminal(work.path(), {inputs.file("missing")}, k.locale),
-              onTerminal(k.cannotOpen));
+    const d88test::Environment environment = {{"LC_ALL", k.locale}};
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(), {image},
+                                     environment),
+              d88test::onTerminal(k.program + "cutting ... DRIVER\n"));
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(), {missing},
+                                     environment),
+              d88test::onTerminal(k.cannotOpen + why));
   }
   expectFiles(d88test::programFiles());
+}
+
+// A UTF-8 codeset named in the environment counts even when that locale is
+// not installed; the first of LC_ALL, LC_CTYPE and LANG that is set and not
+// empty is the one that names it.
+TEST_F(ToolTest, TerminalTakesTheLocaleAsNamed) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
+  const std::string image = inputs.write("disk.d88", programDisk());
+  struct Case {
+    d88test::Environment environment;
+    bool utf8;
+  };
+  // None of the ja_JP, en_US and de_DE locales is installed here.
+  const Case cases[] = {
+      {{{"LANG", "ja_JP.UTF-8"}}, true},
+      {{{"LANG", "en_US.utf8"}}, true},
+      {{{"LANG", "de_DE.UTF-8@euro"}}, true},
+      {{{"LC_CTYPE", "ja_JP.UTF8"}, {"LANG", "C"}}, true},
+      {{{"LC_ALL", ""}, {"LC_CTYPE", ""}, {"LANG", "ja_JP.UTF-8"}}, true},
+      {{{"LC_ALL", "C.UTF-8"}}, true},
+      // The first one set wins, UTF-8 or not.
+      {{{"LC_ALL", "C"}, {"LANG", "ja_JP.UTF-8"}}, false},
+      {{{"LC_CTYPE", "ja_JP.eucJP"}, {"LANG", "ja_JP.UTF-8"}}, false},
+      {{{"LANG", "ja_JP.SJIS"}}, false},
+      {{{"LANG", "ja_JP"}}, false},
+      {{}, false},
+  };
+  for (const Case& k : cases) {
+    std::string settings;
+    for (const auto& [name, value] : k.environment) {
+      settings += std::string(" ") + name + "=" + value;
+    }
+    SCOPED_TRACE(settings);
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(), {image},
+                                     k.environment),
+              d88test::onTerminal((k.utf8 ? d88test::kProgramDiskUtf8
+                                          : d88test::kProgramDiskLine) +
+                                  "cutting ... DRIVER\n"));
+  }
 }
 #endif
 

@@ -81,7 +81,8 @@ TEST_F(ToolTest, OutputThatIsTheImageIsNotWritten) {
     Files files = d88test::dataFiles();
     EXPECT_EQ(r.out, consoleText(d88test::kDataDiskLine + cuttingLines(files)));
     EXPECT_EQ(r.err,
-              consoleText("cannot write VOICE: it is the image being read\n"));
+              consoleText("d88extract: cannot write VOICE: it is the image "
+                          "being read\n"));
     files[0].second = image;
     expectFiles(files);
     EXPECT_TRUE(fs::is_symlink(work.file("VOICE")) == k.symbolic);

@@ -180,37 +180,57 @@ TEST_F(ToolTest, EmptyFileAndUnknownDisksGiveNoOutput) {
   expectNothingHappened(run(b.build()));
 }
 
-// Every wrong command line gives the one usage line, options among them.
+// A wrong number of images gives the one usage line it always has; a
+// mistake in the options is named first, and --help pointed to after it.
 TEST_F(ToolTest, WrongCommandLineGivesUsage) {
-  const std::vector<std::vector<std::string>> commandLines = {
-      {},
-      {"a.d88", "b.d88"},
-      {"a.d88", "b.d88", "c.d88"},
-      {"-x", "a.d88"},
-      {"--bogus", "a.d88"},
-      {"-", "a.d88"},
-      {"-C"},
-      {"--directory"},
-      {"-C", "out"},
-      {"a.d88", "-C", "out"},
-      {"--", "a.d88", "b.d88"},
-      {"--"},
-      {"-Cout", "a.d88"},
-      {"--help=1", "a.d88"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string mistake;  // "": a wrong number of images, the usage line alone
   };
-  for (const auto& args : commandLines) {
+  const Case cases[] = {
+      {{}, ""},
+      {{"a.d88", "b.d88"}, ""},
+      {{"a.d88", "b.d88", "c.d88"}, ""},
+      {{"-C", "out"}, ""},
+      {{"--", "a.d88", "b.d88"}, ""},
+      {{"--"}, ""},
+      // "-" alone is an image's name, and after "--" so is anything.
+      {{"-", "a.d88"}, ""},
+      {{"a.d88", "--", "-C", "out"}, ""},
+      {{"-x", "a.d88"}, "unknown option '-x'"},
+      {{"a.d88", "--bogus"}, "unknown option '--bogus'"},
+      // Long options are not abbreviated.
+      {{"--dir=x", "a.d88"}, "unknown option '--dir=x'"},
+      {{"-vx", "a.d88"}, "unknown option '-x'"},
+      {{"-\x1b[2J", "a.d88"}, "unknown option '-\\x1b'"},
+      {{"-C"}, "option '-C' needs a value"},
+      {{"a.d88", "--directory"}, "option '--directory' needs a value"},
+      {{"-C", "", "a.d88"}, "option '-C' has an empty value"},
+      {{"--directory=", "a.d88"}, "option '--directory' has an empty value"},
+      {{"--help=1", "a.d88"}, "option '--help' takes no value"},
+      // The first mistake ends the command line: a later --help is not seen.
+      {{"-x", "--help"}, "unknown option '-x'"},
+  };
+  for (const Case& k : cases) {
     std::string line;
-    for (const std::string& arg : args) line += " " + arg;
+    for (const std::string& arg : k.args) line += " " + arg;
     SCOPED_TRACE("d88extract" + line);
-    const auto r = d88test::runTool(work.path(), args);
+    const auto r = d88test::runTool(work.path(), k.args);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
+    const std::string mistake =
+        k.mistake.empty() ? "" : consoleText("d88extract: " + k.mistake + "\n");
+    const std::string tryHelp =
+        k.mistake.empty()
+            ? ""
+            : consoleText("Try 'd88extract --help' for more information.\n");
     if (d88test::toolIsNative()) {
-      EXPECT_EQ(r.err, "Usage: " D88EXTRACT_PATH " [d88file]\n");
+      EXPECT_EQ(r.err,
+                mistake + "Usage: " D88EXTRACT_PATH " [d88file]\n" + tryHelp);
     } else {
       // Under another loader the program's own name is the loader's to say.
-      EXPECT_EQ(r.err.rfind("Usage: ", 0), 0u) << r.err;
-      const std::string tail = consoleText(" [d88file]\n");
+      EXPECT_EQ(r.err.rfind(mistake + "Usage: ", 0), 0u) << r.err;
+      const std::string tail = consoleText(" [d88file]\n") + tryHelp;
       ASSERT_GE(r.err.size(), tail.size());
       EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail);
     }
@@ -308,11 +328,12 @@ TEST_F(ToolTest, BrokenRunGivesShortFileAndWarning) {
   EXPECT_EQ(r.status, 0);
   Files files = d88test::dataFiles();
   files[0].second.resize(256);
-  EXPECT_EQ(r.out, consoleText(
-                       kDataDisk +
-                       "cutting ... VOICE\n"
-                       "warning: VOICE: only 256 of 768 bytes could be read\n" +
-                       cuttingLines(Files(files.begin() + 1, files.end()))));
+  EXPECT_EQ(r.out,
+            consoleText(kDataDisk +
+                        "cutting ... VOICE\n"
+                        "d88extract: warning: VOICE: only 256 of 768 bytes "
+                        "could be read\n" +
+                        cuttingLines(Files(files.begin() + 1, files.end()))));
   expectFiles(files);
 }
 

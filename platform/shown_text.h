@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+// Text from outside the program (paths, disk names, arguments) as the tools
+// show it in any message: readable where it is UTF-8, and never able to move
+// a terminal around or turn the line's text about. `\` and `"` are escaped,
+// so that an escape in the shown form always stands for a byte.
+#ifndef D88_PLATFORM_SHOWN_TEXT_H
+#define D88_PLATFORM_SHOWN_TEXT_H
+
+#include <string>
+
+namespace platform {
+
+/// `bytes` with `\` and `"` escaped and every byte outside printable ASCII
+/// as \xNN.
+std::string escapeBytes(const std::string& bytes);
+
+/// Valid UTF-8 `text` with `\` and `"` escaped, and as \xNN of its bytes
+/// each character that controls a terminal or the direction or the lines of
+/// text: C0 controls, DEL, the bidirectional embeddings, overrides and
+/// isolates (U+202A-U+202E, U+2066-U+2069), and the line and paragraph
+/// separators (U+2028, U+2029). False, leaving `out` alone, when `text` is
+/// not valid UTF-8 or holds characters that stand for no text (C1 controls,
+/// private use).
+bool escapeUtf8(const std::string& text, std::string& out);
+
+/// A path (or an argument) as a message shows it: escapeUtf8's form where
+/// that takes it, else escapeBytes'.
+std::string showPath(const std::string& path);
+
+}  // namespace platform
+
+#endif  // D88_PLATFORM_SHOWN_TEXT_H

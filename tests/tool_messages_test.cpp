@@ -1,0 +1,364 @@
+// SPDX-License-Identifier: MIT
+// The tools' messages for people: the option parser both tools share, how
+// paths are shown in every message, and d88extract's explanations, which a
+// terminal or -v gets and a file or pipe without -v does not.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "info/info.h"
+#include "platform/console.h"
+#include "platform/options.h"
+#include "platform/shown_text.h"
+#include "tests/console_texts.h"
+#include "tests/d88_builder.h"
+#include "tests/in_process.h"
+#include "tests/sample_disks.h"
+#include "tests/terminal.h"
+#include "tests/tool_fixture.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::consoleText;
+using d88test::D88Builder;
+using d88test::ToolTest;
+
+// ---------------------------------------------------------------------------
+// The option parser.
+
+enum { kDir, kVerbose, kHelp };
+const platform::OptionSpec kTable[] = {
+    {kDir, 'C', "directory", true},
+    {kVerbose, 'v', "verbose", false},
+    {kHelp, 'h', "help", false},
+};
+
+// The options as "C=VALUE v h", the operands as "a b".
+std::string optionsOf(const platform::CommandLine& line) {
+  std::string out;
+  for (const platform::GivenOption& given : line.options) {
+    if (!out.empty()) out += " ";
+    out += given.id == kDir ? "C=" + given.value
+                            : (given.id == kVerbose ? "v" : "h");
+  }
+  return out;
+}
+
+std::string operandsOf(const platform::CommandLine& line) {
+  std::string out;
+  for (const std::string& operand : line.operands) {
+    out += (out.empty() ? "" : " ") + operand;
+  }
+  return out;
+}
+
+TEST(OptionsTest, TakesCommandLinesApartAsGnuToolsDo) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string options, operands, mistake;
+  };
+  const Case cases[] = {
+      {{}, "", "", ""},
+      {{"a"}, "", "a", ""},
+      {{"-C", "d", "a"}, "C=d", "a", ""},
+      {{"-Cd", "a"}, "C=d", "a", ""},
+      {{"--directory", "d", "a"}, "C=d", "a", ""},
+      {{"--directory=d", "a"}, "C=d", "a", ""},
+      // "=" after the first belongs to the value.
+      {{"--directory=a=b"}, "C=a=b", "", ""},
+      // Options after operands, and operands between options.
+      {{"a", "-v", "b", "-C", "d"}, "v C=d", "a b", ""},
+      // Clusters: a value takes the rest of the argument.
+      {{"-vh"}, "v h", "", ""},
+      {{"-vCd", "a"}, "v C=d", "a", ""},
+      {{"-Cvh"}, "C=vh", "", ""},
+      // A value may look like an option.
+      {{"-C", "-v"}, "C=-v", "", ""},
+      {{"-", "a"}, "", "- a", ""},
+      {{"-v", "--", "-C", "--"}, "v", "-C --", ""},
+      {{"-x"}, "", "", "unknown option '-x'"},
+      {{"-vx", "-h"}, "v", "", "unknown option '-x'"},
+      {{"a", "--verb"}, "", "a", "unknown option '--verb'"},
+      {{"--bogus=1"}, "", "", "unknown option '--bogus=1'"},
+      {{"-C"}, "", "", "option '-C' needs a value"},
+      {{"-vC"}, "v", "", "option '-C' needs a value"},
+      {{"--directory"}, "", "", "option '--directory' needs a value"},
+      {{"-C", ""}, "", "", "option '-C' has an empty value"},
+      {{"--directory="}, "", "", "option '--directory' has an empty value"},
+      {{"--verbose=no"}, "", "", "option '--verbose' takes no value"},
+      // An argument is quoted as a path is shown.
+      {{"--\x1b]0;x\x07"}, "", "", "unknown option '--\\x1b]0;x\\x07'"},
+  };
+  for (const Case& k : cases) {
+    std::vector<std::string> words = {"tool"};
+    words.insert(words.end(), k.args.begin(), k.args.end());
+    std::vector<char*> argv;
+    std::string line;
+    for (std::string& word : words) {
+      argv.push_back(word.data());
+      line += " " + word;
+    }
+    argv.push_back(nullptr);
+    SCOPED_TRACE(line);
+    const platform::CommandLine got = platform::parseCommandLine(
+        static_cast<int>(words.size()), argv.data(), kTable);
+    EXPECT_EQ(optionsOf(got), k.options);
+    EXPECT_EQ(operandsOf(got), k.operands);
+    EXPECT_EQ(got.mistake, k.mistake);
+  }
+  // No vector, or a null before argc: the arguments end there.
+  EXPECT_TRUE(platform::parseCommandLine(3, nullptr, kTable).operands.empty());
+  std::string a = "a";
+  char* shortArgv[] = {a.data(), a.data(), nullptr};
+  EXPECT_EQ(platform::parseCommandLine(5, shortArgv, kTable).operands.size(),
+            1u);
+}
+
+// ---------------------------------------------------------------------------
+// How a path is shown.
+
+// Each class of character that must not reach a terminal as it is, with the
+// characters at the edges of each range; and what stays as it is.
+struct ShownCase {
+  std::string why, raw, shown;
+};
+
+std::string utf8(std::uint32_t code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else {
+    out += static_cast<char>(0xe0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  }
+  return out;
+}
+
+std::string hexOf(const std::string& bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x",
+                  static_cast<unsigned>(static_cast<unsigned char>(ch)));
+    out += hex;
+  }
+  return out;
+}
+
+std::vector<ShownCase> shownCases() {
+  std::vector<ShownCase> cases = {
+      {"C0: escape", "\x1b[2J", "\\x1b[2J"},
+      {"C0: newline and tab", "a\nb\tc", "a\\x0ab\\x09c"},
+      {"C0: bell and unit separator", "\x07\x1f", "\\x07\\x1f"},
+      {"DEL", "\x7f", "\\x7f"},
+      // A C1 control stands for no text: the whole name is shown as bytes.
+      {"C1 in UTF-8: CSI",
+       "\xc2\x9b"
+       "31m",
+       "\\xc2\\x9b31m"},
+      {"C1 in UTF-8: U+0080 and U+009F", "\xc2\x80\xc2\x9f",
+       "\\xc2\\x80\\xc2\\x9f"},
+      {"C1 as a byte: CSI", "\x9b", "\\x9b"},
+      {"quote and backslash", "\"\\", "\\\"\\\\"},
+      {"Japanese text stays",
+       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf",
+       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf"},
+      {"no-break space stays", "\xc2\xa0", "\xc2\xa0"},
+  };
+  // Bidirectional controls, and the line and paragraph separators.
+  for (const std::uint32_t code :
+       {0x202au, 0x202bu, 0x202cu, 0x202du, 0x202eu, 0x2066u, 0x2067u, 0x2068u,
+        0x2069u, 0x2028u, 0x2029u}) {
+    char why[32];
+    std::snprintf(why, sizeof why, "U+%04X", static_cast<unsigned>(code));
+    cases.push_back(
+        {why, "a" + utf8(code) + "b", "a" + hexOf(utf8(code)) + "b"});
+  }
+  // Their neighbours are text.
+  for (const std::uint32_t code : {0x2027u, 0x202fu, 0x2065u, 0x206au}) {
+    char why[40];
+    std::snprintf(why, sizeof why, "U+%04X stays", static_cast<unsigned>(code));
+    cases.push_back({why, utf8(code), utf8(code)});
+  }
+  return cases;
+}
+
+TEST(ShownTextTest, EveryControlClassIsEscaped) {
+  for (const ShownCase& k : shownCases()) {
+    SCOPED_TRACE(k.why);
+    EXPECT_EQ(platform::showPath(k.raw), k.shown);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The locale as the user named it.
+
+TEST(ConsoleTest, UtfEightIsTakenFromTheLocaleName) {
+  struct Case {
+    const char* locale;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"ja_JP.UTF-8", true},
+      {"en_US.utf8", true},
+      {"C.UTF-8", true},
+      {"de_DE.UTF-8@euro", true},
+      {"ja_JP.Utf_8", true},
+      {"C", false},
+      {"", false},
+      {"ja_JP", false},
+      {"ja_JP.eucJP", false},
+      {"ja_JP.UTF-16", false},
+      {"UTF-8", false},
+      {"x.utf8x", false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.locale);
+    EXPECT_EQ(platform::namesUtf8(k.locale), k.utf8);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// d88extract's explanations, and the bytes of a file or a pipe without them.
+
+// One piece of what a run says, in the order it says it.
+struct Said {
+  enum Where { kOut, kErr, kExplained } where;
+  std::string bytes;  // for a file or a pipe
+  std::string utf8;   // for a UTF-8 terminal
+};
+
+Said out(const std::string& text) { return {Said::kOut, text, text}; }
+Said out(const std::string& bytes, const std::string& utf8) {
+  return {Said::kOut, bytes, utf8};
+}
+Said err(const std::string& text) { return {Said::kErr, text, text}; }
+Said err(const std::string& bytes, const std::string& utf8) {
+  return {Said::kErr, bytes, utf8};
+}
+Said explained(const std::string& text) {
+  return {Said::kExplained, text, text};
+}
+
+struct Story {
+  const char* why;
+  std::vector<std::string> args;
+  std::vector<Said> said;
+  int status;
+};
+
+TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
+  if (!d88test::toolIsNative()) {
+    GTEST_SKIP() << "paths and the program's name are the loader's to say";
+  }
+  D88Builder blank;
+  blank.image("BLANK");
+  D88Builder two;
+  two.image("ONE").image("TWO");
+  D88Builder program;
+  d88test::addProgramDisk(program);
+  const std::string empty = inputs.write("empty.d88", {});
+  const std::string one = inputs.write("one.d88", blank.build());
+  const std::string both = inputs.write("two.d88", two.build());
+  const std::string disk = inputs.write("program.d88", program.build());
+  const std::string missing = inputs.file("missing.d88");
+  const std::string usage = "Usage: " D88EXTRACT_PATH " [d88file]\n";
+  const std::string tryHelp = "Try 'd88extract --help' for more information.\n";
+  auto nothingIn = [](const std::string& path, const std::string& images) {
+    return explained("d88extract: no program or data disk in " + path + " (" +
+                     images + "); 'd88info " + path + "' shows why\n");
+  };
+  const Story stories[] = {
+      {"a missing image",
+       {missing},
+       {err(d88test::kCannotOpenLine, d88test::kCannotOpenUtf8),
+        explained("d88extract: cannot open " + missing +
+                  ": No such file or directory\n")},
+       1},
+      {"a directory",
+       {inputs.path()},
+       {err(d88test::kCannotOpenLine, d88test::kCannotOpenUtf8),
+        explained("d88extract: cannot open " + inputs.path() +
+                  ": Is a directory\n")},
+       1},
+      {"an empty file", {empty}, {nothingIn(empty, "0 images")}, 0},
+      {"one image of no known disk", {one}, {nothingIn(one, "1 image")}, 0},
+      {"two images of no known disk", {both}, {nothingIn(both, "2 images")}, 0},
+      {"a program disk: nothing to explain",
+       {disk},
+       {out(d88test::kProgramDiskLine, d88test::kProgramDiskUtf8),
+        out("cutting ... DRIVER\n")},
+       0},
+      {"no image", {}, {err(usage), explained(tryHelp)}, 1},
+      {"two images", {one, both}, {err(usage), explained(tryHelp)}, 1},
+  };
+  for (const Story& k : stories) {
+    SCOPED_TRACE(k.why);
+    std::string pipeOut, pipeErr, verboseErr, terminal;
+    for (const Said& said : k.said) {
+      if (said.where == Said::kOut) pipeOut += said.bytes;
+      if (said.where == Said::kErr) pipeErr += said.bytes;
+      if (said.where != Said::kOut) verboseErr += said.bytes;
+      terminal += said.utf8;
+    }
+    {
+      SCOPED_TRACE("a file or a pipe: the bytes as they have always been");
+      const auto r = d88test::runTool(work.path(), k.args);
+      EXPECT_EQ(r.status, k.status);
+      EXPECT_EQ(r.out, pipeOut);
+      EXPECT_EQ(r.err, pipeErr);
+    }
+    for (const char* verbose : {"-v", "--verbose"}) {
+      SCOPED_TRACE(verbose);
+      std::vector<std::string> args = {verbose};
+      args.insert(args.end(), k.args.begin(), k.args.end());
+      const auto r = d88test::runTool(work.path(), args);
+      EXPECT_EQ(r.status, k.status);
+      EXPECT_EQ(r.out, pipeOut);
+      EXPECT_EQ(r.err, verboseErr);
+    }
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(), k.args,
+                                     {{"LC_ALL", "C.UTF-8"}}),
+              d88test::onTerminal(terminal));
+  }
+}
+
+// Every path a message shows is escaped, in both tools.
+TEST_F(ToolTest, PathsInMessagesAreEscapedInBothTools) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX file names";
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  const std::string image = inputs.write("disk.d88", b.build());
+  work.write("file", Bytes(4, 0));
+  for (const ShownCase& k : shownCases()) {
+    SCOPED_TRACE(k.why);
+    const std::string path = inputs.file("x" + k.raw + ".d88");
+    const std::string shown = inputs.path() + "/x" + k.shown + ".d88";
+    const auto extract = d88test::runTool(work.path(), {"-v", path});
+    EXPECT_EQ(extract.err, d88test::kCannotOpenLine +
+                               "d88extract: cannot open " + shown +
+                               ": No such file or directory\n");
+    std::string program = "d88info";
+    std::string arg = path;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    const auto info = d88test::runInDirectory(
+        work.path(), [&argv] { return info::infoMain(2, argv); });
+    EXPECT_EQ(info.err, "d88info: cannot open " + shown +
+                            ": No such file or directory\n");
+    // A directory below a file cannot be made.
+    const auto dir =
+        d88test::runTool(work.path(), {"-C", "file/y" + k.raw, image});
+    const std::string prefix =
+        "d88extract: cannot make directory file/y" + k.shown + ": ";
+    EXPECT_EQ(dir.err.rfind(prefix, 0), 0u) << dir.err;
+  }
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "d88/version.h"
+#include "disks/explain.h"
 #include "disks/file_lists.h"
 #include "disks/recognition.h"
 #include "extract/messages.h"
@@ -110,10 +111,7 @@ int finish(int status) {
 // Why the cut of `cut` broke off after `got` bytes, or gave nothing when
 // `got` is 0: the reader's own account, "" when it has none.
 std::string whyCut(const FileCut& cut, std::int32_t got) {
-  // The reader's account is still to come; until then there is none.
-  (void)cut;
-  (void)got;
-  return "";
+  return disks::explainCut(theReader, cut, got).text;
 }
 
 }  // namespace

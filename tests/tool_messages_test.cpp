@@ -264,6 +264,41 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
   two.image("ONE").image("TWO");
   D88Builder program;
   d88test::addProgramDisk(program);
+  // A data disk without track 60 (MUS00 and MUS01), whose VOICE breaks off
+  // at R2, which holds 100 bytes.
+  D88Builder damaged;
+  d88test::addDataDisk(damaged, 0, {60, 69});
+  damaged.track(69);
+  damaged.sector({34, 1, 1, 1}, d88test::saltedData(69, 1, 0));
+  damaged.sector({34, 1, 2, 1}, d88test::saltedData(69, 2, 0));
+  damaged.sector({34, 1, 3, 1}, d88test::sectorData(69, 3, 100));
+  // A program disk whose track 8 holds R20 where R5 should stand.
+  D88Builder renamed;
+  renamed.image("P").track(4).sector({2, 0, 4, 1},
+                                     d88test::textSector("PUSH SPACE KEY", 0));
+  renamed.track(8);
+  for (int r = 1; r <= 16; ++r) {
+    renamed.sector({4, 0, static_cast<std::uint8_t>(r == 5 ? 20 : r), 1},
+                   d88test::sectorData(8, r));
+  }
+  const std::string data = inputs.write("data.d88", damaged.build());
+  const std::string driver = inputs.write("driver.d88", renamed.build());
+  std::vector<Said> dataSaid = {
+      out(d88test::kDataDiskLine, d88test::kDataDiskUtf8),
+      out("cutting ... VOICE\n"),
+      err("d88extract: warning: VOICE: only 512 of 768 bytes could be read\n"),
+      explained("d88extract: VOICE cut short: sector C34 H1 R3 (track 69) "
+                "holds only 100 bytes\n"),
+      explained("d88extract: MUS00 not cut: sector C30 H0 R1 (track 60) is "
+                "missing: the track is absent\n"),
+      explained("d88extract: MUS01 not cut: sector C30 H0 R7 (track 60) is "
+                "missing: the track is absent\n"),
+  };
+  for (int k = 2; k <= 24; ++k) {
+    char line[32];
+    std::snprintf(line, sizeof line, "cutting ... MUS%02d\n", k);
+    dataSaid.push_back(out(line));
+  }
   const std::string empty = inputs.write("empty.d88", {});
   const std::string one = inputs.write("one.d88", blank.build());
   const std::string both = inputs.write("two.d88", two.build());
@@ -295,6 +330,16 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
        {disk},
        {out(d88test::kProgramDiskLine, d88test::kProgramDiskUtf8),
         out("cutting ... DRIVER\n")},
+       0},
+      {"a damaged data disk", {data}, dataSaid, 0},
+      {"a program disk with a sector renamed",
+       {driver},
+       {out(d88test::kProgramDiskLine, d88test::kProgramDiskUtf8),
+        out("cutting ... DRIVER\n"),
+        err("d88extract: warning: DRIVER: only 1024 of 4096 bytes could be "
+            "read\n"),
+        explained("d88extract: DRIVER cut short: sector C4 H0 R5 (track 8) is "
+                  "not on the track\n")},
        0},
       {"no image", {}, {err(usage), explained(tryHelp)}, 1},
       {"two images", {one, both}, {err(usage), explained(tryHelp)}, 1},

@@ -214,8 +214,13 @@ int extractMain(int argc, char** argv) {
   if (!theReader.open(image.c_str())) {
     const int why = errno;
     state.messages.sayAsIs(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
-    state.messages.explain(
-        format("cannot open %s: %s", shownImage.c_str(), std::strerror(why)));
+    // The reader refuses what it cannot read by position; the system's
+    // "Illegal seek" would not say that.
+    state.messages.explain(format(
+        "cannot open %s: %s", shownImage.c_str(),
+        why == ESPIPE ? "it cannot be read by position (a FIFO, a socket, a "
+                        "terminal)"
+                      : std::strerror(why)));
     return finish(1);
   }
   if (readFailed(shownImage)) return finish(1);

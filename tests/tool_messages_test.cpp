@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@
 #include "tests/sample_disks.h"
 #include "tests/terminal.h"
 #include "tests/tool_fixture.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -300,6 +305,8 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
     dataSaid.push_back(out(line));
   }
   const std::string empty = inputs.write("empty.d88", {});
+  const std::string fifo = inputs.file("fifo.d88");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
   const std::string one = inputs.write("one.d88", blank.build());
   const std::string both = inputs.write("two.d88", two.build());
   const std::string disk = inputs.write("program.d88", program.build());
@@ -322,6 +329,13 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
        {err(d88test::kCannotOpenLine, d88test::kCannotOpenUtf8),
         explained("d88extract: cannot open " + inputs.path() +
                   ": Is a directory\n")},
+       1},
+      {"a FIFO",
+       {fifo},
+       {err(d88test::kCannotOpenLine, d88test::kCannotOpenUtf8),
+        explained("d88extract: cannot open " + fifo +
+                  ": it cannot be read by position (a FIFO, a socket, a "
+                  "terminal)\n")},
        1},
       {"an empty file", {empty}, {nothingIn(empty, "0 images")}, 0},
       {"one image of no known disk", {one}, {nothingIn(one, "1 image")}, 0},
@@ -373,6 +387,26 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
                                      {{"LC_ALL", "C.UTF-8"}}),
               d88test::onTerminal(terminal));
   }
+}
+
+// d88info's usage line, alone in a pipe and with the pointer to --help on a
+// terminal.
+TEST_F(ToolTest, InfoPointsToHelpOnATerminal) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
+  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
+  const std::string tryHelp = "Try 'd88info --help' for more information.\n";
+  EXPECT_EQ(d88test::runOnTerminal(D88INFO_PATH, work.path(), {}, {}),
+            d88test::onTerminal(usage + tryHelp));
+  EXPECT_EQ(
+      d88test::runOnTerminal(D88INFO_PATH, work.path(), {"-x"}, {}),
+      d88test::onTerminal("d88info: unknown option '-x'\n" + usage + tryHelp));
+  const std::string log = inputs.file("usage.log");
+  EXPECT_NE(std::system((d88test::shellQuote(D88INFO_PATH) + " 2>" +
+                         d88test::shellQuote(log))
+                            .c_str()),
+            0);
+  const Bytes logged = d88test::readWholeFile(log);
+  EXPECT_EQ(std::string(logged.begin(), logged.end()), usage);
 }
 
 // Every path a message shows is escaped, in both tools.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,13 @@ TEST_F(ToolTest, PathsInMessagesAreEscapedInBothTools) {
         work.path(), [&argv] { return info::infoMain(2, argv); });
     EXPECT_EQ(info.err, "d88info: cannot open " + shown +
                             ": No such file or directory\n");
+    // An image that opens and then fails to read: a link to the memory of
+    // the process that reads it, where no page is mapped at offset 0.
+    const std::string link = inputs.file("m" + k.raw);
+    std::filesystem::create_symlink("/proc/self/mem", link);
+    const auto read = d88test::runTool(work.path(), {link});
+    EXPECT_EQ(read.err, "d88extract: cannot read " + inputs.path() + "/m" +
+                            k.shown + ": Input/output error\n");
     // A directory below a file cannot be made.
     const auto dir =
         d88test::runTool(work.path(), {"-C", "file/y" + k.raw, image});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target for the whole tool: the input is the D88 file of one complete
-// run of the entry function, in a scratch directory, every recognised disk
-// extracted. No file may come out longer than its full length, and nothing
+// run of the entry function with -v, in a scratch directory, every
+// recognised disk extracted and every short or missing file explained. No file may come out longer than its full length, and nothing
 // may fail to be written there.
 #include <cstdint>
 #include <cstdio>
@@ -22,12 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
 
   std::string path = d88fuzz::writeInputFile(data, size);
   std::string program = "d88extract";
-  char* argv[] = {program.data(), path.data(), nullptr};
+  // -v: every file that is short or not cut is explained too, so the
+  // reader's explanations meet every input as well.
+  std::string verbose = "-v";
+  char* argv[] = {program.data(), verbose.data(), path.data(), nullptr};
   // The tool writes into the current directory; the fuzzer's own paths may be
   // relative to the one it was started in.
   const fs::path home = fs::current_path();
   fs::current_path(d88fuzz::scratchDirectory());
-  if (extract::extractMain(2, argv) != 0) std::abort();
+  if (extract::extractMain(3, argv) != 0) std::abort();
 
   for (const auto kind :
        {disks::DiskKind::kProgram, disks::DiskKind::kData}) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The extractor's run: d88extract [-C DIR] FILE.d88 cuts the known files out
-// of every recognised disk in FILE.d88 into the current directory, or DIR.
+// The extractor's run: d88extract [-v] [-C DIR] FILE.d88 cuts the known files
+// out of every recognised disk in FILE.d88 into the current directory, or DIR.
 #ifndef D88_EXTRACT_EXTRACT_H
 #define D88_EXTRACT_EXTRACT_H
 
@@ -18,20 +18,23 @@ extern std::uint8_t transferBuffer[kTransferBufferSize];
 /// The run's one reader; its file stays open until the program ends.
 extern d88::D88Reader theReader;
 
-/// The entry function: options, then the D88 file. Returns the exit status:
-/// 0 after a pass over the file (or for --help and --version), 1 for a wrong
-/// command line, a file that cannot be opened or read, a directory that
-/// cannot be made, an output file that could not be written, or standard
-/// output that could not be written. A read error ends the run: nothing more
-/// is cut.
+/// The entry function: the options and the D88 file, in any order. When
+/// standard error is a terminal, or with -v, it also says why: why the image
+/// did not open, why each file is short or not cut, and that nothing was
+/// recognised; a file or a pipe without -v gets none of that. Returns the
+/// exit status: 0 after a pass over the file (or for --help and --version),
+/// 1 for a wrong command line, a file that cannot be opened or read, a
+/// directory that cannot be made, an output file that could not be written,
+/// or standard output that could not be written. A read error ends the run:
+/// nothing more is cut.
 int extractMain(int argc, char** argv);
 
 /// Reads `skip` + `length` bytes of sectors from (track; c, h, r, n) on and
 /// writes the `length` bytes after `skip` to the file `name` in the output
 /// directory; true when the file was written. When not even the first sector
-/// could be read, or the read failed, returns false, printing nothing and
-/// touching no file. A run that breaks off later gives a shorter file and a
-/// warning. The file is replaced whole or not at all; one that cannot be
+/// could be read, or the read failed, returns false, touching no file and
+/// printing nothing but, when the run explains, why. A run that breaks off
+/// later gives a shorter file and a warning (and why). The file is replaced whole or not at all; one that cannot be
 /// written, or whose name leads to the image being read, is reported, gives
 /// false, and makes the run's exit status 1.
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,

@@ -34,9 +34,10 @@ int extractMain(int argc, char** argv);
 /// directory; true when the file was written. When not even the first sector
 /// could be read, or the read failed, returns false, touching no file and
 /// printing nothing but, when the run explains, why. A run that breaks off
-/// later gives a shorter file and a warning (and why). The file is replaced whole or not at all; one that cannot be
-/// written, or whose name leads to the image being read, is reported, gives
-/// false, and makes the run's exit status 1.
+/// later gives a shorter file and a warning (and why). The file is replaced
+/// whole or not at all; one that cannot be written, or whose name leads to the
+/// image being read, is reported, gives false, and makes the run's exit
+/// status 1.
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,
              std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
              std::int32_t length);

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target for the whole tool: the input is the D88 file of one complete
 // run of the entry function with -v, in a scratch directory, every
-// recognised disk extracted and every short or missing file explained. No file may come out longer than its full length, and nothing
-// may fail to be written there.
+// recognised disk extracted and every short or missing file explained. No file
+// may come out longer than its full length, and nothing may fail to be written
+// there.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
-#include "extract/extract.h"
 #include "disks/file_lists.h"
+#include "extract/extract.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -32,8 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   fs::current_path(d88fuzz::scratchDirectory());
   if (extract::extractMain(3, argv) != 0) std::abort();
 
-  for (const auto kind :
-       {disks::DiskKind::kProgram, disks::DiskKind::kData}) {
+  for (const auto kind : {disks::DiskKind::kProgram, disks::DiskKind::kData}) {
     for (const disks::FileCut& cut : disks::cutList(kind)) {
       std::error_code error;
       const auto written = fs::file_size(cut.name, error);

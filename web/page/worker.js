@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+// The tools, off the page's thread. For each file the page sends, the worker
+// runs `d88info --json`, `d88extract -C /out` and `d88info` on it, each in a
+// fresh instance of the module (the tools keep a run's state in static
+// objects), reads back what they wrote, zips the cut files and answers with
+// all of it. The image is never copied whole: the module reads it from the
+// page's File in blocks, which is also how the worker knows how far it is.
+'use strict';
+importScripts('d88web.js', 'fflate.js');
+
+const kBlock = 1 << 20;          // bytes of the image read at once
+const kProgressEvery = 100;      // ms between progress messages
+const kErrnoIo = 29;             // EIO, as Emscripten's file system numbers it
+
+let compiled = null;
+
+function wasmModule() {
+  if (compiled === null) compiled = WebAssembly.compileStreaming(fetch('d88web.wasm'));
+  return compiled;
+}
+
+// Reads of the image through one block of kBlock bytes, kept between reads
+// and between the three runs, so a disk of a few hundred KiB is read once.
+function blockReader(file, onProgress) {
+  const reader = new FileReaderSync();
+  let start = 0;
+  let block = null;
+  return function read(buffer, offset, length, position) {
+    let done = 0;
+    while (done < length && position + done < file.size) {
+      const at = position + done;
+      if (block === null || at < start || at >= start + block.length) {
+        start = at - (at % kBlock);
+        block = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + kBlock)));
+        onProgress(start + block.length);
+      }
+      const from = at - start;
+      const count = Math.min(length - done, block.length - from);
+      buffer.set(block.subarray(from, from + count), offset + done);
+      done += count;
+    }
+    return done;
+  };
+}
+
+// A fresh instance with the image at /in/NAME (WORKERFS, read through
+// `read`), the working directory /in, and /out and /run in memory.
+async function freshTools(file, read) {
+  const module = await wasmModule();
+  const tools = await createD88Tools({
+    instantiateWasm(imports, receive) {
+      WebAssembly.instantiate(module, imports).then((instance) => receive(instance, module));
+      return {};
+    },
+    print() {},
+    printErr() {},
+  });
+  const FS = tools.FS;
+  FS.mkdir('/in');
+  FS.mount(FS.filesystems.WORKERFS, { files: [file] }, '/in');
+  const node = FS.lookupPath('/in/' + file.name).node;
+  node.stream_ops = Object.assign({}, node.stream_ops, {
+    read(stream, buffer, offset, length, position) {
+      try {
+        return read(buffer, offset, length, position);
+      } catch (error) {
+        // The file changed or went away since it was chosen.
+        throw new FS.ErrnoError(kErrnoIo);
+      }
+    },
+  });
+  for (const dir of ['/out', '/run']) {
+    if (!FS.analyzePath(dir).exists) FS.mkdir(dir);
+  }
+  FS.chdir('/in');
+  return tools;
+}
+
+// Runs one exported entry function; a tool that aborts (out of memory)
+// gives `stopped` instead of an exit status.
+function runTool(tools, name, types, args) {
+  let status = null;
+  let stopped = null;
+  try {
+    status = tools.ccall(name, 'number', types, args);
+  } catch (error) {
+    stopped = String(error && error.message ? error.message : error);
+  }
+  const FS = tools.FS;
+  const output = (path) => (FS.analyzePath(path).exists ? FS.readFile(path) : new Uint8Array(0));
+  return { status, stopped, out: output('/run/out'), err: output('/run/err') };
+}
+
+async function examine(file, post) {
+  let lastProgress = 0;
+  let phase = 'd88info';
+  const progress = (done) => {
+    const now = performance.now();
+    if (now - lastProgress < kProgressEvery) return;
+    lastProgress = now;
+    post({ type: 'progress', phase, done, total: file.size });
+  };
+  const read = blockReader(file, progress);
+  const started = performance.now();
+
+  const info = runTool(await freshTools(file, read), 'd88webInfo',
+    ['string', 'number', 'string', 'string'], [file.name, 1, '/run/out', '/run/err']);
+
+  phase = 'd88extract';
+  const tools = await freshTools(file, read);
+  const extract = runTool(tools, 'd88webExtract',
+    ['string', 'string', 'string', 'string'], [file.name, '/out', '/run/out', '/run/err']);
+  const files = [];
+  for (const name of tools.FS.readdir('/out')) {
+    if (name === '.' || name === '..') continue;
+    files.push({ name, bytes: tools.FS.readFile('/out/' + name) });
+  }
+  files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+
+  phase = 'text';
+  const text = runTool(await freshTools(file, read), 'd88webInfo',
+    ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
+
+  let zip = null;
+  if (files.length > 0) {
+    const members = {};
+    for (const f of files) members[f.name] = f.bytes;
+    zip = fflate.zipSync(members, { level: 6 });
+  }
+  return { info, extract, text, files, zip, ms: performance.now() - started };
+}
+
+self.onmessage = async (event) => {
+  const { id, file } = event.data;
+  const post = (message, transfer) => self.postMessage(Object.assign({ id }, message), transfer || []);
+  try {
+    const result = await examine(file, post);
+    const transfer = result.files.map((f) => f.bytes.buffer);
+    if (result.zip) transfer.push(result.zip.buffer);
+    post({ type: 'done', result }, transfer);
+  } catch (error) {
+    post({ type: 'failed', message: String(error && error.message ? error.message : error) });
+  }
+};
+
+// Loading the module early makes the first file as quick as the next.
+wasmModule().then(() => self.postMessage({ type: 'ready' }),
+  (error) => self.postMessage({ type: 'failed', message: 'the tools did not load: ' + error }));

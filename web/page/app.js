@@ -1,1 +1,428 @@
+// SPDX-License-Identifier: MIT
+// The page: takes one file from the file input or a drop, has the Worker run
+// the tools on it, and shows d88info's report with d88extract's files to
+// take. Everything shown comes from what the tools wrote: d88info's JSON for
+// the report, d88extract's own output files for the downloads.
 'use strict';
+(() => {
+  const $ = (id) => document.getElementById(id);
+  const input = $('file');
+  const drop = $('drop');
+  const statusBox = $('status');
+  const report = $('report');
+  const progressBox = $('progress-box');
+  const progressBar = $('progress');
+  const progressLabel = $('progress-label');
+  const cancelButton = $('cancel');
+
+  const kProgressAfter = 250;        // ms of work before progress shows
+  const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
+  const kPlacesShown = 100;          // places of one finding kind listed
+  const kTextProbe = 4096;           // bytes looked at to tell a text file
+
+  let worker = null;
+  let job = 0;
+  let current = null;  // { id, file, started, progressTimer, looksText }
+  let urls = [];
+
+  // ---- small helpers -------------------------------------------------------
+
+  function element(tag, props, ...children) {
+    const node = document.createElement(tag);
+    for (const [key, value] of Object.entries(props || {})) {
+      if (value === null || value === undefined) continue;
+      if (key === 'class') node.className = value;
+      else if (key === 'text') node.textContent = value;
+      else if (key.startsWith('data-')) node.setAttribute(key, value);
+      else node[key] = value;
+    }
+    for (const child of children) {
+      if (child === null || child === undefined) continue;
+      node.append(child instanceof Node ? child : String(child));
+    }
+    return node;
+  }
+
+  const number = (n) => Number(n).toLocaleString('en');
+  const sizeText = (bytes) => {
+    if (bytes < 10 * 1024) return `${number(bytes)} bytes`;
+    if (bytes < 10 * 1024 * 1024) return `${(bytes / 1024).toFixed(0)} KiB`;
+    return `${(bytes / 1024 / 1024).toFixed(0)} MiB`;
+  };
+  const hexBytes = (hex) => {
+    const out = new Uint8Array(hex.length / 2);
+    for (let i = 0; i < out.length; ++i) out[i] = parseInt(hex.substr(i * 2, 2), 16);
+    return out;
+  };
+  const hex2 = (n) => '0x' + Number(n).toString(16).padStart(2, '0');
+  const utf8 = (bytes) => new TextDecoder('utf-8').decode(bytes);
+  // d88extract's console texts are Shift_JIS bytes, as in a pipe.
+  const shiftJis = (bytes) => new TextDecoder('shift_jis').decode(bytes);
+
+  // A disk name from its raw bytes: Shift_JIS when the bytes are that and
+  // hold no control characters, else d88info's own escaped form.
+  function diskName(name) {
+    if (!name) return '';
+    try {
+      const text = new TextDecoder('shift_jis', { fatal: true }).decode(hexBytes(name.bytes || ''));
+      if (!/[\u0000-\u001f\u007f-\u009f]/.test(text)) return text;
+    } catch (error) {
+      // Not Shift_JIS: d88info's text escapes it byte by byte.
+    }
+    return name.text;
+  }
+
+  // What d88info's text view prints for a printable probe, bytes as dots.
+  function printable(hex) {
+    let out = '';
+    for (const byte of hexBytes(hex || '')) {
+      const ch = String.fromCharCode(byte);
+      out += byte === 0x5c || byte === 0x22 ? '\\' + ch : byte >= 0x20 && byte < 0x7f ? ch : '.';
+    }
+    return out;
+  }
+
+  function say(text, kind) {
+    statusBox.replaceChildren(element('span', { class: kind || '', text }));
+  }
+
+  function message(text, kind) {
+    return element('p', { class: 'message ' + (kind || ''), role: kind === 'bad' ? 'alert' : null }, text);
+  }
+
+  function forgetDownloads() {
+    for (const url of urls) URL.revokeObjectURL(url);
+    urls = [];
+  }
+
+  function downloadLink(bytes, name, label, extraClass) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    urls.push(url);
+    return element('a', {
+      class: 'button ' + (extraClass || ''), href: url, download: name, text: label,
+      'data-download': name,
+    });
+  }
+
+  // ---- the worker ----------------------------------------------------------
+
+  function startWorker() {
+    worker = new Worker('worker.js');
+    worker.onmessage = onWorkerMessage;
+    worker.onerror = (event) => {
+      event.preventDefault();
+      if (current) finish(`The tools stopped on ${current.file.name}: ${event.message || 'the worker failed'}.`, 'bad');
+      startWorker();
+    };
+  }
+
+  function onWorkerMessage(event) {
+    const data = event.data;
+    if (data.type === 'failed' && data.id === undefined) {
+      say(`The tools could not be loaded: ${data.message}`, 'bad');
+      return;
+    }
+    if (!current || data.id !== current.id) return;
+    if (data.type === 'progress') {
+      const part = data.total > 0 ? Math.min(1, data.done / data.total) : 0;
+      progressBar.value = part;
+      progressLabel.textContent = `${data.phase}: ${sizeText(Math.min(data.done, data.total))} of ${sizeText(data.total)} read`;
+    } else if (data.type === 'done') {
+      const job = current;
+      finish(null);
+      show(job, data.result);
+      const ms = performance.now() - job.started;
+      document.body.dataset.lastMs = ms.toFixed(1);
+      document.body.dataset.workerMs = JSON.stringify(data.result.times);
+      document.body.dataset.state = 'done';
+      say(`${job.file.name}: done in ${ms.toFixed(0)} ms.`);
+    } else if (data.type === 'failed') {
+      finish(`The tools stopped on ${current.file.name}: ${data.message}`, 'bad');
+    }
+  }
+
+  function finish(text, kind) {
+    if (current) clearTimeout(current.progressTimer);
+    current = null;
+    progressBox.hidden = true;
+    if (text !== null) {
+      say(text, kind);
+      document.body.dataset.state = 'failed';
+    }
+  }
+
+  cancelButton.addEventListener('click', () => {
+    if (!current) return;
+    const name = current.file.name;
+    worker.terminate();
+    finish(`Stopped: ${name} was not finished, and nothing of it is kept.`);
+    document.body.dataset.state = 'cancelled';
+    startWorker();
+    input.focus();
+  });
+
+  async function looksLikeText(file) {
+    const head = new Uint8Array(await file.slice(0, kTextProbe).arrayBuffer());
+    if (head.length === 0) return false;
+    // A D88 header holds zero bytes (the name's padding, reserved bytes);
+    // text holds none, nor control bytes other than white space.
+    return head.every((b) => b >= 0x20 || b === 0x09 || b === 0x0a || b === 0x0d || b === 0x0c);
+  }
+
+  function largeFileMessage(file) {
+    return message(`${file.name} is ${sizeText(file.size)}, far more than a D88 file of floppy `
+      + 'disks holds (a 2HD image is about 1.3 MiB). The tools look at its first 64 images at most, '
+      + 'as d88extract does; this can take a while, and Cancel stops it.');
+  }
+
+  async function examine(file) {
+    if (current) {
+      worker.terminate();
+      finish(null);
+      startWorker();
+    }
+    forgetDownloads();
+    report.replaceChildren();
+    document.body.dataset.state = 'working';
+    const started = performance.now();
+    current = { id: ++job, file, started, looksText: false };
+    const mine = current;
+    say(`Reading ${file.name} (${sizeText(file.size)})…`);
+    progressBar.removeAttribute('value');
+    progressLabel.textContent = 'Working';
+    mine.progressTimer = setTimeout(() => {
+      if (current === mine) progressBox.hidden = false;
+    }, kProgressAfter);
+    if (file.size > kLargeFile) {
+      report.append(largeFileMessage(file));
+      progressBox.hidden = false;
+    }
+    mine.looksText = await looksLikeText(file).catch(() => false);
+    if (current === mine) worker.postMessage({ id: mine.id, file });
+  }
+
+  // ---- the report ----------------------------------------------------------
+
+  function facts(pairs) {
+    const dl = element('dl', { class: 'facts' });
+    for (const [term, value] of pairs) {
+      if (value === null || value === undefined) continue;
+      dl.append(element('dt', { text: term }), element('dd', {}, value));
+    }
+    return dl;
+  }
+
+  function findingsList(findings) {
+    if (!findings || findings.length === 0) return element('p', { text: 'No findings.' });
+    const kinds = new Map();
+    for (const f of findings) {
+      if (!kinds.has(f.id)) kinds.set(f.id, []);
+      kinds.get(f.id).push(f);
+    }
+    const list = element('ul', { class: 'findings' });
+    for (const [id, places] of kinds) {
+      const shown = element('ul', { class: 'places' });
+      for (const f of places.slice(0, kPlacesShown)) shown.append(element('li', { text: f.text }));
+      if (places.length > kPlacesShown) {
+        shown.append(element('li', { text: `… and ${number(places.length - kPlacesShown)} more` }));
+      }
+      list.append(element('li', { 'data-finding': id },
+        element('code', { class: 'finding-id', text: id }),
+        `, ${number(places.length)} ${places.length === 1 ? 'place' : 'places'}:`, shown));
+    }
+    return list;
+  }
+
+  function probeText(p) {
+    const s = p.sector;
+    const at = ` at byte ${p.offset}`;
+    const wanted = `"${p.text}"`;
+    if (!p.reason) {
+      return `C${s.c} H${s.h} R${s.r} (track ${s.track}) holds "${printable(p.seen)}"${at}, not ${wanted}`;
+    }
+    let line = p.reason.text;
+    if (p.seen) line += `: "${printable(p.seen)}"${at}, not ${wanted}`;
+    return line;
+  }
+
+  // The files of one recognised image, with links to what d88extract wrote.
+  // A later image that cuts a file of the same name replaces it, as
+  // d88extract does; the earlier one then has no bytes to offer.
+  function cutsTable(image, written, laterNames) {
+    const table = element('table', {},
+      element('thead', {}, element('tr', {},
+        element('th', { scope: 'col', text: 'file' }),
+        element('th', { scope: 'col', text: 'bytes' }),
+        element('th', { scope: 'col', text: 'crc32' }),
+        element('th', { scope: 'col', text: 'state' }),
+        element('th', { scope: 'col', text: 'download' }))));
+    const body = element('tbody');
+    for (const cut of image.d88extract.files) {
+      let state;
+      if (!cut.cut) state = element('span', { class: 'notcut', text: `not cut: ${cut.reason.text}` });
+      else if (cut.bytes < cut.length) {
+        state = element('span', { class: 'short', text: `short, ${number(cut.bytes)} bytes: ${cut.reason.text}` });
+      } else state = element('span', { class: 'whole', text: 'whole' });
+      let link = '';
+      if (cut.cut && laterNames.has(cut.name)) {
+        link = `replaced by image ${laterNames.get(cut.name)}'s`;
+      } else if (cut.cut && written.has(cut.name)) {
+        link = downloadLink(written.get(cut.name), cut.name, cut.name);
+        link.setAttribute('aria-label', `download ${cut.name}, ${cut.bytes} bytes`);
+      }
+      body.append(element('tr', { 'data-file': cut.name },
+        element('td', {}, element('code', { text: cut.name })),
+        element('td', { class: 'num', text: number(cut.length) }),
+        element('td', {}, element('code', { text: cut.crc32 || '' })),
+        element('td', {}, state),
+        element('td', {}, link)));
+    }
+    table.append(body);
+    return element('div', { class: 'table-wrap' }, table);
+  }
+
+  const kDiskWords = { program: 'program disk, cuts', data: 'data disk, cuts', none: 'not recognised' };
+
+  function imageSection(image, written, laterNames) {
+    const section = element('section', { class: 'image', 'data-index': image.index });
+    const name = image.header_read ? diskName(image.name) : null;
+    section.append(element('h3', {},
+      `Image ${image.index}`, name === null ? '' : name === '' ? ' — no name' : ` — “${name}”`));
+    if (!image.header_read) {
+      section.append(facts([['offset', number(image.offset)]]),
+        element('p', { text: 'Its header could not be read whole.' }));
+      return section;
+    }
+    const media = image.media.name ? `${image.media.name} (${hex2(image.media.type)})` : `unknown (${hex2(image.media.type)})`;
+    const protect = `${image.write_protect.protected ? 'write-protected' : 'not write-protected'} (${hex2(image.write_protect.byte)})`;
+    let size = `${number(image.size_field)} bytes`;
+    if (image.file_holds !== null && image.file_holds < image.size_field) {
+      size += `; the file holds ${number(image.file_holds)} of them`;
+    }
+    section.append(facts([
+      ['name', name === '' ? '(none)' : image.name.form === 'bytes' ? `“${name}” (bytes that are not text)` : `“${name}”`],
+      ['media', media],
+      ['write protect', protect],
+      ['offset', number(image.offset)],
+      ['size', size],
+      ['tracks', `${image.tracks.present} present, ${image.tracks.usable} usable`],
+      ['crc32', `${image.crc32} (all sector data, ${number(image.data_bytes)} bytes)`],
+    ]));
+    section.append(element('h4', { text: 'Findings' }), findingsList(image.findings));
+    const ex = image.d88extract;
+    section.append(element('h4', {}, 'd88extract: ', element('span', { 'data-disk': ex.disk, text: kDiskWords[ex.disk] || ex.disk })));
+    if (ex.disk === 'none') {
+      const probes = element('ul', { class: 'probes' });
+      for (const p of ex.probes) {
+        probes.append(element('li', { 'data-probe': p.disk }, element('strong', { text: `${p.disk}: ` }), probeText(p)));
+      }
+      section.append(probes);
+    } else {
+      section.append(cutsTable(image, written, laterNames));
+    }
+    return section;
+  }
+
+  function show(job, result) {
+    const { file } = job;
+    const out = [];
+    let doc = null;
+    if (result.info.stopped === null) {
+      try {
+        doc = JSON.parse(utf8(result.info.out));
+      } catch (error) {
+        doc = null;
+      }
+    }
+    out.push(element('h2', { text: file.name }));
+    const entry = doc && doc.files && doc.files[0];
+    if (!entry) {
+      out.push(message(result.info.stopped !== null
+        ? `d88info stopped on this file (${result.info.stopped}). The page gives the tools at most 1 GiB of memory.`
+        : 'd88info gave no report on this file.', 'bad'));
+    }
+    if (entry && !entry.opened) out.push(message(`The file could not be opened: ${entry.error}.`, 'bad'));
+    const images = entry && entry.images ? entry.images : [];
+    if (entry) {
+      out.push(element('p', { 'data-summary': '' },
+        `${number(file.size)} bytes, ${images.length} ${images.length === 1 ? 'image' : 'images'}.`));
+    }
+    if (file.size > kLargeFile) out.push(largeFileMessage(file));
+    if (file.size === 0) {
+      out.push(message('This file is empty: 0 bytes hold no disk image.'));
+    } else if (job.looksText) {
+      out.push(message('This is a text file, not a D88 disk image: a D88 file starts with a '
+        + '688-byte binary header, which holds zero bytes that text never has.'));
+    } else if (entry && images.length === 0) {
+      out.push(message('No D88 disk image in this file: it is shorter than one image header (688 bytes).'));
+    }
+    if (entry && entry.read_error) {
+      out.push(message(`The file could not be read to the end: ${entry.read_error}. The report stops there.`, 'bad'));
+    }
+
+    // The files as d88extract wrote them, and which image wrote each last.
+    const written = new Map(result.files.map((f) => [f.name, f.bytes]));
+    const recognised = images.filter((im) => im.header_read && im.d88extract && im.d88extract.disk !== 'none');
+    if (result.files.length > 0) {
+      const base = file.name.replace(/\.[^.]*$/, '') || file.name;
+      out.push(element('div', { class: 'downloads' },
+        downloadLink(result.zip, `${base}-files.zip`, `Download all ${result.files.length} files as .zip`, 'primary'),
+        element('span', { text: `what d88extract writes for ${file.name}, byte for byte` })));
+    } else if (entry && images.length > 0 && recognised.length === 0) {
+      out.push(message('d88extract recognises no disk in this file, so it cuts no files. '
+        + 'Below, each image says what stands where the texts of the program disk and the data disk should.'));
+    }
+    const stopped = result.extract.stopped !== null;
+    if (stopped || result.extract.status !== 0) {
+      out.push(message(stopped ? `d88extract stopped on this file (${result.extract.stopped}).`
+        : `d88extract ended with status ${result.extract.status}: ${shiftJis(result.extract.err).trim()}`, 'bad'));
+    }
+
+    for (const image of images) {
+      const laterNames = new Map();
+      for (const later of recognised) {
+        if (later.index <= image.index) continue;
+        for (const cut of later.d88extract.files) if (cut.cut) laterNames.set(cut.name, later.index);
+      }
+      out.push(imageSection(image, written, laterNames));
+    }
+
+    const console = shiftJis(result.extract.out) + shiftJis(result.extract.err);
+    out.push(element('details', { class: 'console' },
+      element('summary', { text: `d88extract's messages (exit status ${stopped ? '—' : result.extract.status})` }),
+      element('pre', { 'data-console': 'd88extract', text: console || '(none)' })));
+    out.push(element('details', { class: 'console' },
+      element('summary', { text: 'd88info\'s report as the command line shows it' }),
+      element('pre', { 'data-console': 'd88info', text: utf8(result.text.out) + utf8(result.text.err) })));
+    report.replaceChildren(...out);
+  }
+
+  // ---- input ---------------------------------------------------------------
+
+  input.addEventListener('change', () => {
+    if (!input.files || input.files.length === 0) return;
+    const file = input.files[0];
+    // Emptied, so that choosing the same file again is a change again.
+    input.value = '';
+    examine(file);
+  });
+  for (const type of ['dragenter', 'dragover']) {
+    drop.addEventListener(type, (event) => {
+      event.preventDefault();
+      drop.classList.add('over');
+    });
+  }
+  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+  drop.addEventListener('drop', (event) => {
+    event.preventDefault();
+    drop.classList.remove('over');
+    const files = event.dataTransfer && event.dataTransfer.files;
+    if (files && files.length > 0) examine(files[0]);
+  });
+  // A file dropped beside the zone is not opened by the browser in place of the page.
+  window.addEventListener('dragover', (event) => event.preventDefault());
+  window.addEventListener('drop', (event) => event.preventDefault());
+
+  startWorker();
+  document.body.dataset.state = 'ready';
+})();

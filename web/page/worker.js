@@ -102,9 +102,12 @@ async function examine(file, post) {
   };
   const read = blockReader(file, progress);
   const started = performance.now();
+  const times = {};
+  const lap = (name) => { times[name] = performance.now() - started; };
 
   const info = runTool(await freshTools(file, read), 'd88webInfo',
     ['string', 'number', 'string', 'string'], [file.name, 1, '/run/out', '/run/err']);
+  lap('info');
 
   phase = 'd88extract';
   const tools = await freshTools(file, read);
@@ -116,10 +119,12 @@ async function examine(file, post) {
     files.push({ name, bytes: tools.FS.readFile('/out/' + name) });
   }
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
+  lap('extract');
 
   phase = 'text';
   const text = runTool(await freshTools(file, read), 'd88webInfo',
     ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
+  lap('text');
 
   let zip = null;
   if (files.length > 0) {
@@ -127,7 +132,8 @@ async function examine(file, post) {
     for (const f of files) members[f.name] = f.bytes;
     zip = fflate.zipSync(members, { level: 6 });
   }
-  return { info, extract, text, files, zip, ms: performance.now() - started };
+  lap('zip');
+  return { info, extract, text, files, zip, times };
 }
 
 self.onmessage = async (event) => {

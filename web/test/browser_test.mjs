@@ -1,0 +1,386 @@
+// SPDX-License-Identifier: MIT
+// The page in a real browser (Debian's chromium, driven by puppeteer-core):
+// each case goes in through the page's own <input type=file>; the report's
+// text is checked, every offered file and every member of the zip is
+// compared byte for byte with what the native d88extract writes for the same
+// file, no request may leave for anything but the page's own files, the
+// data disk is timed, and each case leaves a screenshot.
+//
+//   node web/test/browser_test.mjs --page build-web/page --tool build/d88extract \
+//     --images build/ci-images --out build/web-test
+//
+// --images is a folder of d88_fuzz_seeds' files (program.d88, data.d88,
+// data-truncated.d88, data-without-tracks-then-program.d88, shared-track.d88).
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { unzipSync } from 'fflate';
+import puppeteer from 'puppeteer-core';
+
+const kDataDiskBudgetMs = 200;
+const kPageBudgetBytes = 1.5 * 1024 * 1024;
+const kCaseTimeoutMs = 60000;
+
+function options() {
+  const out = {
+    page: 'build-web/page', tool: 'build/d88extract', images: 'build/ci-images',
+    out: 'build/web-test', chromium: process.env.CHROMIUM || '/usr/bin/chromium',
+  };
+  const args = process.argv.slice(2);
+  for (let i = 0; i < args.length; i += 2) {
+    const key = args[i].replace(/^--/, '');
+    if (!(key in out) || i + 1 >= args.length) {
+      console.error('usage: browser_test.mjs [--page DIR] [--tool D88EXTRACT] [--images DIR] [--out DIR] [--chromium PATH]');
+      process.exit(2);
+    }
+    out[key] = path.resolve(args[i + 1]);
+  }
+  return out;
+}
+
+const opts = options();
+let failures = 0;
+function check(ok, what, detail) {
+  if (ok) {
+    console.log(`  ok   ${what}`);
+  } else {
+    failures += 1;
+    console.log(`  FAIL ${what}${detail ? `\n       ${detail}` : ''}`);
+  }
+}
+
+// Where two byte strings first differ, for a failure's message.
+function firstDifference(want, got) {
+  const n = Math.min(want.length, got.length);
+  for (let i = 0; i < n; ++i) {
+    if (want[i] !== got[i]) return `byte ${i}: wanted ${want[i].toString(16)}, got ${got[i].toString(16)}`;
+  }
+  return want.length === got.length ? null : `lengths ${want.length} and ${got.length}`;
+}
+
+// ---- the files of each case ----------------------------------------------
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'd88web-test-'));
+fs.mkdirSync(opts.out, { recursive: true });
+const seed = (name) => path.join(opts.images, name);
+const made = (name, bytes) => {
+  const file = path.join(work, 'inputs', name);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, bytes);
+  return file;
+};
+// A full 2D data disk, 80 tracks of 16 sectors of 256 bytes, as a real one
+// is laid out: the data disk's text at byte 2 of C0 H0 R2, and every other
+// byte from the sector's place.
+function fullDataDisk() {
+  const kHeader = 0x2b0;
+  const kRecord = 16 + 256;
+  const size = kHeader + 80 * 16 * kRecord;
+  const disk = Buffer.alloc(size);
+  disk.write('FULL DATA', 0, 'latin1');
+  disk.writeUInt8(0x00, 0x1b);                 // media: 2D
+  disk.writeUInt32LE(size, 0x1c);
+  for (let track = 0; track < 80; ++track) {
+    const start = kHeader + track * 16 * kRecord;
+    disk.writeUInt32LE(start, 0x20 + track * 4);
+    for (let r = 1; r <= 16; ++r) {
+      const at = start + (r - 1) * kRecord;
+      disk.writeUInt8(track >> 1, at);
+      disk.writeUInt8(track & 1, at + 1);
+      disk.writeUInt8(r, at + 2);
+      disk.writeUInt8(1, at + 3);                // N = 1: 256 bytes
+      disk.writeUInt16LE(16, at + 4);            // records in the track
+      disk.writeUInt16LE(256, at + 14);
+      for (let i = 0; i < 256; ++i) disk[at + 16 + i] = (track * 7 + r * 13 + i) & 0xff;
+      if (track === 0 && r === 2) disk.write('WELCOME TO', at + 16 + 2, 'latin1');
+    }
+  }
+  return disk;
+}
+const fullDataFile = made('full-data.d88', fullDataDisk());
+const textFile = made('notes.txt', 'This is not a disk image.\n'.repeat(400));
+const emptyFile = made('empty.d88', new Uint8Array(0));
+// 200 MB of data disks back to back, of which the tools read the first 64.
+const bigFile = path.join(work, 'inputs', 'big.d88');
+{
+  const disk = fs.readFileSync(seed('data.d88'));
+  const fd = fs.openSync(bigFile, 'w');
+  for (let size = 0; size < 200 * 1000 * 1000; size += disk.length) fs.writeSync(fd, disk);
+  fs.closeSync(fd);
+}
+
+// What the native d88extract writes for a file: name -> bytes.
+function nativeFiles(file) {
+  const dir = fs.mkdtempSync(path.join(work, 'native-'));
+  execFileSync(opts.tool, ['-C', dir, '--', file], { stdio: ['ignore', 'ignore', 'ignore'] });
+  const out = new Map();
+  for (const name of fs.readdirSync(dir).sort()) out.set(name, fs.readFileSync(path.join(dir, name)));
+  return out;
+}
+
+// ---- the server: the page's own files, on 127.0.0.1 only -----------------
+
+const ownFiles = new Set(fs.readdirSync(opts.page));
+const kTypes = {
+  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.md': 'text/plain; charset=utf-8',
+};
+const served = [];
+const server = http.createServer((request, response) => {
+  const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
+  served.push(name);
+  if (!ownFiles.has(name)) {
+    response.writeHead(404).end();
+    return;
+  }
+  response.writeHead(200, { 'Content-Type': kTypes[path.extname(name)] || 'application/octet-stream' });
+  response.end(fs.readFileSync(path.join(opts.page, name)));
+});
+await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+const origin = `http://127.0.0.1:${server.address().port}`;
+
+// ---- the browser ---------------------------------------------------------
+
+const userData = fs.mkdtempSync(path.join(work, 'chromium-'));
+const downloads = path.join(work, 'downloads');
+fs.mkdirSync(downloads);
+const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
+if (process.getuid?.() === 0) args.push('--no-sandbox');
+const browser = await puppeteer.launch({
+  executablePath: opts.chromium, headless: true, userDataDir: userData, args,
+});
+
+let status = 1;
+try {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1100, height: 900 });
+  const foreign = [];
+  await page.setRequestInterception(true);
+  page.on('request', (request) => {
+    const url = request.url();
+    const own = url.startsWith(origin + '/') && ownFiles.has(new URL(url).pathname.slice(1) || 'index.html');
+    if (own || url.startsWith('blob:') || url.startsWith('data:')) {
+      request.continue();
+    } else {
+      foreign.push(url);
+      request.abort();
+    }
+  });
+  const pageErrors = [];
+  page.on('pageerror', (error) => pageErrors.push(String(error)));
+  const cdp = await page.createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+
+  await page.goto(`${origin}/`, { waitUntil: 'load' });
+  await page.waitForFunction(() => document.body.dataset.state === 'ready');
+
+  console.log('page');
+  const weight = [...ownFiles].filter((f) => /\.(js|wasm)$/.test(f))
+    .reduce((sum, f) => sum + fs.statSync(path.join(opts.page, f)).size, 0);
+  check(weight <= kPageBudgetBytes, `WASM and JS total ${weight} bytes, at most ${kPageBudgetBytes}`);
+  const intro = await page.$eval('#private', (el) => el.innerText);
+  check(/Nothing leaves this machine/.test(intro), 'the page says that nothing leaves the machine');
+  check(await page.$eval('a[href="README.md#install"]', (el) => el.textContent.length > 0),
+    'a link to the README\'s install section');
+  await page.keyboard.press('Tab');
+  check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'file'),
+    'the first Tab reaches the file input');
+  check(await page.evaluate(() => {
+    const inputEl = document.getElementById('file');
+    return inputEl.labels.length > 0 && inputEl.labels[0].id === 'drop';
+  }), 'the drop zone is the file input\'s label');
+
+  const input = await page.$('#file');
+
+  // Puts `file` through the file input and waits for the page to finish.
+  async function choose(file) {
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(file);
+    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state),
+      { timeout: kCaseTimeoutMs });
+    return page.evaluate(() => ({
+      state: document.body.dataset.state,
+      ms: Number(document.body.dataset.lastMs),
+      times: document.body.dataset.workerMs,
+      text: document.getElementById('report').innerText,
+      status: document.getElementById('status').innerText,
+    }));
+  }
+
+  // The bytes behind a download link, read in the page.
+  async function linkBytes(selector) {
+    const b64 = await page.$eval(selector, async (a) => {
+      const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
+      let s = '';
+      for (const b of bytes) s += String.fromCharCode(b);
+      return btoa(s);
+    });
+    return Buffer.from(b64, 'base64');
+  }
+
+  // Every file d88extract writes is offered by itself and in the zip, with
+  // the same bytes, and nothing else is.
+  async function sameAsNative(file, label) {
+    const want = nativeFiles(file);
+    const offered = await page.$$eval('#report tr[data-file] a[data-download]', (as) => as.map((a) => a.dataset.download));
+    check(JSON.stringify([...new Set(offered)].sort()) === JSON.stringify([...want.keys()]),
+      `${label}: the files offered are d88extract's ${want.size}`, `offered ${offered.join(' ')}; native ${[...want.keys()].join(' ')}`);
+    let same = 0;
+    for (const [name, bytes] of want) {
+      const sel = `#report tr[data-file="${name}"] a[data-download]`;
+      if (!(await page.$(sel))) continue;
+      const got = await linkBytes(sel);
+      const diff = firstDifference(bytes, got);
+      if (diff === null) same += 1;
+      else check(false, `${label}: ${name} as d88extract writes it`, diff);
+    }
+    check(same === want.size, `${label}: ${same} of ${want.size} downloads byte for byte as d88extract's`);
+    if (want.size === 0) {
+      check(!(await page.$('#report a[download$=".zip"]')), `${label}: no zip when nothing is cut`);
+      return want;
+    }
+    const members = unzipSync(new Uint8Array(await linkBytes('#report a[download$=".zip"]')));
+    const names = Object.keys(members).sort();
+    check(JSON.stringify(names) === JSON.stringify([...want.keys()]), `${label}: the zip holds d88extract's files`,
+      `zip ${names.join(' ')}`);
+    const bad = names.filter((n) => !want.has(n) || firstDifference(want.get(n), members[n]) !== null);
+    check(bad.length === 0, `${label}: every zip member byte for byte as d88extract's`, bad.join(' '));
+    return want;
+  }
+
+  async function shot(name) {
+    await page.screenshot({ path: path.join(opts.out, `web-${name}.png`), fullPage: true });
+  }
+
+  // A real download: what clicking the link saves under its name.
+  async function download(selector, name) {
+    const target = path.join(downloads, name);
+    fs.rmSync(target, { force: true });
+    await page.click(selector);
+    const deadline = Date.now() + 10000;
+    while (!fs.existsSync(target) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+    return fs.existsSync(target) ? fs.readFileSync(target) : Buffer.alloc(0);
+  }
+
+  console.log('program disk');
+  {
+    const r = await choose(seed('program.d88'));
+    check(r.state === 'done', 'the report is shown', r.status);
+    check(/Image 0 — “PROGRAM”/.test(r.text), 'the image is named', r.text.slice(0, 300));
+    check(/d88extract: program disk, cuts/.test(r.text), 'recognised as the program disk');
+    check(/media\s+2D \(0x00\)/.test(r.text), 'its media');
+    check(/write protect\s+not write-protected \(0x00\)/.test(r.text), 'its write protection');
+    check(/DRIVER\s+4,096\s+[0-9a-f]{8}\s+whole/.test(r.text), 'DRIVER, whole, with its CRC-32');
+    const want = await sameAsNative(seed('program.d88'), 'program disk');
+    const saved = await download('#report tr[data-file="DRIVER"] a[data-download]', 'DRIVER');
+    check(firstDifference(want.get('DRIVER'), saved) === null, 'clicking DRIVER saves it, as d88extract writes it');
+    const consoleText = await page.$eval('pre[data-console="d88extract"]', (el) => el.textContent);
+    check(consoleText === 'Program Disk を認識しました.\ncutting ... DRIVER\n',
+      'd88extract\'s messages, Shift_JIS decoded', JSON.stringify(consoleText));
+    await shot('program');
+  }
+
+  console.log('data disk');
+  {
+    const r = await choose(fullDataFile);
+    check(r.state === 'done', 'the report is shown', r.status);
+    check(r.ms <= kDataDiskBudgetMs, `analysed and 26 files ready in ${r.ms} ms, at most ${kDataDiskBudgetMs}`);
+    console.log(`       (data disk: ${r.ms} ms in the page; in the worker, from the start: ${r.times})`);
+    check(/d88extract: data disk, cuts/.test(r.text), 'recognised as the data disk');
+    check(/Download all 26 files as \.zip/.test(r.text), 'a zip of 26 files');
+    check(/Image 0 — “FULL DATA”/.test(r.text) && /80 present, 80 usable/.test(r.text), 'a full 2D disk, 80 tracks');
+    const want = await sameAsNative(fullDataFile, 'data disk');
+    const zipped = unzipSync(new Uint8Array(await download('#report a[download$=".zip"]', 'full-data-files.zip')));
+    const bad = [...want.keys()].filter((n) => !zipped[n] || firstDifference(want.get(n), zipped[n]) !== null);
+    check(Object.keys(zipped).length === want.size && bad.length === 0,
+      'clicking the zip saves full-data-files.zip with the 26 files', bad.join(' '));
+    await shot('data');
+    await page.setViewport({ width: 380, height: 800 });
+    const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+    check(overflow <= 0, 'a narrow window needs no sideways scrolling', `${overflow} px too wide`);
+    await shot('data-narrow');
+    await page.setViewport({ width: 1100, height: 900 });
+  }
+
+  console.log('damaged disk');
+  {
+    const r = await choose(seed('data-truncated.d88'));
+    check(r.state === 'done', 'the report is shown', r.status);
+    check(/image-past-end/.test(r.text), 'the finding image-past-end');
+    check(/not cut: /.test(r.text), 'files not cut, with their reason');
+    await sameAsNative(seed('data-truncated.d88'), 'damaged disk');
+    await shot('damaged');
+  }
+
+  console.log('two images in one file');
+  {
+    const file = seed('data-without-tracks-then-program.d88');
+    const r = await choose(file);
+    check(r.state === 'done', 'the report is shown', r.status);
+    check(/2 images/.test(r.text), 'two images');
+    check(/Image 0[\s\S]*data disk, cuts[\s\S]*Image 1[\s\S]*program disk, cuts/.test(r.text),
+      'the data disk, then the program disk');
+    check(/MUS00[^\n]*not cut: sector C30 H0 R1 \(track 60\) is missing/.test(r.text),
+      'MUS00 not cut, with d88info\'s reason');
+    await sameAsNative(file, 'two images');
+    await shot('two-images');
+  }
+
+  console.log('not D88: text, empty, 200 MB, hostile');
+  {
+    let r = await choose(textFile);
+    check(r.state === 'done' && /This is a text file, not a D88 disk image/.test(r.text), 'a text file is named as such', r.text.slice(0, 300));
+    await sameAsNative(textFile, 'text file');
+    await shot('text');
+    r = await choose(emptyFile);
+    check(r.state === 'done' && /This file is empty/.test(r.text) && /0 images/.test(r.text), 'an empty file is named as such');
+    await shot('empty');
+    const started = Date.now();
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(bigFile);
+    const progressShown = await page.waitForSelector('#progress-box', { visible: true, timeout: 5000 })
+      .then(() => true, () => false);
+    check(progressShown, 'progress shows for a large file');
+    const responsive = await page.evaluate(() => new Promise((resolve) => {
+      const t = performance.now();
+      setTimeout(() => resolve(performance.now() - t), 0);
+    }));
+    check(responsive < 100, `the page answers while a 200 MB file is read (${responsive.toFixed(0)} ms)`);
+    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), { timeout: kCaseTimeoutMs });
+    r = await page.evaluate(() => ({ text: document.getElementById('report').innerText }));
+    check(/far more than a D88 file/.test(r.text) && /64 images/.test(r.text),
+      `a 200 MB file gets its message and its first 64 images (${Date.now() - started} ms)`, r.text.slice(0, 600));
+    await sameAsNative(bigFile, '200 MB file');
+    check(await page.$eval('#progress-box', (el) => getComputedStyle(el).display === 'none'),
+      'the progress goes when the work is done');
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(bigFile);
+    await page.waitForSelector('#progress-box', { visible: true, timeout: 5000 });
+    await page.click('#cancel');
+    r = await page.evaluate(() => ({ state: document.body.dataset.state, status: document.getElementById('status').innerText }));
+    check(r.state === 'cancelled' && /Stopped: big\.d88 was not finished/.test(r.status), 'Cancel stops the work', r.status);
+    await shot('big');
+    const hostile = seed('shared-track.d88');
+    r = await choose(hostile);
+    check(r.state === 'done' && /2 images/.test(r.text), `a hostile shared-track file is reported (${r.ms} ms)`);
+    await sameAsNative(hostile, 'hostile file');
+    await shot('hostile');
+  }
+
+  console.log('requests');
+  check(foreign.length === 0, 'no request left for anything but the page\'s own files', foreign.join(' '));
+  const strays = served.filter((name) => !ownFiles.has(name));
+  check(strays.length === 0, 'the server was asked only for the page\'s files', strays.join(' '));
+  check(served.includes('d88web.wasm'), 'the module came from the page\'s own server');
+  check(pageErrors.length === 0, 'no script error on the page', pageErrors.join('\n'));
+  status = failures === 0 ? 0 : 1;
+} finally {
+  await browser.close();
+  server.close();
+  fs.rmSync(work, { recursive: true, force: true });
+}
+console.log(failures === 0 ? 'browser test: all passed' : `browser test: ${failures} failed`);
+process.exit(status);

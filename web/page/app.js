@@ -17,7 +17,8 @@
 
   const kProgressAfter = 250;        // ms of work before progress shows
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
-  const kPlacesShown = 100;          // places of one finding kind listed
+  const kPlacesFirst = 3;            // places of one finding kind shown at once
+  const kPlacesShown = 1000;         // places of one finding kind listed at all
   const kTextProbe = 4096;           // bytes looked at to tell a text file
 
   let worker = null;
@@ -221,10 +222,17 @@
     }
     const list = element('ul', { class: 'findings' });
     for (const [id, places] of kinds) {
+      // The first few, as d88info's text shows them; the rest on demand.
       const shown = element('ul', { class: 'places' });
-      for (const f of places.slice(0, kPlacesShown)) shown.append(element('li', { text: f.text }));
-      if (places.length > kPlacesShown) {
-        shown.append(element('li', { text: `… and ${number(places.length - kPlacesShown)} more` }));
+      for (const f of places.slice(0, kPlacesFirst)) shown.append(element('li', { text: f.text }));
+      if (places.length > kPlacesFirst) {
+        const rest = element('ul', { class: 'places' });
+        for (const f of places.slice(kPlacesFirst, kPlacesShown)) rest.append(element('li', { text: f.text }));
+        if (places.length > kPlacesShown) {
+          rest.append(element('li', { text: `… and ${number(places.length - kPlacesShown)} more, in d88info's JSON below` }));
+        }
+        shown.append(element('li', {}, element('details', {},
+          element('summary', { text: `… and ${number(places.length - kPlacesFirst)} more` }), rest)));
       }
       list.append(element('li', { 'data-finding': id },
         element('code', { class: 'finding-id', text: id }),
@@ -325,6 +333,7 @@
 
   function show(job, result) {
     const { file } = job;
+    const base = file.name.replace(/\.[^.]*$/, '') || file.name;
     const out = [];
     let doc = null;
     if (result.info.stopped === null) {
@@ -364,7 +373,6 @@
     const written = new Map(result.files.map((f) => [f.name, f.bytes]));
     const recognised = images.filter((im) => im.header_read && im.d88extract && im.d88extract.disk !== 'none');
     if (result.files.length > 0) {
-      const base = file.name.replace(/\.[^.]*$/, '') || file.name;
       out.push(element('div', { class: 'downloads' },
         downloadLink(result.zip, `${base}-files.zip`, `Download all ${result.files.length} files as .zip`, 'primary'),
         element('span', { text: `what d88extract writes for ${file.name}, byte for byte` })));
@@ -391,6 +399,12 @@
     out.push(element('details', { class: 'console' },
       element('summary', { text: `d88extract's messages (exit status ${stopped ? '—' : result.extract.status})` }),
       element('pre', { 'data-console': 'd88extract', text: console || '(none)' })));
+    if (result.info.out.length > 0) {
+      out.push(element('p', { class: 'downloads' },
+        downloadLink(result.info.out, `${base}.d88info.json`, 'd88info --json'),
+        downloadLink(result.text.out, `${base}.d88info.txt`, 'd88info, as text'),
+        element('span', { text: 'the whole report, every place of every finding' })));
+    }
     out.push(element('details', { class: 'console' },
       element('summary', { text: 'd88info\'s report as the command line shows it' }),
       element('pre', { 'data-console': 'd88info', text: utf8(result.text.out) + utf8(result.text.err) })));

@@ -25,14 +25,14 @@ const kCaseTimeoutMs = 60000;
 
 function options() {
   const out = {
-    page: 'build-web/page', tool: 'build/d88extract', images: 'build/ci-images',
+    page: 'build-web/page', tool: 'build/d88extract', info: 'build/d88info', images: 'build/ci-images',
     out: 'build/web-test', chromium: process.env.CHROMIUM || '/usr/bin/chromium',
   };
   const args = process.argv.slice(2);
   for (let i = 0; i < args.length; i += 2) {
     const key = args[i].replace(/^--/, '');
     if (!(key in out) || i + 1 >= args.length) {
-      console.error('usage: browser_test.mjs [--page DIR] [--tool D88EXTRACT] [--images DIR] [--out DIR] [--chromium PATH]');
+      console.error('usage: browser_test.mjs [--page DIR] [--tool D88EXTRACT] [--info D88INFO] [--images DIR] [--out DIR] [--chromium PATH]');
       process.exit(2);
     }
     out[key] = path.resolve(args[i + 1]);
@@ -251,6 +251,19 @@ try {
     return want;
   }
 
+  // The report offered for download is what the native d88info writes, run
+  // beside the file on its name.
+  async function sameReportAsNative(file, label) {
+    const cwd = path.dirname(file);
+    const name = path.basename(file);
+    for (const [args, link] of [[['--json'], '.d88info.json'], [[], '.d88info.txt']]) {
+      const want = execFileSync(opts.info, [...args, '--', name], { cwd });
+      const got = await linkBytes(`#report a[download$="${link}"]`);
+      check(firstDifference(want, got) === null, `${label}: d88info${args.map((a) => ' ' + a).join('')} as the native tool writes it`,
+        firstDifference(want, got));
+    }
+  }
+
   async function shot(name) {
     await page.screenshot({ path: path.join(opts.out, `web-${name}.png`), fullPage: true });
   }
@@ -275,6 +288,7 @@ try {
     check(/write protect\s+not write-protected \(0x00\)/.test(r.text), 'its write protection');
     check(/DRIVER\s+4,096\s+[0-9a-f]{8}\s+whole/.test(r.text), 'DRIVER, whole, with its CRC-32');
     const want = await sameAsNative(seed('program.d88'), 'program disk');
+    await sameReportAsNative(seed('program.d88'), 'program disk');
     const saved = await download('#report tr[data-file="DRIVER"] a[data-download]', 'DRIVER');
     check(firstDifference(want.get('DRIVER'), saved) === null, 'clicking DRIVER saves it, as d88extract writes it');
     const consoleText = await page.$eval('pre[data-console="d88extract"]', (el) => el.textContent);
@@ -312,6 +326,7 @@ try {
     check(/image-past-end/.test(r.text), 'the finding image-past-end');
     check(/not cut: /.test(r.text), 'files not cut, with their reason');
     await sameAsNative(seed('data-truncated.d88'), 'damaged disk');
+    await sameReportAsNative(seed('data-truncated.d88'), 'damaged disk');
     await shot('damaged');
   }
 
@@ -326,6 +341,7 @@ try {
     check(/MUS00[^\n]*not cut: sector C30 H0 R1 \(track 60\) is missing/.test(r.text),
       'MUS00 not cut, with d88info\'s reason');
     await sameAsNative(file, 'two images');
+    await sameReportAsNative(file, 'two images');
     await shot('two-images');
   }
 

@@ -347,7 +347,7 @@
     const entry = doc && doc.files && doc.files[0];
     if (!entry) {
       out.push(message(result.info.stopped !== null
-        ? `d88info stopped on this file (${result.info.stopped}). The page gives the tools at most 1 GiB of memory.`
+        ? `d88info stopped on this file: ${result.info.stopped}.`
         : 'd88info gave no report on this file.', 'bad'));
     }
     if (entry && !entry.opened) out.push(message(`The file could not be opened: ${entry.error}.`, 'bad'));
@@ -382,7 +382,7 @@
     }
     const stopped = result.extract.stopped !== null;
     if (stopped || result.extract.status !== 0) {
-      out.push(message(stopped ? `d88extract stopped on this file (${result.extract.stopped}).`
+      out.push(message(stopped ? `d88extract stopped on this file: ${result.extract.stopped}.`
         : `d88extract ended with status ${result.extract.status}: ${shiftJis(result.extract.err).trim()}`, 'bad'));
     }
 
@@ -437,6 +437,13 @@
   window.addEventListener('dragover', (event) => event.preventDefault());
   window.addEventListener('drop', (event) => event.preventDefault());
 
+  if (location.protocol === 'file:') {
+    // Browsers start no Worker and fetch no module for a page opened as a file.
+    say('This page needs to be served, not opened as a file: run a static server in its folder, '
+      + 'such as python3 -m http.server -b 127.0.0.1 8000, and open http://127.0.0.1:8000/.', 'bad');
+    input.disabled = true;
+    return;
+  }
   startWorker();
   document.body.dataset.state = 'ready';
 })();

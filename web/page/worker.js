@@ -11,11 +11,17 @@ importScripts('d88web.js', 'fflate.js');
 const kBlock = 1 << 20;          // bytes of the image read at once
 const kProgressEvery = 100;      // ms between progress messages
 const kErrnoIo = 29;             // EIO, as Emscripten's file system numbers it
+const kMemoryLimit = @D88_WEB_MEMORY@;  // bytes, -sMAXIMUM_MEMORY
 
 let compiled = null;
 
+// Compiled once; a server that does not say application/wasm gets the
+// bytes compiled without streaming.
 function wasmModule() {
-  if (compiled === null) compiled = WebAssembly.compileStreaming(fetch('d88web.wasm'));
+  if (compiled === null) {
+    compiled = WebAssembly.compileStreaming(fetch('d88web.wasm')).catch(
+      () => fetch('d88web.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile));
+  }
   return compiled;
 }
 
@@ -84,7 +90,11 @@ function runTool(tools, name, types, args) {
   try {
     status = tools.ccall(name, 'number', types, args);
   } catch (error) {
-    stopped = String(error && error.message ? error.message : error);
+    // Emscripten says only "Aborted()": a failed allocation is told by the
+    // memory having grown to its limit.
+    stopped = tools.HEAPU8.length >= kMemoryLimit - kMemoryLimit / 8
+      ? `it ran out of memory: the page gives the tools at most ${kMemoryLimit / 1048576} MiB`
+      : `it failed: ${String(error && error.message ? error.message : error).replace(/\. Build with.*$/, '')}`;
   }
   const FS = tools.FS;
   const output = (path) => (FS.analyzePath(path).exists ? FS.readFile(path) : new Uint8Array(0));

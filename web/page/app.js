@@ -25,6 +25,7 @@
   let job = 0;
   let current = null;  // { id, file, started, progressTimer, looksText }
   let urls = [];
+  let shownId = 0;     // the job whose report is on the page
 
   // ---- small helpers -------------------------------------------------------
 
@@ -44,7 +45,8 @@
     return node;
   }
 
-  const number = (n) => Number(n).toLocaleString('en');
+  const numberFormat = new Intl.NumberFormat('en');  // one: each toLocaleString makes its own
+  const number = (n) => numberFormat.format(Number(n));
   const sizeText = (bytes) => {
     if (bytes < 10 * 1024) return `${number(bytes)} bytes`;
     if (bytes < 10 * 1024 * 1024) return `${(bytes / 1024).toFixed(0)} KiB`;
@@ -107,8 +109,22 @@
 
   // ---- the worker ----------------------------------------------------------
 
+  // The tools' module, compiled once for every Worker; a server that does
+  // not say application/wasm gets the bytes compiled without streaming.
+  let compiled = null;
+  function toolsModule() {
+    if (compiled === null) {
+      compiled = WebAssembly.compileStreaming(fetch('d88web.wasm')).catch(
+        () => fetch('d88web.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile));
+    }
+    return compiled;
+  }
+
   function startWorker() {
     worker = new Worker('worker.js');
+    const mine = worker;
+    toolsModule().then((module) => mine.postMessage({ type: 'module', module }),
+      (error) => say(`The tools could not be loaded: ${error}`, 'bad'));
     worker.onmessage = onWorkerMessage;
     worker.onerror = (event) => {
       event.preventDefault();
@@ -119,8 +135,8 @@
 
   function onWorkerMessage(event) {
     const data = event.data;
-    if (data.type === 'failed' && data.id === undefined) {
-      say(`The tools could not be loaded: ${data.message}`, 'bad');
+    if (data.type === 'text') {
+      if (data.id === shownId) showText(data.text);
       return;
     }
     if (!current || data.id !== current.id) return;
@@ -130,6 +146,7 @@
       progressLabel.textContent = `${data.phase}: ${sizeText(Math.min(data.done, data.total))} of ${sizeText(data.total)} read`;
     } else if (data.type === 'done') {
       const job = current;
+      shownId = job.id;
       finish(null);
       show(job, data.result);
       const ms = performance.now() - job.started;
@@ -399,16 +416,25 @@
     out.push(element('details', { class: 'console' },
       element('summary', { text: `d88extract's messages (exit status ${stopped ? '—' : result.extract.status})` }),
       element('pre', { 'data-console': 'd88extract', text: console || '(none)' })));
-    if (result.info.out.length > 0) {
-      out.push(element('p', { class: 'downloads' },
-        downloadLink(result.info.out, `${base}.d88info.json`, 'd88info --json'),
-        downloadLink(result.text.out, `${base}.d88info.txt`, 'd88info, as text'),
-        element('span', { text: 'the whole report, every place of every finding' })));
-    }
+    out.push(element('p', { class: 'downloads', id: 'reports' },
+      result.info.out.length > 0 ? downloadLink(result.info.out, `${base}.d88info.json`, 'd88info --json') : null,
+      element('span', { text: 'the whole report, every place of every finding' })));
     out.push(element('details', { class: 'console' },
       element('summary', { text: 'd88info\'s report as the command line shows it' }),
-      element('pre', { 'data-console': 'd88info', text: utf8(result.text.out) + utf8(result.text.err) })));
+      element('pre', { 'data-console': 'd88info', text: '…' })));
     report.replaceChildren(...out);
+    reportBase = base;
+  }
+
+  // d88info's text view, which comes after the rest.
+  let reportBase = '';
+  function showText(text) {
+    const pre = report.querySelector('pre[data-console="d88info"]');
+    if (pre) pre.textContent = text.stopped !== null ? `d88info stopped: ${text.stopped}` : utf8(text.out) + utf8(text.err);
+    const links = document.getElementById('reports');
+    if (links && text.out.length > 0) {
+      links.insertBefore(downloadLink(text.out, `${reportBase}.d88info.txt`, 'd88info, as text'), links.lastChild);
+    }
   }
 
   // ---- input ---------------------------------------------------------------
@@ -445,5 +471,5 @@
     return;
   }
   startWorker();
-  document.body.dataset.state = 'ready';
+  toolsModule().then(() => { document.body.dataset.state = 'ready'; }, () => {});
 })();

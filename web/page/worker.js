@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The tools, off the page's thread. For each file the page sends, the worker
-// runs `d88info --json`, `d88extract -C /out` and `d88info` on it, each in a
-// fresh instance of the module (the tools keep a run's state in static
-// objects), reads back what they wrote, zips the cut files and answers with
-// all of it. The image is never copied whole: the module reads it from the
+// runs `d88info --json` and `d88extract -C /out` on it, each in a fresh
+// instance of the module (the tools keep a run's state in static objects),
+// reads back what they wrote, zips the cut files and answers with all of
+// it; then it runs `d88info` for its text. The image is never copied whole: the module reads it from the
 // page's File in blocks, which is also how the worker knows how far it is.
 'use strict';
 importScripts('d88web.js', 'fflate.js');
@@ -13,17 +13,12 @@ const kProgressEvery = 100;      // ms between progress messages
 const kErrnoIo = 29;             // EIO, as Emscripten's file system numbers it
 const kMemoryLimit = @D88_WEB_MEMORY@;  // bytes, -sMAXIMUM_MEMORY
 
-let compiled = null;
-
-// Compiled once; a server that does not say application/wasm gets the
-// bytes compiled without streaming.
-function wasmModule() {
-  if (compiled === null) {
-    compiled = WebAssembly.compileStreaming(fetch('d88web.wasm')).catch(
-      () => fetch('d88web.wasm').then((response) => response.arrayBuffer()).then(WebAssembly.compile));
-  }
-  return compiled;
-}
+// The module, compiled once by the page and handed to each Worker it starts,
+// so that a Worker started after Cancel has it at once. The Worker itself
+// fetches nothing but its two scripts.
+let receiveModule = null;
+const compiled = new Promise((resolve) => { receiveModule = resolve; });
+const wasmModule = () => compiled;
 
 // Reads of the image through one block of kBlock bytes, kept between reads
 // and between the three runs, so a disk of a few hundred KiB is read once.
@@ -131,11 +126,6 @@ async function examine(file, post) {
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   lap('extract');
 
-  phase = 'text';
-  const text = runTool(await freshTools(file, read), 'd88webInfo',
-    ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
-  lap('text');
-
   let zip = null;
   if (files.length > 0) {
     const members = {};
@@ -143,22 +133,27 @@ async function examine(file, post) {
     zip = fflate.zipSync(members, { level: 6 });
   }
   lap('zip');
-  return { info, extract, text, files, zip, times };
+  const transfer = files.map((f) => f.bytes.buffer);
+  if (zip) transfer.push(zip.buffer);
+  post({ type: 'done', result: { info, extract, files, zip, times } }, transfer);
+
+  // d88info's text after the rest, which is what a user waits for.
+  phase = 'text';
+  const text = runTool(await freshTools(file, read), 'd88webInfo',
+    ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
+  post({ type: 'text', text });
 }
 
 self.onmessage = async (event) => {
+  if (event.data.type === 'module') {
+    receiveModule(event.data.module);
+    return;
+  }
   const { id, file } = event.data;
   const post = (message, transfer) => self.postMessage(Object.assign({ id }, message), transfer || []);
   try {
-    const result = await examine(file, post);
-    const transfer = result.files.map((f) => f.bytes.buffer);
-    if (result.zip) transfer.push(result.zip.buffer);
-    post({ type: 'done', result }, transfer);
+    await examine(file, post);
   } catch (error) {
     post({ type: 'failed', message: String(error && error.message ? error.message : error) });
   }
 };
-
-// Loading the module early makes the first file as quick as the next.
-wasmModule().then(() => self.postMessage({ type: 'ready' }),
-  (error) => self.postMessage({ type: 'failed', message: 'the tools did not load: ' + error }));

@@ -258,6 +258,7 @@ try {
     const name = path.basename(file);
     for (const [args, link] of [[['--json'], '.d88info.json'], [[], '.d88info.txt']]) {
       const want = execFileSync(opts.info, [...args, '--', name], { cwd });
+      await page.waitForSelector(`#report a[download$="${link}"]`);
       const got = await linkBytes(`#report a[download$="${link}"]`);
       check(firstDifference(want, got) === null, `${label}: d88info${args.map((a) => ' ' + a).join('')} as the native tool writes it`,
         firstDifference(want, got));
@@ -292,6 +293,9 @@ try {
     const saved = await download('#report tr[data-file="DRIVER"] a[data-download]', 'DRIVER');
     check(firstDifference(want.get('DRIVER'), saved) === null, 'clicking DRIVER saves it, as d88extract writes it');
     const consoleText = await page.$eval('pre[data-console="d88extract"]', (el) => el.textContent);
+    await page.waitForSelector('#report a[download$=".d88info.txt"]');
+    const infoText = await page.$eval('pre[data-console="d88info"]', (el) => el.textContent);
+    check(/^program\.d88: 1 image\nimage 0 at offset 0/.test(infoText), 'd88info\'s text report', infoText.slice(0, 200));
     check(consoleText === 'Program Disk を認識しました.\ncutting ... DRIVER\n',
       'd88extract\'s messages, Shift_JIS decoded', JSON.stringify(consoleText));
     await shot('program');

@@ -47,6 +47,7 @@
 
   const numberFormat = new Intl.NumberFormat('en');  // one: each toLocaleString makes its own
   const number = (n) => numberFormat.format(Number(n));
+  number(0);  // its first use is slow: not while a report waits
   const sizeText = (bytes) => {
     if (bytes < 10 * 1024) return `${number(bytes)} bytes`;
     if (bytes < 10 * 1024 * 1024) return `${(bytes / 1024).toFixed(0)} KiB`;
@@ -98,13 +99,23 @@
     urls = [];
   }
 
+  // A link that saves `bytes` as `name`. Its blob URL is made when the link
+  // is first pointed at, focused or clicked: each one costs the browser a
+  // round trip, too many to make for every file before the report shows.
   function downloadLink(bytes, name, label, extraClass) {
-    const url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
-    urls.push(url);
-    return element('a', {
-      class: 'button ' + (extraClass || ''), href: url, download: name, text: label,
+    const link = element('a', {
+      class: 'button ' + (extraClass || ''), href: '#', download: name, text: label,
       'data-download': name,
     });
+    let url = null;
+    const ready = () => {
+      if (url !== null) return;
+      url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+      urls.push(url);
+      link.href = url;
+    };
+    for (const type of ['pointerdown', 'mouseenter', 'focus', 'click']) link.addEventListener(type, ready);
+    return link;
   }
 
   // ---- the worker ----------------------------------------------------------
@@ -146,12 +157,16 @@
       progressLabel.textContent = `${data.phase}: ${sizeText(Math.min(data.done, data.total))} of ${sizeText(data.total)} read`;
     } else if (data.type === 'done') {
       const job = current;
+      const received = performance.now() - job.started;
       shownId = job.id;
       finish(null);
       show(job, data.result);
       const ms = performance.now() - job.started;
       document.body.dataset.lastMs = ms.toFixed(1);
-      document.body.dataset.workerMs = JSON.stringify(data.result.times);
+      // Where the time went, for the browser test's log.
+      document.body.dataset.timing = JSON.stringify({
+        posted: Math.round(job.posted), worker: data.result.times, received: Math.round(received), shown: Math.round(ms),
+      });
       document.body.dataset.state = 'done';
       say(`${job.file.name}: done in ${ms.toFixed(0)} ms.`);
     } else if (data.type === 'failed') {
@@ -216,6 +231,7 @@
       progressBox.hidden = false;
     }
     mine.looksText = await looksLikeText(file).catch(() => false);
+    mine.posted = performance.now() - started;
     if (current === mine) worker.postMessage({ id: mine.id, file });
   }
 

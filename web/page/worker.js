@@ -108,7 +108,7 @@ async function examine(file, post) {
   const read = blockReader(file, progress);
   const started = performance.now();
   const times = {};
-  const lap = (name) => { times[name] = performance.now() - started; };
+  const lap = (name) => { times[name] = Math.round(performance.now() - started); };
 
   const info = runTool(await freshTools(file, read), 'd88webInfo',
     ['string', 'number', 'string', 'string'], [file.name, 1, '/run/out', '/run/err']);

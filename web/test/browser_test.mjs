@@ -204,7 +204,7 @@ try {
     return page.evaluate(() => ({
       state: document.body.dataset.state,
       ms: Number(document.body.dataset.lastMs),
-      times: document.body.dataset.workerMs,
+      timing: document.body.dataset.timing,
       text: document.getElementById('report').innerText,
       status: document.getElementById('status').innerText,
     }));
@@ -213,6 +213,7 @@ try {
   // The bytes behind a download link, read in the page.
   async function linkBytes(selector) {
     const b64 = await page.$eval(selector, async (a) => {
+      a.focus();
       const bytes = new Uint8Array(await (await fetch(a.href)).arrayBuffer());
       let s = '';
       for (const b of bytes) s += String.fromCharCode(b);
@@ -306,7 +307,7 @@ try {
     const r = await choose(fullDataFile);
     check(r.state === 'done', 'the report is shown', r.status);
     check(r.ms <= kDataDiskBudgetMs, `analysed and 26 files ready in ${r.ms} ms, at most ${kDataDiskBudgetMs}`);
-    console.log(`       (data disk: ${r.ms} ms in the page; in the worker, from the start: ${r.times})`);
+    console.log(`       (data disk, ms from the file's choice: ${r.timing})`);
     check(/d88extract: data disk, cuts/.test(r.text), 'recognised as the data disk');
     check(/Download all 26 files as \.zip/.test(r.text), 'a zip of 26 files');
     check(/Image 0 — “FULL DATA”/.test(r.text) && /80 present, 80 usable/.test(r.text), 'a full 2D disk, 80 tracks');

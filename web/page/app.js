@@ -64,16 +64,15 @@
   const shiftJis = (bytes) => new TextDecoder('shift_jis').decode(bytes);
 
   // A disk name from its raw bytes: Shift_JIS when the bytes are that and
-  // hold no control characters, else d88info's own escaped form.
-  function diskName(name) {
-    if (!name) return '';
+  // hold no control characters, else null.
+  function decodedName(name) {
     try {
       const text = new TextDecoder('shift_jis', { fatal: true }).decode(hexBytes(name.bytes || ''));
       if (!/[\u0000-\u001f\u007f-\u009f]/.test(text)) return text;
     } catch (error) {
-      // Not Shift_JIS: d88info's text escapes it byte by byte.
+      // Not Shift_JIS.
     }
-    return name.text;
+    return null;
   }
 
   // What d88info's text view prints for a printable probe, bytes as dots.
@@ -326,7 +325,9 @@
 
   function imageSection(image, written, laterNames) {
     const section = element('section', { class: 'image', 'data-index': image.index });
-    const name = image.header_read ? diskName(image.name) : null;
+    // Bytes that are not text are shown as d88info escapes them.
+    const decoded = image.header_read ? decodedName(image.name) : null;
+    const name = image.header_read ? (decoded !== null ? decoded : image.name.text) : null;
     section.append(element('h3', {},
       `Image ${image.index}`, name === null ? '' : name === '' ? ' — no name' : ` — “${name}”`));
     if (!image.header_read) {
@@ -341,7 +342,7 @@
       size += `; the file holds ${number(image.file_holds)} of them`;
     }
     section.append(facts([
-      ['name', name === '' ? '(none)' : image.name.form === 'bytes' ? `“${name}” (bytes that are not text)` : `“${name}”`],
+      ['name', name === '' ? '(none)' : decoded === null ? `“${name}” (bytes that are not text)` : `“${name}”`],
       ['media', media],
       ['write protect', protect],
       ['offset', number(image.offset)],

@@ -100,6 +100,14 @@ function fullDataDisk() {
   return disk;
 }
 const fullDataFile = made('full-data.d88', fullDataDisk());
+// The program disk named in Shift_JIS: "ゲーム ディスク" (a space between).
+const japaneseFile = (() => {
+  const disk = fs.readFileSync(seed('program.d88'));
+  const name = Buffer.from([0x83, 0x51, 0x81, 0x5b, 0x83, 0x80, 0x20, 0x83, 0x66, 0x83, 0x42, 0x83, 0x58, 0x83, 0x4e]);
+  disk.fill(0, 0, 17);
+  name.copy(disk, 0);
+  return made('japanese.d88', disk);
+})();
 const textFile = made('notes.txt', 'This is not a disk image.\n'.repeat(400));
 const emptyFile = made('empty.d88', new Uint8Array(0));
 // 200 MB of data disks back to back, of which the tools read the first 64.
@@ -300,6 +308,14 @@ try {
     check(consoleText === 'Program Disk を認識しました.\ncutting ... DRIVER\n',
       'd88extract\'s messages, Shift_JIS decoded', JSON.stringify(consoleText));
     await shot('program');
+  }
+
+  console.log('a name in Shift_JIS');
+  {
+    const r = await choose(japaneseFile);
+    check(/Image 0 — “ゲーム ディスク”/.test(r.text), 'the name, decoded from its bytes', r.text.slice(0, 200));
+    await sameAsNative(japaneseFile, 'Shift_JIS name');
+    await shot('japanese-name');
   }
 
   console.log('data disk');

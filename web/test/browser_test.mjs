@@ -179,6 +179,11 @@ try {
   });
   const pageErrors = [];
   page.on('pageerror', (error) => pageErrors.push(String(error)));
+  // The page's Content-Security-Policy stops a request before it is made;
+  // that it was tried still counts.
+  page.on('console', (msg) => {
+    if (/Refused to (connect|load)/.test(msg.text())) foreign.push(msg.text());
+  });
   const cdp = await page.createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
 
@@ -207,8 +212,9 @@ try {
   async function choose(file) {
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
     await input.uploadFile(file);
-    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state),
-      { timeout: kCaseTimeoutMs });
+    const finished = await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state),
+      { timeout: kCaseTimeoutMs }).then(() => true, () => false);
+    check(finished, `${path.basename(file)} is done within ${kCaseTimeoutMs / 1000} s`);
     return page.evaluate(() => ({
       state: document.body.dataset.state,
       ms: Number(document.body.dataset.lastMs),

@@ -209,12 +209,16 @@ try {
   const input = await page.$('#file');
 
   // Puts `file` through the file input and waits for the page to finish.
-  async function choose(file) {
-    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
-    await input.uploadFile(file);
+  async function settle(file) {
     const finished = await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state),
       { timeout: kCaseTimeoutMs }).then(() => true, () => false);
     check(finished, `${path.basename(file)} is done within ${kCaseTimeoutMs / 1000} s`);
+  }
+
+  async function choose(file) {
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(file);
+    await settle(file);
     return page.evaluate(() => ({
       state: document.body.dataset.state,
       ms: Number(document.body.dataset.lastMs),
@@ -392,7 +396,7 @@ try {
       setTimeout(() => resolve(performance.now() - t), 0);
     }));
     check(responsive < 100, `the page answers while a 200 MB file is read (${responsive.toFixed(0)} ms)`);
-    await page.waitForFunction(() => ['done', 'failed'].includes(document.body.dataset.state), { timeout: kCaseTimeoutMs });
+    await settle(bigFile);
     r = await page.evaluate(() => ({ text: document.getElementById('report').innerText }));
     check(/far more than a D88 file/.test(r.text) && /64 images/.test(r.text),
       `a 200 MB file gets its message and its first 64 images (${Date.now() - started} ms)`, r.text.slice(0, 600));

@@ -151,9 +151,12 @@
     }
     if (!current || data.id !== current.id) return;
     if (data.type === 'progress') {
-      const part = data.total > 0 ? Math.min(1, data.done / data.total) : 0;
-      progressBar.value = part;
-      progressLabel.textContent = `${data.phase}: ${sizeText(Math.min(data.done, data.total))} of ${sizeText(data.total)} read`;
+      current.phase = data.phase;
+      if (data.done >= 0) {
+        progressBar.value = data.total > 0 ? Math.min(1, data.done / data.total) : 0;
+        current.read = `${sizeText(Math.min(data.done, data.total))} of ${sizeText(data.total)} read`;
+      }
+      showProgress(current);
     } else if (data.type === 'done') {
       const job = current;
       const received = performance.now() - job.started;
@@ -173,8 +176,18 @@
     }
   }
 
+  // What is running, what it has read, and for how long.
+  function showProgress(job) {
+    const seconds = Math.floor((performance.now() - job.started) / 1000);
+    progressLabel.textContent = [job.phase, job.read, seconds > 0 ? `${seconds} s` : null]
+      .filter((part) => part).join(', ');
+  }
+
   function finish(text, kind) {
-    if (current) clearTimeout(current.progressTimer);
+    if (current) {
+      clearTimeout(current.progressTimer);
+      clearInterval(current.clock);
+    }
     current = null;
     progressBox.hidden = true;
     if (text !== null) {
@@ -221,10 +234,13 @@
     const mine = current;
     say(`Reading ${file.name} (${sizeText(file.size)})…`);
     progressBar.removeAttribute('value');
-    progressLabel.textContent = 'Working';
+    progressLabel.textContent = 'reading';
+    mine.phase = 'reading';
+    mine.read = null;
     mine.progressTimer = setTimeout(() => {
       if (current === mine) progressBox.hidden = false;
     }, kProgressAfter);
+    mine.clock = setInterval(() => showProgress(mine), 1000);
     if (file.size > kLargeFile) {
       report.append(largeFileMessage(file));
       progressBox.hidden = false;
@@ -299,8 +315,9 @@
     const body = element('tbody');
     for (const cut of image.d88extract.files) {
       let state;
-      if (!cut.cut) state = element('span', { class: 'notcut', text: `not cut: ${cut.reason.text}` });
-      else if (cut.bytes < cut.length) {
+      const outcome = cut.outcome || (!cut.cut ? 'not-cut' : cut.bytes < cut.length ? 'short' : 'whole');
+      if (outcome === 'not-cut' || outcome === 'not cut') state = element('span', { class: 'notcut', text: `not cut: ${cut.reason.text}` });
+      else if (outcome === 'short') {
         state = element('span', { class: 'short', text: `short, ${number(cut.bytes)} bytes: ${cut.reason.text}` });
       } else state = element('span', { class: 'whole', text: 'whole' });
       let link = '';

@@ -106,15 +106,23 @@ async function examine(file, post) {
     post({ type: 'progress', phase, done, total: file.size });
   };
   const read = blockReader(file, progress);
+  // Each tool's start is said at once: a small hostile file is read in one
+  // block and then walked for a long time.
+  const begin = (name) => {
+    phase = name;
+    lastProgress = performance.now();
+    post({ type: 'progress', phase, done: -1, total: file.size });
+  };
   const started = performance.now();
   const times = {};
   const lap = (name) => { times[name] = Math.round(performance.now() - started); };
 
+  begin('d88info');
   const info = runTool(await freshTools(file, read), 'd88webInfo',
     ['string', 'number', 'string', 'string'], [file.name, 1, '/run/out', '/run/err']);
   lap('info');
 
-  phase = 'd88extract';
+  begin('d88extract');
   const tools = await freshTools(file, read);
   const extract = runTool(tools, 'd88webExtract',
     ['string', 'string', 'string', 'string'], [file.name, '/out', '/run/out', '/run/err']);

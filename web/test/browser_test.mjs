@@ -108,6 +108,13 @@ const japaneseFile = (() => {
   name.copy(disk, 0);
   return made('japanese.d88', disk);
 })();
+// The program disk with its text in lower case: not recognised.
+const lowerCaseFile = (() => {
+  const disk = fs.readFileSync(seed('program.d88'));
+  const at = disk.indexOf('PUSH SPACE KEY', 0, 'latin1');
+  disk.write('push space key', at, 'latin1');
+  return made('lower-case.d88', disk);
+})();
 const textFile = made('notes.txt', 'This is not a disk image.\n'.repeat(400));
 const emptyFile = made('empty.d88', new Uint8Array(0));
 // 200 MB of data disks back to back, of which the tools read the first 64.
@@ -328,6 +335,19 @@ try {
     await shot('japanese-name');
   }
 
+  console.log('a disk that is not recognised');
+  {
+    const r = await choose(lowerCaseFile);
+    check(/d88extract: not recognised/.test(r.text), 'not recognised');
+    check(r.text.includes('program disk: C2 H0 R4 (track 4) holds "push space key" at byte 0, not "PUSH SPACE KEY"'),
+      'what stands where the program disk\'s text should, in d88info\'s words', r.text);
+    check(/data disk: sector C0 H0 R2 \(track 0\) is missing/.test(r.text), 'and where the data disk\'s should');
+    check(/recognises no disk in this file/.test(r.text), 'the page says no files are cut');
+    await sameAsNative(lowerCaseFile, 'not recognised');
+    await sameReportAsNative(lowerCaseFile, 'not recognised');
+    await shot('not-recognised');
+  }
+
   console.log('data disk');
   {
     const r = await choose(fullDataFile);
@@ -391,6 +411,10 @@ try {
     const progressShown = await page.waitForSelector('#progress-box', { visible: true, timeout: 5000 })
       .then(() => true, () => false);
     check(progressShown, 'progress shows for a large file');
+    await page.waitForFunction(() => /read/.test(document.getElementById('progress-label').textContent),
+      { timeout: 5000 }).catch(() => {});
+    const label = await page.$eval('#progress-label', (el) => el.textContent);
+    check(/^(d88info|d88extract), [0-9]+ (bytes|KiB|MiB) of 191 MiB read/.test(label), `the progress says what runs and how far (${label})`);
     const responsive = await page.evaluate(() => new Promise((resolve) => {
       const t = performance.now();
       setTimeout(() => resolve(performance.now() - t), 0);

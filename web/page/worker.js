@@ -11,7 +11,7 @@ importScripts('d88web.js', 'fflate.js');
 const kBlock = 1 << 20;          // bytes of the image read at once
 const kProgressEvery = 100;      // ms between progress messages
 const kErrnoIo = 29;             // EIO, as Emscripten's file system numbers it
-const kMemoryLimit = @D88_WEB_MEMORY@;  // bytes, -sMAXIMUM_MEMORY
+const kMemoryLimit = Number('@D88_WEB_MEMORY@');  // bytes, -sMAXIMUM_MEMORY
 
 // The module, compiled once by the page and handed to each Worker it starts,
 // so that a Worker started after Cancel has it at once. The Worker itself

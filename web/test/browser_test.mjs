@@ -327,6 +327,22 @@ try {
     await shot('program');
   }
 
+  console.log('a file dropped on the zone');
+  {
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await page.evaluate((b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], 'dropped.d88'));
+      const zone = document.getElementById('drop');
+      zone.dispatchEvent(new DragEvent('dragover', { dataTransfer: data, bubbles: true, cancelable: true }));
+      zone.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+    }, fs.readFileSync(seed('program.d88')).toString('base64'));
+    await settle('dropped.d88');
+    const text = await page.$eval('#report', (el) => el.innerText);
+    check(/^dropped\.d88/.test(text) && /program disk, cuts/.test(text), 'a dropped file is examined');
+  }
+
   console.log('a name in Shift_JIS');
   {
     const r = await choose(japaneseFile);

@@ -22,7 +22,7 @@
   const kTextProbe = 4096;           // bytes looked at to tell a text file
 
   let worker = null;
-  let job = 0;
+  let jobsStarted = 0;
   let current = null;  // { id, file, started, progressTimer, looksText }
   let urls = [];
   let shownId = 0;     // the job whose report is on the page
@@ -138,6 +138,8 @@
     worker.onmessage = onWorkerMessage;
     worker.onerror = (event) => {
       event.preventDefault();
+      if (worker !== mine) return;
+      mine.terminate();
       if (current) finish(`The tools stopped on ${current.file.name}: ${event.message || 'the worker failed'}.`, 'bad');
       startWorker();
     };
@@ -230,7 +232,7 @@
     report.replaceChildren();
     document.body.dataset.state = 'working';
     const started = performance.now();
-    current = { id: ++job, file, started, looksText: false };
+    current = { id: ++jobsStarted, file, started, looksText: false };
     const mine = current;
     say(`Reading ${file.name} (${sizeText(file.size)})…`);
     progressBar.removeAttribute('value');

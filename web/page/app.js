@@ -445,7 +445,15 @@
         if (later.index <= image.index) continue;
         for (const cut of later.d88extract.files) if (cut.cut) laterNames.set(cut.name, later.index);
       }
-      out.push(imageSection(image, written, laterNames));
+      try {
+        out.push(imageSection(image, written, laterNames));
+      } catch (error) {
+        // A report laid out in a way this page does not know: d88info's text
+        // below still says it all.
+        out.push(element('section', { class: 'image' }, element('h3', { text: `Image ${image.index}` }),
+          message(`This page cannot show d88info's report on this image (JSON schema ${doc.schema}); `
+            + 'its text is under "d88info\'s report" below.', 'bad')));
+      }
     }
 
     const console = shiftJis(result.extract.out) + shiftJis(result.extract.err);

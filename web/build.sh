@@ -13,5 +13,6 @@ export NODE_PATH=${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs
 [ -f "$web/node_modules/fflate/umd/index.js" ] || (cd "$web" && npm ci --no-audit --no-fund)
 emcmake cmake -S "$web" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel
 cmake --build "$out" -j "$(nproc)"
+rm -rf "$out/packages"
 (cd "$out" && cpack -G ZIP >/dev/null)
 ls "$out"/packages/d88extract-*-web.zip

@@ -2,6 +2,7 @@
 #include "d88/input_file.h"
 
 #include <cerrno>
+#include <cstddef>
 
 #ifdef _WIN32
 #include <windows.h>

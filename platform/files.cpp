@@ -14,7 +14,15 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef D88_HAVE_LIBACL
+#include <acl/libacl.h>
 #endif
+#ifdef D88_HAVE_LIBATTR
+#include <attr/libattr.h>
+#endif
+#endif
+
+#include "platform/cleanup.h"
 
 namespace platform {
 
@@ -52,11 +60,123 @@ bool sameAsImage(const std::wstring& path, const FileIdentity& image) {
   return sameFile(target, image);
 }
 
+// Gives the complete temporary file the name `path`: by ReplaceFileW over a
+// plain file, by MoveFileExW otherwise. Returns 0 or the Windows error.
+DWORD moveIntoPlace(const std::wstring& temporary, const std::wstring& path,
+                    bool plainFile) {
+  if (plainFile &&
+      ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
+                   REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    return 0;
+  }
+  if (plainFile) {
+    const DWORD error = GetLastError();
+    // Gone meanwhile, or already moved aside with the new file left under
+    // its own name: that then takes the name as for a new file.
+    if (error != ERROR_FILE_NOT_FOUND &&
+        error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
+      return error;
+    }
+  }
+  if (!MoveFileExW(temporary.c_str(), path.c_str(),
+                   MOVEFILE_REPLACE_EXISTING)) {
+    return GetLastError();
+  }
+  return 0;
+}
+
 #else
 // The process ID, asked once: temporary names need it for every file.
 unsigned long processId() {
   static const unsigned long id = static_cast<unsigned long>(getpid());
   return id;
+}
+
+// What the user set on the regular file being replaced: its status, and a
+// descriptor to copy its ACL and extended attributes from (-1 when it could
+// not be opened for reading; the mode and owner are kept all the same).
+struct Kept {
+  bool known = false;
+  struct stat status = {};
+  int old = -1;
+
+  void close() {
+    // Opened for reading only: a failing close loses nothing.
+    if (old >= 0) ::close(old);
+    old = -1;
+  }
+};
+
+bool isTheImage(const struct stat& status, const FileIdentity& image) {
+  const FileIdentity target = {true, static_cast<std::uint64_t>(status.st_dev),
+                               static_cast<std::uint64_t>(status.st_ino)};
+  return sameFile(target, image);
+}
+
+// Whether `path` may be replaced: 0, with what to keep of a regular file in
+// `kept`; kIsTheImage; or the errno value that refuses it.
+int whatStandsThere(const std::string& path, const FileIdentity& image,
+                    Kept& kept) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) {
+    return errno == ENOENT ? 0 : errno;
+  }
+  if (!S_ISREG(named.st_mode)) {
+    // A symlink, FIFO or the like is replaced, never written through; only
+    // a link to the image is refused, and a link that leads nowhere (or
+    // round in a loop) is just a name.
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0) {
+      return isTheImage(target, image) ? kIsTheImage : 0;
+    }
+    return errno == ENOENT || errno == ELOOP ? 0 : errno;
+  }
+  if (isTheImage(named, image)) return kIsTheImage;
+  // A file the user may not write is not replaced behind their back, as
+  // writing it in place would not be.
+  if (access(path.c_str(), W_OK) != 0) return errno;
+  kept.known = true;
+  kept.status = named;
+  // Without blocking, and only the file that was looked at.
+  kept.old = ::open(path.c_str(),
+                    O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat opened;
+  if (kept.old >= 0 &&
+      (fstat(kept.old, &opened) != 0 || opened.st_dev != named.st_dev ||
+       opened.st_ino != named.st_ino)) {
+    kept.close();
+  }
+  return 0;
+}
+
+// Gives the new file `fd` what the user set on the file it replaces, as far
+// as the system lets this process: owner and group (root, or the owner), the
+// extended attributes, the mode and the ACL. Only a mode that cannot be set
+// is an error; what is not the process's to set is dropped quietly.
+int keepWhatTheUserSet(const Kept& kept,
+                       [[maybe_unused]] const std::string& path,
+                       [[maybe_unused]] const std::string& temporary, int fd) {
+  if (!kept.known) return 0;
+  const struct stat& old = kept.status;
+  // Owner and group first: a change of owner clears the set-ID bits.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    // Neither is this process's to give: the file stays its own.
+  }
+#ifdef D88_HAVE_LIBATTR
+  // The library skips the ACL's own attributes, which perm_copy_fd copies.
+  if (kept.old >= 0) {
+    attr_copy_fd(path.c_str(), kept.old, temporary.c_str(), fd, nullptr,
+                 nullptr);
+  }
+#endif
+  if (fchmod(fd, old.st_mode & 07777) != 0) return errno;
+#ifdef D88_HAVE_LIBACL
+  if (kept.old >= 0) {
+    perm_copy_fd(path.c_str(), kept.old, temporary.c_str(), fd, nullptr);
+  }
+#endif
+  return 0;
 }
 
 #endif
@@ -70,18 +190,33 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
   std::wstring widePath;
   if (!widen(path.c_str(), widePath)) return EINVAL;
   if (sameAsImage(widePath, image)) return kIsTheImage;
+  // A plain file is replaced with ReplaceFileW, which keeps its attributes
+  // and ACL; a read-only one is not replaced at all, as writing it in place
+  // would not be. A directory, a link or a new name goes by MoveFileExW.
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
+  const bool plainFile = attributes != INVALID_FILE_ATTRIBUTES &&
+                         (attributes & (FILE_ATTRIBUTE_DIRECTORY |
+                                        FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+  if (plainFile && (attributes & FILE_ATTRIBUTE_READONLY) != 0) return EACCES;
   std::wstring wideTemporary;
   HANDLE out = INVALID_HANDLE_VALUE;
-  for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
-    const std::string temporary =
-        temporaryName(path, GetCurrentProcessId(), attempt);
-    if (!widen(temporary.c_str(), wideTemporary)) return EINVAL;
-    out = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, 0, nullptr,
-                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (out == INVALID_HANDLE_VALUE) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_FILE_EXISTS || attempt + 1 >= kTemporaryAttempts) {
-        return errnoFromWindows(error);
+  {
+    const InterruptionsHeld held;
+    for (int attempt = 0; out == INVALID_HANDLE_VALUE; ++attempt) {
+      const std::string temporary =
+          temporaryName(path, GetCurrentProcessId(), attempt);
+      if (!widen(temporary.c_str(), wideTemporary)) return EINVAL;
+      // Shared for deletion, so that the console handler can remove it while
+      // it is open.
+      out = CreateFileW(wideTemporary.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (out == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_EXISTS || attempt + 1 >= kTemporaryAttempts) {
+          return errnoFromWindows(error);
+        }
+      } else {
+        setPendingTemporary(temporary.c_str());
       }
     }
   }
@@ -97,42 +232,41 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
     done += written;
   }
   if (!CloseHandle(out) && error == 0) error = GetLastError();
-  if (error == 0 && !MoveFileExW(wideTemporary.c_str(), widePath.c_str(),
-                                 MOVEFILE_REPLACE_EXISTING)) {
-    error = GetLastError();
-  }
-  if (error != 0) {
-    DeleteFileW(wideTemporary.c_str());
-    return errnoFromWindows(error);
-  }
-  return 0;
+  if (error == 0) error = moveIntoPlace(wideTemporary, widePath, plainFile);
+  if (error != 0) DeleteFileW(wideTemporary.c_str());
+  clearPendingTemporary();
+  return error != 0 ? errnoFromWindows(error) : 0;
 }
 
 #else
 
 int replaceFile(const std::string& path, const std::uint8_t* data,
                 std::size_t size, const FileIdentity& image) {
-  // The one look at what stands there: the image itself, by any link.
-  struct stat status;
-  if (stat(path.c_str(), &status) == 0) {
-    const FileIdentity target = {true,
-                                 static_cast<std::uint64_t>(status.st_dev),
-                                 static_cast<std::uint64_t>(status.st_ino)};
-    if (sameFile(target, image)) return kIsTheImage;
-  } else if (errno != ENOENT && errno != ELOOP) {
-    // Whether it is the image cannot be told; leave it alone.
-    return errno;
-  }
+  // The one look at what stands there: a file the user made, or the image
+  // itself by any link.
+  Kept kept;
+  const int refused = whatStandsThere(path, image, kept);
+  if (refused != 0) return refused;
   std::string temporary;
   int fd = -1;
-  for (int attempt = 0; fd < 0; ++attempt) {
-    temporary = temporaryName(path, processId(), attempt);
-    // The mode a plain create gives: 0666 less the umask.
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                0666);
-    if (fd < 0 && (errno != EEXIST || attempt + 1 >= kTemporaryAttempts)) {
-      return errno;
+  {
+    // Made and named pending at once: an interruption in between would
+    // leave it behind.
+    const InterruptionsHeld held;
+    for (int attempt = 0; fd < 0; ++attempt) {
+      temporary = temporaryName(path, processId(), attempt);
+      // A new name gets the mode a plain create gives, 0666 less the umask;
+      // a replaced file's mode is set below, and until then none but the
+      // owner may open it.
+      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  kept.known ? 0600 : 0666);
+      if (fd < 0 && (errno != EEXIST || attempt + 1 >= kTemporaryAttempts)) {
+        const int error = errno;
+        kept.close();
+        return error;
+      }
     }
+    setPendingTemporary(temporary.c_str());
   }
   int error = 0;
   for (std::size_t done = 0; done < size && error == 0;) {
@@ -145,16 +279,16 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
       done += static_cast<std::size_t>(written);
     }
   }
+  if (error == 0) error = keepWhatTheUserSet(kept, path, temporary, fd);
+  kept.close();
   // A full disk may show only when the file is closed.
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
     error = errno;
   }
-  if (error != 0) {
-    ::unlink(temporary.c_str());
-    return error;
-  }
-  return 0;
+  if (error != 0) ::unlink(temporary.c_str());
+  clearPendingTemporary();
+  return error;
 }
 
 #endif

@@ -70,6 +70,20 @@ void addProgramDisk(D88Builder& b, std::uint8_t salt) {
   addSaltedTrack(b, 8, salt);
 }
 
+void addSpreadProgramDisk(D88Builder& b, std::uint8_t salt) {
+  b.image("PROGRAM", 0x00).track(4);
+  for (int r = 1; r <= 16; ++r) {
+    b.sector({2, 0, static_cast<std::uint8_t>(r), 1},
+             r == 4 ? textSector("PUSH SPACE KEY", 0) : saltedData(4, r, salt));
+  }
+  b.track(8);
+  for (int r = 1; r <= 16; ++r) {
+    // Larger than the reader's window: R9's header lies past its end.
+    if (r == 9) b.sector({0xff, 0, 1, 1}, Bytes(0x8000, 0xee));
+    b.sector({4, 0, static_cast<std::uint8_t>(r), 1}, saltedData(8, r, salt));
+  }
+}
+
 void addDataDisk(D88Builder& b, std::uint8_t salt,
                  const std::vector<int>& omitTracks) {
   b.image("DATA", 0x00).track(0);

@@ -92,11 +92,15 @@ TEST_F(ToolTest, OutputThatIsTheImageIsNotWritten) {
 #ifndef _WIN32
 // A symlink or a FIFO of an output's name is replaced by the new file: the
 // link's target stays as it was, and the FIFO does not make the tool wait.
+// So is a link in a loop or one that leads nowhere.
 TEST_F(ToolTest, LinksAndFifosOfAnOutputsNameAreReplaced) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX files";
   const std::string target = inputs.write("elsewhere", kOldBytes);
   fs::create_symlink(target, work.file("VOICE"));
   ASSERT_EQ(mkfifo(work.file("MUS00").c_str(), 0644), 0);
+  // A link to itself and a link to nothing are names like any other.
+  fs::create_symlink("MUS01", work.file("MUS01"));
+  fs::create_symlink("missing", work.file("MUS02"));
   d88test::RunOptions options;
   options.wrapper = "timeout 30";
   const auto r = d88test::runTool(
@@ -104,23 +108,61 @@ TEST_F(ToolTest, LinksAndFifosOfAnOutputsNameAreReplaced) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   expectFiles(d88test::dataFiles());
-  EXPECT_FALSE(fs::is_symlink(work.file("VOICE")));
+  for (const char* name : {"VOICE", "MUS01", "MUS02"}) {
+    EXPECT_FALSE(fs::is_symlink(work.file(name))) << name;
+  }
   EXPECT_EQ(d88test::readWholeFile(target), kOldBytes);
 }
 
-TEST_F(ToolTest, NewFilesGetTheModeAPlainCreateGives) {
+// Under umask 002, so that 0644 and 0666 come out apart.
+TEST_F(ToolTest, NewFilesGetTheUmasksModeAndReplacedFilesKeepTheirs) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX modes";
-  work.write("DRIVER", kOldBytes);
-  ASSERT_EQ(chmod(work.file("DRIVER").c_str(), 0600), 0);
-  d88test::RunOptions options;
-  options.wrapper = "umask 027 &&";
-  const auto r = d88test::runTool(
-      work.path(), {inputs.write("disk.d88", programDisk())}, options);
-  EXPECT_EQ(r.status, 0);
-  struct stat status;
-  ASSERT_EQ(stat(work.file("DRIVER").c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0640u);
-  expectFiles(d88test::programFiles());
+  struct Case {
+    const char* why;
+    int mode;      // of the file at DRIVER; -1 for none
+    bool link;     // DRIVER is a symlink to that file instead
+    int expected;  // DRIVER's mode afterwards
+  };
+  const Case cases[] = {
+      {"a new name", -1, false, 0664},
+      {"a 0600 file", 0600, false, 0600},
+      {"a 0750 file", 0750, false, 0750},
+      {"a 0640 file", 0640, false, 0640},
+      // The link is replaced, and the file it led to stays as it was.
+      {"a symlink to a 0600 file", 0600, true, 0664},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    fs::remove_all(work.path());
+    fs::create_directory(work.path());
+    const std::string target =
+        k.link ? inputs.file("elsewhere") : work.file("DRIVER");
+    if (k.mode >= 0) {
+      inputs.write("elsewhere", kOldBytes);
+      work.write("DRIVER", kOldBytes);
+      if (k.link) {
+        fs::remove(work.file("DRIVER"));
+        fs::create_symlink(target, work.file("DRIVER"));
+      }
+      ASSERT_EQ(chmod(target.c_str(), static_cast<mode_t>(k.mode)), 0);
+    }
+    d88test::RunOptions options;
+    options.wrapper = "umask 002 &&";
+    const auto r = d88test::runTool(work.path(), {image}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    struct stat status;
+    ASSERT_EQ(lstat(work.file("DRIVER").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(k.expected));
+    expectFiles(d88test::programFiles());
+    if (k.link) {
+      ASSERT_EQ(stat(target.c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 07777, static_cast<mode_t>(k.mode));
+      EXPECT_EQ(d88test::readWholeFile(target), kOldBytes);
+    }
+  }
 }
 
 // When the new file cannot be written whole, the old one stays byte for
@@ -133,16 +175,7 @@ TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
     int error;
     bool available;
   };
-  const bool root = geteuid() == 0;
-  const std::string asNobody =
-      "setpriv --reuid=65534 --regid=65534 --clear-groups";
-  // The unprivileged user must reach the tool: a build under a private home
-  // directory is out of its reach.
-  const bool nobodyRuns =
-      !root ||
-      std::system((asNobody + " test -x " +
-                   d88test::shellQuote(D88EXTRACT_PATH) + " 2>/dev/null")
-                      .c_str()) == 0;
+  const d88test::Unprivileged user = d88test::unprivilegedUser();
   const Case cases[] = {
       // The first write the tool makes is DRIVER's: its output is buffered.
       {"a full disk",
@@ -153,7 +186,7 @@ TEST_F(ToolTest, FailedWriteLeavesTheOldFile) {
        "-e inject=write:error=ENOSPC:when=1",
        ENOSPC, haveCommand("strace")},
       // root writes anywhere; a user who may not is needed for this one.
-      {"a read-only directory", root ? asNobody : "", EACCES, nobodyRuns},
+      {"a read-only directory", user.wrapper, EACCES, user.available},
   };
   std::string missing;
   for (const Case& k : cases) {

@@ -2,6 +2,7 @@
 #include "tests/tool_runner.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +81,21 @@ ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
   if (options.stdoutTo.empty()) run.out = readText(logs.file("out"));
   if (!options.combined) run.err = readText(logs.file("err"));
   return run;
+}
+
+Unprivileged unprivilegedUser(const std::string& groups) {
+  Unprivileged user;
+  if (geteuid() != 0) {
+    user.available = true;
+    return user;
+  }
+  user.wrapper =
+      "setpriv --reuid=65534 --regid=65534 " +
+      (groups.empty() ? std::string("--clear-groups") : "--groups=" + groups);
+  user.available = std::system((user.wrapper + " test -x " +
+                                shellQuote(D88EXTRACT_PATH) + " 2>/dev/null")
+                                   .c_str()) == 0;
+  return user;
 }
 
 std::vector<std::string> listDirectory(const std::string& path) {

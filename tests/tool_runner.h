@@ -34,6 +34,18 @@ struct RunOptions {
 ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
                 const RunOptions& options);
 
+/// How to run the tool as an unprivileged user, whom the file permissions
+/// bind: `wrapper` is "" when the tests already run as one, and under root
+/// setpriv's command for uid and gid 65534 with the supplementary groups
+/// `groups` (setpriv's --groups list; none when empty). `available` is false
+/// when that user cannot reach the tool, as from a build under a private home
+/// directory.
+struct Unprivileged {
+  bool available = false;
+  std::string wrapper;
+};
+Unprivileged unprivilegedUser(const std::string& groups = "");
+
 /// `word` quoted for the shell.
 std::string shellQuote(const std::string& word);
 

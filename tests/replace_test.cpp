@@ -1,0 +1,563 @@
+// SPDX-License-Identifier: MIT
+// End-to-end tests of what replacing an output keeps and refuses, of the
+// failures on the way that must leave the old file, and of interrupted runs,
+// which must leave nothing behind. Most need POSIX files, an unprivileged
+// user or strace, and are skipped where those are missing.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/console_texts.h"
+#include "tests/sample_disks.h"
+#include "tests/tool_fixture.h"
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#endif
+#ifdef D88_TEST_LIBACL
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#endif
+
+namespace {
+
+using d88test::Bytes;
+using d88test::consoleText;
+using d88test::cuttingLines;
+using d88test::D88Builder;
+using d88test::Files;
+using d88test::ToolTest;
+namespace fs = std::filesystem;
+
+const Bytes kOldBytes(300, 0x4f);
+
+Bytes programDisk() {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  return b.build();
+}
+
+Bytes dataDisk() {
+  D88Builder b;
+  d88test::addDataDisk(b);
+  return b.build();
+}
+
+#ifndef _WIN32
+
+bool haveStrace() {
+  return std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+// A file or directory the unprivileged user may write, and what leads to it.
+void openToAll(const std::string& path, mode_t mode = 0777) {
+  ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
+}
+
+// Makes the directories of a test reachable and the image readable for the
+// unprivileged user.
+void shareWithAll(const d88test::TempDir& work,
+                  const d88test::TempDir& inputs) {
+  openToAll(work.path());
+  openToAll(inputs.path(), 0755);
+  for (const std::string& name : d88test::listDirectory(inputs.path())) {
+    openToAll(inputs.file(name), 0644);
+  }
+}
+
+// A run of the tool under strace, with the raw wait status, so that an end
+// by a signal shows as one.
+struct TracedRun {
+  int waitStatus = -1;
+  std::string out, err;
+  std::string trace;  // strace's log, with file names for descriptors (-y)
+};
+
+std::string readText(const std::string& path) {
+  const Bytes bytes = d88test::readWholeFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Runs `strace -f -qq -y STRACE... d88extract ARGS` in `cwd`, with every
+// signal the tool handles at its default action, or `ignored` ignored, as
+// nohup leaves SIGHUP.
+TracedRun runTraced(const std::string& cwd,
+                    const std::vector<std::string>& strace,
+                    const std::vector<std::string>& args, int ignored = 0) {
+  const d88test::TempDir logs;
+  std::vector<std::string> words = {"strace", "-f", "-qq",
+                                    "-y",     "-o", logs.file("trace")};
+  words.insert(words.end(), strace.begin(), strace.end());
+  words.push_back(D88EXTRACT_PATH);
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string out = logs.file("out");
+  const std::string err = logs.file("err");
+  TracedRun run;
+  const pid_t child = fork();
+  if (child < 0) return run;
+  if (child == 0) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+      std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // LeakSanitizer cannot work under ptrace.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string options =
+        std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (chdir(cwd.c_str()) != 0 || in < 0 || o < 0 || e < 0) _exit(127);
+    dup2(in, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  waitpid(child, &run.waitStatus, 0);
+  run.out = readText(out);
+  run.err = readText(err);
+  run.trace = readText(logs.file("trace"));
+  return run;
+}
+
+// The numbers (from 1, as strace's when= counts) of the calls of `call` in
+// `trace` whose line holds `fragment`.
+std::vector<int> callsOn(const std::string& trace, const std::string& call,
+                         const std::string& fragment) {
+  std::vector<int> numbers;
+  std::istringstream lines(trace);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" " + call + "(") == std::string::npos ||
+        line.find("resumed>") != std::string::npos) {
+      continue;
+    }
+    ++number;
+    if (line.find(fragment) != std::string::npos) numbers.push_back(number);
+  }
+  return numbers;
+}
+
+// The options that make call number `when` of `call` fail with `error` (an
+// errno name) or, for a signal name, be interrupted by that signal.
+std::vector<std::string> inject(const std::string& call, int when,
+                                const std::string& what) {
+  const std::string action =
+      what.rfind("SIG", 0) == 0 ? "signal=" + what : "error=" + what;
+  return {"-e", "trace=" + call, "-e",
+          "inject=" + call + ":" + action + ":when=" + std::to_string(when)};
+}
+
+// The temporary files left in `dir`: hidden names ending in ".tmp".
+std::vector<std::string> temporaryFiles(const std::string& dir) {
+  std::vector<std::string> left;
+  for (const std::string& name : d88test::listDirectory(dir)) {
+    if (name[0] == '.' && name.size() > 4 &&
+        name.compare(name.size() - 4, 4, ".tmp") == 0) {
+      left.push_back(name);
+    }
+  }
+  return left;
+}
+
+// What the user set on a file: the mode, owner and group.
+struct Owned {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+};
+
+Owned ownedBy(const std::string& path) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0) return {0, 0, 0};
+  return {static_cast<mode_t>(status.st_mode & 07777), status.st_uid,
+          status.st_gid};
+}
+
+// A file that the user may not write is not replaced, as a plain "wb" open
+// would not write it; a link to one is a name like any other, replaced.
+TEST_F(ToolTest, WriteProtectedFileIsRefusedAndTheListGoesOn) {
+  // Windows has the read-only attribute, which Wine gives a file that no one
+  // may write, for root too.
+  const bool native = d88test::toolIsNative();
+  const d88test::Unprivileged user =
+      native ? d88test::unprivilegedUser() : d88test::Unprivileged{true, ""};
+  if (!user.available) GTEST_SKIP() << "no unprivileged user reaches the tool";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const std::string guarded = inputs.write("guarded", kOldBytes);
+  work.write("VOICE", kOldBytes);
+  if (native) fs::create_symlink(guarded, work.file("MUS00"));
+  shareWithAll(work, inputs);
+  openToAll(work.file("VOICE"), 0444);
+  openToAll(guarded, 0444);
+  d88test::RunOptions options;
+  options.wrapper = user.wrapper;
+  const auto r = d88test::runTool(work.path(), {image}, options);
+  EXPECT_EQ(r.status, 1);
+  Files files = d88test::dataFiles();
+  EXPECT_EQ(r.out, consoleText(d88test::kDataDiskLine + cuttingLines(files)));
+  d88test::expectWriteError(r.err, "VOICE", EACCES);
+  files[0].second = kOldBytes;
+  expectFiles(files);
+  EXPECT_EQ(ownedBy(work.file("VOICE")).mode, 0444u);
+  EXPECT_FALSE(fs::is_symlink(work.file("MUS00")));
+  EXPECT_EQ(d88test::readWholeFile(guarded), kOldBytes);
+}
+
+// Owner and group come back where the process may set them: root sets both;
+// a member of the file's group sets the group.
+TEST_F(ToolTest, ReplacedFileKeepsItsOwnerAndGroupWhereAllowed) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX owners";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give files away";
+  const d88test::Unprivileged member = d88test::unprivilegedUser("4242");
+  struct Case {
+    const char* why;
+    bool byMember;   // run by the unprivileged member of group 4242
+    mode_t dirMode;  // of the working directory, owned by root:4242
+    Owned before;    // DRIVER's
+    Owned after;
+  };
+  const Case cases[] = {
+      {"root replaces another user's file",
+       false,
+       0755,
+       {0640, 1234, 5678},
+       {0640, 1234, 5678}},
+      // The issue of shared directories: the mode stays, and with it the
+      // group's right to write; the owner becomes the member.
+      {"a group member in a set-group-ID directory",
+       true,
+       02775,
+       {0664, 0, 4242},
+       {0664, 65534, 4242}},
+      {"a group member in a plain directory",
+       true,
+       0777,
+       {0664, 0, 4242},
+       {0664, 65534, 4242}},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    if (k.byMember && !member.available) continue;
+    fs::remove_all(work.path());
+    fs::create_directory(work.path());
+    const std::string driver = work.write("DRIVER", kOldBytes);
+    shareWithAll(work, inputs);
+    ASSERT_EQ(chown(work.path().c_str(), 0, 4242), 0);
+    openToAll(work.path(), k.dirMode);
+    ASSERT_EQ(chown(driver.c_str(), k.before.uid, k.before.gid), 0);
+    openToAll(driver, k.before.mode);
+    d88test::RunOptions options;
+    if (k.byMember) options.wrapper = member.wrapper;
+    const auto r = d88test::runTool(work.path(), {image}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    expectFiles(d88test::programFiles());
+    const Owned got = ownedBy(driver);
+    EXPECT_EQ(got.mode, k.after.mode);
+    EXPECT_EQ(got.uid, k.after.uid);
+    EXPECT_EQ(got.gid, k.after.gid);
+  }
+}
+
+// Extended attributes and the ACL, where the file system holds them.
+TEST_F(ToolTest, ReplacedFileKeepsItsAttributesAndAcl) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX attributes";
+  const std::string driver = work.write("DRIVER", kOldBytes);
+  const std::string note = "cut from the program disk";
+  std::string skipped;
+  const bool attributes = setxattr(driver.c_str(), "user.d88test", note.data(),
+                                   note.size(), 0) == 0;
+  if (!attributes) skipped += " extended attributes";
+#ifdef D88_TEST_LIBACL
+  const char* kAclText = "u::rw-,u:65534:r--,g::r--,g:4242:rw-,m::rw-,o::---";
+  acl_t acl = acl_from_text(kAclText);
+  ASSERT_NE(acl, nullptr);
+  const bool acls = acl_set_file(driver.c_str(), ACL_TYPE_ACCESS, acl) == 0;
+  acl_free(acl);
+  if (!acls) skipped += " ACLs";
+#else
+  skipped += " ACLs (no libacl)";
+#endif
+  const auto r = run(programDisk());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  expectFiles(d88test::programFiles());
+  if (attributes) {
+    char got[64] = {};
+    const ssize_t length =
+        getxattr(driver.c_str(), "user.d88test", got, sizeof got);
+    EXPECT_EQ(
+        std::string(got, length > 0 ? static_cast<std::size_t>(length) : 0),
+        note);
+  }
+#ifdef D88_TEST_LIBACL
+  if (acls) {
+    acl_t kept = acl_get_file(driver.c_str(), ACL_TYPE_ACCESS);
+    ASSERT_NE(kept, nullptr);
+    char* text = acl_to_any_text(kept, nullptr, ',', TEXT_NUMERIC_IDS);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(std::string(text),
+              "user::rw-,user:65534:r--,group::r--,group:4242:rw-,"
+              "mask::rw-,other::---");
+    acl_free(text);
+    acl_free(kept);
+  }
+#endif
+  if (!skipped.empty()) GTEST_SKIP() << "the file system lacks" << skipped;
+}
+
+// A link planted at the name the next temporary file would take is passed
+// over, never written through.
+TEST_F(ToolTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX process IDs";
+  const std::string target = inputs.write("target", kOldBytes);
+  const std::string image = inputs.write("disk.d88", programDisk());
+  d88test::RunOptions options;
+  // exec keeps the shell's process ID, $$, for the tool.
+  options.wrapper =
+      "ln -s " + d88test::shellQuote(target) + " .DRIVER.$$-0.tmp && exec";
+  const auto r = d88test::runTool(work.path(), {image}, options);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(d88test::readWholeFile(target), kOldBytes);
+  const std::vector<std::string> names = d88test::listDirectory(work.path());
+  ASSERT_EQ(names.size(), 2u);
+  EXPECT_EQ(names[0].rfind(".DRIVER.", 0), 0u) << names[0];
+  EXPECT_EQ(fs::read_symlink(work.file(names[0])), target);
+  EXPECT_FALSE(fs::is_symlink(work.file("DRIVER")));
+  EXPECT_EQ(d88test::readWholeFile(work.file("DRIVER")),
+            d88test::programFiles()[0].second);
+}
+
+// The temporary file goes beside the output, wherever the current directory
+// is: one no one may write, or one on another file system than -C's.
+TEST_F(ToolTest, DirectoryOptionWritesBesideTheOutputOnly) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX files";
+  const d88test::Unprivileged user = d88test::unprivilegedUser();
+  struct stat here, shm;
+  const bool otherFileSystem =
+      stat(work.path().c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+      here.st_dev != shm.st_dev && access("/dev/shm", W_OK) == 0;
+  const std::string image = inputs.write("disk.d88", programDisk());
+  std::string skipped;
+  {
+    SCOPED_TRACE("an unwritable current directory");
+    if (user.available) {
+      const d88test::TempDir cwd;
+      const d88test::TempDir out;
+      shareWithAll(out, inputs);
+      openToAll(cwd.path(), 0555);
+      d88test::RunOptions options;
+      options.wrapper = user.wrapper;
+      const auto r =
+          d88test::runTool(cwd.path(), {"-C", out.path(), image}, options);
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      expectFilesIn(out.path(), d88test::programFiles());
+      expectFilesIn(cwd.path(), {});
+    } else {
+      skipped += " an unprivileged user";
+    }
+  }
+  {
+    SCOPED_TRACE("output on another file system");
+    if (otherFileSystem) {
+      const std::string out =
+          "/dev/shm/d88test-" + std::to_string(getpid()) + "-out";
+      fs::remove_all(out);
+      const auto r = d88test::runTool(work.path(), {"-C", out, image});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.err, "");
+      expectFilesIn(out, d88test::programFiles());
+      fs::remove_all(out);
+      expectFiles({});
+    } else {
+      skipped += " another file system";
+    }
+  }
+  if (!skipped.empty()) GTEST_SKIP() << "lacking" << skipped;
+}
+
+// A call on the temporary file that fails, however late, leaves the old
+// file and says so; the temporary file goes.
+TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  struct Case {
+    const char* call;
+    const char* errorName;
+    int error;
+  };
+  const Case cases[] = {
+      // A full disk or a failing device may show only at close.
+      {"close", "EIO", EIO},
+      {"close", "ENOSPC", ENOSPC},
+      {"fchmod", "EPERM", EPERM},
+      {"rename", "EXDEV", EXDEV},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.call) + " " + k.errorName);
+    work.write("DRIVER", kOldBytes);
+    const TracedRun clean =
+        runTraced(work.path(), {"-e", std::string("trace=") + k.call}, {image});
+    const std::vector<int> calls = callsOn(clean.trace, k.call, ".DRIVER.");
+    ASSERT_FALSE(calls.empty()) << clean.trace;
+    work.write("DRIVER", kOldBytes);
+    const TracedRun r = runTraced(
+        work.path(), inject(k.call, calls.front(), k.errorName), {image});
+    ASSERT_TRUE(WIFEXITED(r.waitStatus));
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+    EXPECT_EQ(r.out, d88test::kProgramDiskLine + "cutting ... DRIVER\n");
+    d88test::expectWriteError(r.err, "DRIVER", k.error);
+    expectFiles({{"DRIVER", kOldBytes}});
+  }
+}
+
+// A read that fails after the first of a run's reads: nothing is made of the
+// part read, and the old file stays.
+TEST_F(ToolTest, RunWhoseLaterReadFailsLeavesTheOldFile) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  D88Builder b;
+  d88test::addSpreadProgramDisk(b);
+  const std::string image = inputs.write("spread.d88", b.build());
+  work.write("DRIVER", kOldBytes);
+  const TracedRun clean =
+      runTraced(work.path(), {"-e", "trace=pread64"}, {image});
+  ASSERT_EQ(clean.err, "");
+  expectFiles(d88test::programFiles());
+  // The last two reads are DRIVER's run: R1 on, then R9 on.
+  const std::vector<int> reads = callsOn(clean.trace, "pread64", "spread.d88");
+  ASSERT_GE(reads.size(), 2u);
+  work.write("DRIVER", kOldBytes);
+  const TracedRun r =
+      runTraced(work.path(), inject("pread64", reads.back(), "EIO"), {image});
+  ASSERT_TRUE(WIFEXITED(r.waitStatus));
+  EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+  EXPECT_EQ(r.out, d88test::kProgramDiskLine);
+  EXPECT_EQ(r.err, "d88extract: cannot read " + image + ": " +
+                       std::strerror(EIO) + "\n");
+  expectFiles({{"DRIVER", kOldBytes}});
+}
+
+// Two different read errors in one step: the first is the one told. The
+// image is a sparse file past 2 GiB, so that a track of its last image lies
+// beyond the reader's reach (EOVERFLOW, without a system call); strace fails
+// the read of its other track (EIO).
+TEST_F(ToolTest, FirstOfTwoReadErrorsIsTheOneReported) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  constexpr std::int64_t kLastImage = 0x7ff00000;  // where image 63 starts
+  constexpr std::int32_t kBeyond =
+      static_cast<std::int32_t>(INT32_MAX - kLastImage - 8);
+  struct Case {
+    const char* why;
+    int farTrack, nearTrack;  // the track past reach, the one read
+    int error;                // the one reported
+  };
+  const Case cases[] = {
+      // The program disk's sector is looked for first, on track 4.
+      {"out of reach, then a failed read", 4, 0, EOVERFLOW},
+      {"a failed read, then out of reach", 0, 4, EIO},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    // 63 blank images, the last of which reaches to image 63.
+    D88Builder blanks;
+    for (int i = 0; i < 63; ++i) blanks.image("BLANK");
+    Bytes head = blanks.build();
+    const std::size_t lastBlank = head.size() - 688;
+    d88test::putLe32(head, lastBlank + 0x1c,
+                     static_cast<std::int32_t>(kLastImage - lastBlank));
+    D88Builder last;
+    last.image("FAR").track(k.nearTrack).sector({0, 0, 9, 1}, Bytes(256, 1));
+    last.sizeField(kBeyond).trackOffset(k.farTrack, kBeyond);
+    const Bytes tail = last.build();
+    const std::string image = inputs.write("sparse.d88", head);
+    const int fd = open(image.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), kLastImage),
+              static_cast<ssize_t>(tail.size()));
+    ASSERT_EQ(ftruncate(fd, std::int64_t{INT32_MAX} + 4096), 0);
+    ASSERT_EQ(close(fd), 0);
+
+    const TracedRun clean =
+        runTraced(work.path(), {"-e", "trace=pread64"}, {image});
+    const std::vector<int> reads =
+        callsOn(clean.trace, "pread64", "sparse.d88");
+    ASSERT_FALSE(reads.empty());
+    const TracedRun r =
+        runTraced(work.path(), inject("pread64", reads.back(), "EIO"), {image});
+    ASSERT_TRUE(WIFEXITED(r.waitStatus));
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "d88extract: cannot read " + image + ": " +
+                         std::strerror(k.error) + "\n");
+    expectFiles({});
+    fs::remove(image);
+  }
+}
+
+// A run interrupted while a temporary file is being written removes it and
+// ends by that signal, leaving the old file; a signal the run was started
+// ignoring, as nohup leaves SIGHUP, stays ignored and the run goes on.
+TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  struct Case {
+    int signal;
+    const char* name;
+    bool ignored;
+  };
+  const Case cases[] = {
+      {SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM", false},
+      {SIGHUP, "SIGHUP", false}, {SIGPIPE, "SIGPIPE", false},
+      {SIGHUP, "SIGHUP", true},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  work.write("DRIVER", kOldBytes);
+  const TracedRun clean =
+      runTraced(work.path(), {"-e", "trace=write"}, {image});
+  const std::vector<int> writes = callsOn(clean.trace, "write", ".DRIVER.");
+  ASSERT_EQ(writes.size(), 1u) << clean.trace;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::string(k.name) + (k.ignored ? " ignored" : ""));
+    work.write("DRIVER", kOldBytes);
+    const TracedRun r =
+        runTraced(work.path(), inject("write", writes[0], k.name), {image},
+                  k.ignored ? k.signal : 0);
+    if (k.ignored) {
+      ASSERT_TRUE(WIFEXITED(r.waitStatus));
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+      expectFiles(d88test::programFiles());
+      continue;
+    }
+    ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus;
+    EXPECT_EQ(WTERMSIG(r.waitStatus), k.signal);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(temporaryFiles(work.path()), std::vector<std::string>());
+    expectFiles({{"DRIVER", kOldBytes}});
+  }
+}
+
+#endif
+
+}  // namespace

@@ -60,12 +60,25 @@ bool sameAsImage(const std::wstring& path, const FileIdentity& image) {
   return sameFile(target, image);
 }
 
+// `path` made absolute, with backslashes: Wine's ReplaceFileW takes no
+// other form. Unchanged if that fails.
+std::wstring fullPath(const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring full(length, L'\0');
+  const DWORD written =
+      GetFullPathNameW(path.c_str(), length, &full[0], nullptr);
+  if (written == 0 || written >= length) return path;
+  full.resize(written);
+  return full;
+}
+
 // Gives the complete temporary file the name `path`: by ReplaceFileW over a
 // plain file, by MoveFileExW otherwise. Returns 0 or the Windows error.
 DWORD moveIntoPlace(const std::wstring& temporary, const std::wstring& path,
                     bool plainFile) {
   if (plainFile &&
-      ReplaceFileW(path.c_str(), temporary.c_str(), nullptr,
+      ReplaceFileW(fullPath(path).c_str(), fullPath(temporary).c_str(), nullptr,
                    REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
     return 0;
   }

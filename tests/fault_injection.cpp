@@ -12,6 +12,11 @@
 //   - an output left old that a clean run replaces is explained on standard
 //     error, and then the status is 1;
 //   - status 0 only when every output is what a clean run writes;
+//   - a call that fails on an output's temporary file (its open, a write,
+//     its close, setting its mode, its rename) leaves that output old with
+//     "cannot write NAME" and status 1, even when its bytes happen to be
+//     whole; only owner, group, ACL and extended attributes that cannot be
+//     set are dropped quietly;
 //   - nothing but the outputs is left in the directory.
 // A call that the dynamic loader makes before the program starts is passed
 // over: the loader says so in its own words.
@@ -44,7 +49,38 @@ struct Outcome {
   int status = -1;  // -1: ended by a signal or a time-out
   std::string out, err;
   std::map<std::string, Bytes> files;  // what the directory holds
+  std::string trace;                   // strace's log, with -y
 };
+
+// The line of `trace` that strace failed on purpose, or "".
+std::string injectedCall(const std::string& trace) {
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("(INJECTED)") != std::string::npos) return line;
+  }
+  return "";
+}
+
+// The output whose temporary file `line` is a call on, when a failure of
+// that call must fail the output; "" otherwise.
+std::string mustFailOutput(const std::string& line,
+                           const std::vector<std::string>& names) {
+  static const char* const kCalls[] = {" openat(", " write(", " close(",
+                                       " fchmod(", " rename("};
+  bool counts = false;
+  for (const char* call : kCalls) {
+    counts = counts || line.find(call) != std::string::npos;
+  }
+  if (!counts) return "";
+  for (const std::string& name : names) {
+    // A descriptor's file as -y shows it, or a name given as an argument.
+    if (line.find("/." + name + ".") != std::string::npos ||
+        line.find("\"." + name + ".") != std::string::npos) {
+      return name;
+    }
+  }
+  return "";
+}
 
 std::string readText(const std::string& path) {
   const Bytes bytes = d88test::readWholeFile(path);
@@ -67,7 +103,8 @@ class Injector {
     std::string command = "cd " + shellQuote(work.path()) + " && LC_ALL=C ";
     command += "timeout 60 ";
     if (!strace.empty()) {
-      command += "strace -f -qq -o " + shellQuote(logs.file("trace")) + " " +
+      // -y: descriptors with their files, to tell which file a call was on.
+      command += "strace -f -qq -y -o " + shellQuote(logs.file("trace")) + " " +
                  strace + " ";
     }
     command += shellQuote(tool_) + " " + shellQuote(image_) + " </dev/null >" +
@@ -80,6 +117,7 @@ class Injector {
     outcome.out = readText(logs.file("out"));
     outcome.err = readText(logs.file("err"));
     trace_ = readText(logs.file("trace"));
+    outcome.trace = trace_;
     for (const std::string& name : d88test::listDirectory(work.path())) {
       outcome.files[name] = d88test::readWholeFile(work.file(name));
     }
@@ -145,6 +183,17 @@ std::string check(const Outcome& got, const Outcome& clean,
     }
   }
   if (!allNew && got.status != 1) wrong += "status 0 with files left old; ";
+  const std::string failed = mustFailOutput(injectedCall(got.trace), names);
+  if (!failed.empty()) {
+    const auto at = got.files.find(failed);
+    if (at == got.files.end() || at->second != Injector::oldBytes(failed)) {
+      wrong += failed + " replaced though its temporary file failed; ";
+    }
+    if (got.err.find("cannot write " + failed + ":") == std::string::npos) {
+      wrong += failed + "'s failure not told; ";
+    }
+    if (got.status != 1) wrong += "status 0 with a failed output; ";
+  }
   if (got.files.size() != names.size()) wrong += "other files left behind; ";
   // A short file's warning comes with it, unless the warning itself could
   // not be written, which the status then tells.
@@ -171,9 +220,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s TOOL\n", argv[0]);
     return 2;
   }
-  // A program disk, then a data disk whose VOICE the image cuts short.
+  // A program disk whose DRIVER takes two reads, then a data disk whose
+  // VOICE the image cuts short.
   d88test::D88Builder b;
-  d88test::addProgramDisk(b);
+  d88test::addSpreadProgramDisk(b);
   d88test::addDataDisk(b, 0x5a, {69});
   b.track(69).sector({34, 1, 1, 1}, d88test::saltedData(69, 1, 0x5a));
   const d88test::TempDir inputs;
@@ -200,10 +250,25 @@ int main(int argc, char** argv) {
     const char* error;
   };
   const Fault faults[] = {
-      {"openat", "EIO"}, {"read", "EIO"},       {"pread64", "EIO"},
-      {"lseek", "EIO"},  {"write", "EIO"},      {"close", "EIO"},
-      {"rename", "EIO"}, {"newfstatat", "EIO"}, {"fstat", "EIO"},
-      {"unlink", "EIO"}, {"write", "ENOSPC"},   {"close", "ENOSPC"},
+      {"openat", "EIO"},
+      {"read", "EIO"},
+      {"pread64", "EIO"},
+      {"lseek", "EIO"},
+      {"write", "EIO"},
+      {"close", "EIO"},
+      {"rename", "EIO"},
+      {"newfstatat", "EIO"},
+      {"fstat", "EIO"},
+      {"unlink", "EIO"},
+      {"write", "ENOSPC"},
+      {"close", "ENOSPC"},
+      // What a replaced file keeps: only its mode is a must.
+      {"access", "EIO"},
+      {"fchmod", "EIO"},
+      {"fchown", "EPERM"},
+      {"flistxattr", "EIO"},
+      {"fgetxattr", "EIO"},
+      {"fsetxattr", "EIO"},
   };
   int runs = 0;
   int passed = 0;

@@ -4,6 +4,8 @@
 // Shift_JIS bytes.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -84,16 +86,54 @@ TEST_F(ToolTest, DirectoryOptionWritesThereMakingItFirst) {
 TEST_F(ToolTest, DirectoryThatCannotBeMadeCutsNothing) {
   const std::string image = inputs.write("disk.d88", programDisk());
   work.write("file", Bytes(10, 1));
-  for (const char* dir : {"file", "file/below"}) {
-    SCOPED_TRACE(dir);
-    const auto r = d88test::runTool(work.path(), {"-C", dir, image});
+  fs::create_directory(work.file("locked"));
+  const d88test::Unprivileged user = d88test::unprivilegedUser();
+  struct Case {
+    const char* dir;
+    int error;
+    bool unprivileged;  // needs a user whom permissions bind
+  };
+  const Case cases[] = {
+      {"file", ENOTDIR, false},
+      {"file/below", ENOTDIR, false},
+      {"locked/below", EACCES, true},
+      {"locked/below/deeper", EACCES, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.dir);
+    if (k.unprivileged && (!d88test::toolIsNative() || !user.available)) {
+      continue;
+    }
+    d88test::RunOptions options;
+    if (k.unprivileged) {
+      options.wrapper = user.wrapper;
+      fs::permissions(work.path(), fs::perms::all);
+      fs::permissions(inputs.path(), fs::perms::owner_all |
+                                         fs::perms::group_exec |
+                                         fs::perms::others_exec);
+      fs::permissions(image, fs::perms::owner_read | fs::perms::group_read |
+                                 fs::perms::others_read);
+      fs::permissions(work.file("locked"),
+                      fs::perms::owner_read | fs::perms::owner_exec |
+                          fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec);
+    }
+    const auto r = d88test::runTool(work.path(), {"-C", k.dir, image}, options);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
     const std::string prefix =
-        std::string("d88extract: cannot make directory ") + dir + ": ";
-    EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
-    EXPECT_GT(r.err.size(), prefix.size() + 1);
+        std::string("d88extract: cannot make directory ") + k.dir + ": ";
+    if (d88test::toolIsNative()) {
+      EXPECT_EQ(r.err, prefix + std::strerror(k.error) + "\n");
+    } else {
+      // Another platform's tool gives the reason in its own words.
+      EXPECT_EQ(r.err.rfind(prefix, 0), 0u) << r.err;
+      EXPECT_GT(r.err.size(), prefix.size() + 1);
+    }
   }
+  EXPECT_EQ(d88test::listDirectory(work.file("locked")),
+            std::vector<std::string>());
+  fs::remove(work.file("locked"));
   expectFiles({{"file", Bytes(10, 1)}});
 }
 

@@ -128,6 +128,8 @@ TEST_F(ToolTest, NewFilesGetTheUmasksModeAndReplacedFilesKeepTheirs) {
       {"a 0600 file", 0600, false, 0600},
       {"a 0750 file", 0750, false, 0750},
       {"a 0640 file", 0640, false, 0640},
+      // Kept though giving the file its owner clears it.
+      {"a set-user-ID 04750 file", 04750, false, 04750},
       // The link is replaced, and the file it led to stays as it was.
       {"a symlink to a 0600 file", 0600, true, 0664},
   };

@@ -525,25 +525,30 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
   struct Case {
     int signal;
     const char* name;
+    const char* call;  // on the temporary file, interrupted as it is made
     bool ignored;
   };
   const Case cases[] = {
-      {SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM", false},
-      {SIGHUP, "SIGHUP", false}, {SIGPIPE, "SIGPIPE", false},
-      {SIGHUP, "SIGHUP", true},
+      {SIGINT, "SIGINT", "write", false},
+      {SIGTERM, "SIGTERM", "write", false},
+      {SIGHUP, "SIGHUP", "write", false},
+      {SIGPIPE, "SIGPIPE", "write", false},
+      // Arriving while the file is made: it must count as pending at once.
+      {SIGINT, "SIGINT", "openat", false},
+      {SIGHUP, "SIGHUP", "write", true},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
-  work.write("DRIVER", kOldBytes);
-  const TracedRun clean =
-      runTraced(work.path(), {"-e", "trace=write"}, {image});
-  const std::vector<int> writes = callsOn(clean.trace, "write", ".DRIVER.");
-  ASSERT_EQ(writes.size(), 1u) << clean.trace;
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.name) + (k.ignored ? " ignored" : ""));
+    SCOPED_TRACE(std::string(k.name) + " at " + k.call +
+                 (k.ignored ? ", ignored" : ""));
     work.write("DRIVER", kOldBytes);
-    const TracedRun r =
-        runTraced(work.path(), inject("write", writes[0], k.name), {image},
-                  k.ignored ? k.signal : 0);
+    const TracedRun clean =
+        runTraced(work.path(), {"-e", std::string("trace=") + k.call}, {image});
+    const std::vector<int> calls = callsOn(clean.trace, k.call, ".DRIVER.");
+    ASSERT_EQ(calls.size(), 1u) << clean.trace;
+    work.write("DRIVER", kOldBytes);
+    const TracedRun r = runTraced(work.path(), inject(k.call, calls[0], k.name),
+                                  {image}, k.ignored ? k.signal : 0);
     if (k.ignored) {
       ASSERT_TRUE(WIFEXITED(r.waitStatus));
       EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_reader.h"
 #include "tests/console_texts.h"
 #include "tests/sample_disks.h"
 #include "tests/tool_fixture.h"
@@ -462,13 +463,15 @@ TEST_F(ToolTest, RunWhoseLaterReadFailsLeavesTheOldFile) {
 
 // Two different read errors in one step: the first is the one told. The
 // image is a sparse file past 2 GiB, so that a track of its last image lies
-// beyond the reader's reach (EOVERFLOW, without a system call); strace fails
-// the read of its other track (EIO).
+// wholly beyond the reader's reach (EOVERFLOW, without a system call); strace
+// fails the read of its other track (EIO), which lies outside the window
+// that the image's header was read in.
 TEST_F(ToolTest, FirstOfTwoReadErrorsIsTheOneReported) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
   constexpr std::int64_t kLastImage = 0x7ff00000;  // where image 63 starts
+  constexpr std::int32_t kNear = 4 * d88::kWindowSize;
   constexpr std::int32_t kBeyond =
-      static_cast<std::int32_t>(INT32_MAX - kLastImage - 8);
+      static_cast<std::int32_t>(INT32_MAX - kLastImage + 16);
   struct Case {
     const char* why;
     int farTrack, nearTrack;  // the track past reach, the one read
@@ -490,18 +493,24 @@ TEST_F(ToolTest, FirstOfTwoReadErrorsIsTheOneReported) {
                      static_cast<std::int32_t>(kLastImage - lastBlank));
     D88Builder last;
     last.image("FAR").track(k.nearTrack).sector({0, 0, 9, 1}, Bytes(256, 1));
-    last.sizeField(kBeyond).trackOffset(k.farTrack, kBeyond);
+    last.sizeField(kBeyond)
+        .trackOffset(k.nearTrack, kNear)
+        .trackOffset(k.farTrack, kBeyond);
     const Bytes tail = last.build();
     const std::string image = inputs.write("sparse.d88", head);
     const int fd = open(image.c_str(), O_WRONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(pwrite(fd, tail.data(), tail.size(), kLastImage),
-              static_cast<ssize_t>(tail.size()));
+    ASSERT_EQ(pwrite(fd, tail.data(), 688, kLastImage), 688);
+    ASSERT_EQ(
+        pwrite(fd, tail.data() + 688, tail.size() - 688, kLastImage + kNear),
+        static_cast<ssize_t>(tail.size() - 688));
     ASSERT_EQ(ftruncate(fd, std::int64_t{INT32_MAX} + 4096), 0);
     ASSERT_EQ(close(fd), 0);
 
     const TracedRun clean =
         runTraced(work.path(), {"-e", "trace=pread64"}, {image});
+    EXPECT_EQ(clean.err, "d88extract: cannot read " + image + ": " +
+                             std::strerror(EOVERFLOW) + "\n");
     const std::vector<int> reads =
         callsOn(clean.trace, "pread64", "sparse.d88");
     ASSERT_FALSE(reads.empty());

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "d88/d88_reader.h"
+
 namespace d88test {
 
 namespace {
@@ -78,8 +80,10 @@ void addSpreadProgramDisk(D88Builder& b, std::uint8_t salt) {
   }
   b.track(8);
   for (int r = 1; r <= 16; ++r) {
-    // Larger than the reader's window: R9's header lies past its end.
-    if (r == 9) b.sector({0xff, 0, 1, 1}, Bytes(0x8000, 0xee));
+    // More than the reader's window: R9's header lies past its end.
+    for (int k = 0; r == 9 && k <= d88::kWindowSize / 0x8000; ++k) {
+      b.sector({0xff, 0, static_cast<std::uint8_t>(k), 1}, Bytes(0x8000, 0xee));
+    }
     b.sector({4, 0, static_cast<std::uint8_t>(r), 1}, saltedData(8, r, salt));
   }
 }

@@ -26,10 +26,10 @@ void addProgramSignature(D88Builder& b);
 /// 8, the one DRIVER is cut from.
 void addProgramDisk(D88Builder& b, std::uint8_t salt = 0);
 
-/// A program disk whose DRIVER track holds a 32 KiB record of another
-/// cylinder between R8 and R9, so that the reader takes DRIVER's run in two
-/// reads of the file, the second from R9 on. DRIVER is as programFiles()
-/// says.
+/// A program disk whose DRIVER track holds records of another cylinder,
+/// larger together than the reader's window, between R8 and R9: the reader
+/// then takes R9 on in a read of the file of their own. DRIVER is as
+/// programFiles() says.
 void addSpreadProgramDisk(D88Builder& b, std::uint8_t salt = 0);
 
 /// A data disk: track 0 with "WELCOME TO" at byte 2 of R2, and tracks 60-69

@@ -32,12 +32,13 @@ bool pendingSet = false;
 BOOL WINAPI onConsoleEvent(DWORD event) {
   if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ||
       event == CTRL_CLOSE_EVENT) {
+    // Kept from here on, so that the main thread makes no other temporary
+    // file before the process ends.
     EnterCriticalSection(&pendingLock);
     // Opened with FILE_SHARE_DELETE, the file goes once its handle closes,
     // at the latest when the process ends.
     if (pendingSet) DeleteFileW(pendingName);
     pendingSet = false;
-    LeaveCriticalSection(&pendingLock);
   }
   return FALSE;  // the default handler then ends the process
 }

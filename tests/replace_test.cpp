@@ -243,8 +243,8 @@ TEST_F(ToolTest, ReplacedFileKeepsItsOwnerAndGroupWhereAllowed) {
        0755,
        {0640, 1234, 5678},
        {0640, 1234, 5678}},
-      // The issue of shared directories: the mode stays, and with it the
-      // group's right to write; the owner becomes the member.
+      // A shared directory: the mode stays, and with it the group's right
+      // to write; the owner becomes the member.
       {"a group member in a set-group-ID directory",
        true,
        02775,
@@ -435,8 +435,8 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
   }
 }
 
-// A read that fails after the first of a run's reads: nothing is made of the
-// part read, and the old file stays.
+// A read that fails after the first of a run's reads: nothing is made of
+// what was read before it, and the old file stays.
 TEST_F(ToolTest, RunWhoseLaterReadFailsLeavesTheOldFile) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
   D88Builder b;

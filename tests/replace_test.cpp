@@ -62,7 +62,7 @@ bool haveStrace() {
   return std::system("command -v strace >/dev/null 2>&1") == 0;
 }
 
-// A file or directory the unprivileged user may write, and what leads to it.
+// Gives `path` the mode `mode`: by default, one that lets every user in.
 void openToAll(const std::string& path, mode_t mode = 0777) {
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
 }

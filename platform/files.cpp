@@ -14,6 +14,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(D88_HAVE_LIBACL) || defined(D88_HAVE_LIBATTR)
+#include <sys/xattr.h>
+#endif
 #ifdef D88_HAVE_LIBACL
 #include <acl/libacl.h>
 #endif
@@ -150,6 +153,11 @@ int whatStandsThere(const std::string& path, const FileIdentity& image,
   if (access(path.c_str(), W_OK) != 0) return errno;
   kept.known = true;
   kept.status = named;
+#if defined(D88_HAVE_LIBACL) || defined(D88_HAVE_LIBATTR)
+  // An ACL is an extended attribute too. Most files have neither: then the
+  // mode and owner are all there is to keep, and nothing need be opened.
+  if (llistxattr(path.c_str(), nullptr, 0) == 0) return 0;
+#endif
   // Without blocking, and only the file that was looked at.
   kept.old = ::open(path.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
 // d88info's one analysis of a D88 file: everything the views show, as plain
 // data. The views (text and JSON) only format it; they read no file and
-// decide nothing.
+// decide nothing. Every list in it is bounded, whatever the file claims.
 #ifndef D88_INFO_ANALYSIS_H
 #define D88_INFO_ANALYSIS_H
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -16,14 +18,39 @@
 
 namespace info {
 
+/// Records the summaries of one image may walk, and sector data bytes they
+/// may checksum. An ordinary disk needs a few thousand records and under
+/// 2 MB; a track of the most records a count can claim fits twice.
+constexpr std::int32_t kRecordBudget = 1 << 17;
+constexpr std::int64_t kDataBudget = std::int64_t{16} << 20;
+
+/// Places of findings kept for each image; every kind keeps its first
+/// kFirstPlaces of them within that.
+constexpr std::int32_t kPlacesKept = 1000;
+constexpr std::int32_t kFirstPlaces = 3;
+
+/// Sector ID ranges kept for each track with --sectors.
+constexpr std::int32_t kRangesKept = 24;
+
+/// "program", "data" or "none": the disk kinds, named once for both views.
+const char* diskKindName(disks::DiskKind kind);
+
 /// Something about an image that other D88 readers trip over, or that a
 /// user should know: a stable identifier, a plain sentence, and its place.
 struct Finding {
   std::string id;
   std::string text;
-  std::int32_t track = -1;   // -1: about the image as a whole
-  std::int32_t record = -1;  // the first record it concerns, -1: none
-  std::int32_t records = 0;  // how many records of the track it concerns
+  std::int32_t track = -1;    // -1: about the image as a whole
+  std::int32_t record = -1;   // the first record it concerns, -1: none
+  std::int32_t records = -1;  // records its sentence counts, -1: none
+};
+
+/// An image's findings: every kind with how many places it has, and the
+/// places kept, in the order they were found.
+struct Findings {
+  std::vector<std::pair<std::string, std::int64_t>> counts;  // first seen
+  std::vector<Finding> places;
+  bool cutShort = false;  // some places are counted but not kept
 };
 
 /// Why a sector could not be read whole, or "" (kind) when it could.
@@ -31,48 +58,71 @@ using Reason = disks::Reason;
 
 /// What stands where a recognition text should.
 struct Probe {
-  const disks::Signature* signature = nullptr;
+  std::string disk;                       // "program disk", "data disk"
+  d88::SectorPosition at = {0, 0, 0, 0};  // the sector the text stands in
+  std::int32_t n = 0;
+  std::int32_t offset = 0;  // where the text starts in the sector
+  std::string expected;     // the text itself
   bool probed = false;
   bool matched = false;
   std::int32_t got = 0;  // bytes the sector gave
   std::string seen;      // the bytes at the text's place, as many as there are
   Reason reason;         // why the sector is missing or short
+  std::string text;      // what stands there, as a sentence ("" when matched)
 };
+
+/// What becomes of one file of a recognised disk.
+enum class Outcome { kWhole, kShort, kNotCut };
+
+/// "whole", "short" or "not-cut".
+const char* outcomeName(Outcome outcome);
 
 /// What d88extract would write for one file of a recognised disk.
 struct Cut {
   std::string name;
   std::int32_t length = 0;  // the full length
-  std::int32_t kept = 0;    // bytes it would write
-  bool cut = false;         // false: no file at all
-  std::uint32_t crc32 = 0;  // of the `kept` bytes
-  Reason reason;            // why it is short or not cut
+  Outcome outcome = Outcome::kNotCut;
+  std::int32_t bytes = 0;              // bytes it would write
+  std::optional<std::uint32_t> crc32;  // of those bytes, when it is cut
+  Reason reason;                       // why it is short or not cut
+};
+
+/// Records of one cylinder, head and size code in a row: a rising run of
+/// sector numbers, or one number repeated.
+struct IdRange {
+  std::int32_t c = 0, h = 0, n = 0;
+  std::int32_t rFirst = 0, rLast = 0;
+  std::int32_t records = 0;  // records the range stands for
 };
 
 /// A usable track's records, for --sectors.
 struct TrackIds {
   std::int32_t track = 0;
+  bool summarised = true;  // false: left out (see tracks-unsummarised)
   std::int32_t records = 0;
-  std::string ids;  // "(C0 H0): R1-R16 N1", or ": no records"
+  std::vector<IdRange> ranges;   // the first kRangesKept
+  std::int32_t moreRecords = 0;  // records after those ranges
 };
 
 struct Image {
   std::int32_t index = 0;
-  std::int32_t offset = 0;
+  std::int64_t offset = 0;
   bool headerRead = false;
   std::string nameBytes;  // up to the first NUL
   ShownName name;
   std::int32_t mediaType = 0;
   std::string mediaName;  // "2D" ... or "" for an unknown type
   bool writeProtected = false;
-  std::int32_t writeProtect = 0;  // the byte itself
-  std::int32_t sizeField = 0;
+  std::int32_t writeProtect = 0;           // the byte itself
+  std::uint32_t sizeField = 0;             // as the header holds it
+  std::optional<std::int32_t> sizeAsRead;  // the reader's view, if it differs
   std::int64_t fileHolds = -1;  // bytes of the file from the image's start
   std::int32_t tracksPresent = 0;
   std::int32_t tracksUsable = 0;
-  std::uint32_t dataCrc32 = 0;  // all sector data, track and record order
+  bool trailingData = false;               // the header looks like no image's
+  std::optional<std::uint32_t> dataCrc32;  // all sector data summarised
   std::int64_t dataBytes = 0;
-  std::vector<Finding> findings;
+  Findings findings;
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;
   std::vector<Cut> cuts;
@@ -80,7 +130,9 @@ struct Image {
 };
 
 struct FileReport {
-  std::string path;
+  std::string path;       // as given
+  std::string shownPath;  // escaped, for text and messages
+  bool pathIsUtf8 = true;
   bool opened = false;
   int openError = 0;  // errno when it did not open
   std::int64_t size = -1;

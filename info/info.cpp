@@ -26,6 +26,7 @@ constexpr char kHelp[] =
     "\n"
     "      --sectors    also list every track's sector IDs\n"
     "      --json       one JSON document for the whole run\n"
+    "      --json-lines one JSON object a file, one a line\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options; the rest are files\n"
@@ -33,12 +34,11 @@ constexpr char kHelp[] =
     "Exit status: 0, or 1 when a file could not be opened or read, for a\n"
     "wrong command line, or when the output could not be written.\n";
 
-enum OptionId { kSectors, kJson, kHelpOption, kVersion };
+enum OptionId { kSectors, kJson, kJsonLines, kHelpOption, kVersion };
 
 const platform::OptionSpec kOptions[] = {
-    {kSectors, 0, "sectors", false},
-    {kJson, 0, "json", false},
-    {kHelpOption, 'h', "help", false},
+    {kSectors, 0, "sectors", false},      {kJson, 0, "json", false},
+    {kJsonLines, 0, "json-lines", false}, {kHelpOption, 'h', "help", false},
     {kVersion, 'V', "version", false},
 };
 
@@ -58,6 +58,7 @@ int infoMain(int argc, char** argv) {
   platform::Messages messages(kProgram, out, err);
   bool listSectors = false;
   bool json = false;
+  bool jsonLines = false;
   const platform::CommandLine line =
       platform::parseCommandLine(argc, argv, kOptions);
   for (const platform::GivenOption& given : line.options) {
@@ -67,6 +68,9 @@ int infoMain(int argc, char** argv) {
         break;
       case kJson:
         json = true;
+        break;
+      case kJsonLines:
+        jsonLines = true;
         break;
       case kHelpOption:
         out.write(kHelp);
@@ -87,26 +91,30 @@ int infoMain(int argc, char** argv) {
     }
     return finish(1);
   }
+  // Each file's report goes out as soon as it is made, and nothing of it
+  // is kept: memory does not grow with the number of files.
   int status = 0;
-  std::vector<FileReport> reports;
-  for (const std::string& path : paths) {
-    FileReport report = analyse(path, listSectors);
+  if (json && !jsonLines) out.write(jsonDocumentStart());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const FileReport report = analyse(paths[i], listSectors);
+    if (jsonLines) {
+      out.write(jsonLine(report) + "\n");
+    } else if (json) {
+      out.write(jsonDocumentFile(report, i == 0));
+    } else {
+      out.write(textView(report));
+    }
     if (!report.opened || report.ioError != 0) {
       status = 1;
       out.flush();
       err.write(
           "d88info: cannot " + std::string(report.opened ? "read " : "open ") +
-          showPath(path) + ": " +
+          report.shownPath + ": " +
           std::strerror(report.opened ? report.ioError : report.openError) +
           "\n");
     }
-    if (json) {
-      reports.push_back(std::move(report));
-    } else {
-      out.write(textView(report));
-    }
   }
-  if (json) out.write(jsonView(reports));
+  if (json && !jsonLines) out.write(jsonDocumentEnd(paths.size()));
   return finish(status);
 }
 

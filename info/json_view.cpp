@@ -29,52 +29,78 @@ std::string hexBytes(const std::string& bytes) {
   return out;
 }
 
+json orNull(std::int64_t value) {
+  return value >= 0 ? json(value) : json(nullptr);
+}
+
+json orNull(const std::string& text) {
+  return text.empty() ? json(nullptr) : json(text);
+}
+
 json sector(const d88::SectorPosition& at, std::int32_t n) {
   return {{"track", at.track}, {"c", at.c}, {"h", at.h}, {"r", at.r}, {"n", n}};
 }
 
 json reason(const Reason& why) {
   if (why.kind.empty()) return nullptr;
-  json out = {{"kind", why.kind},
-              {"text", why.text},
-              {"sector", sector(why.at, why.n)}};
-  out["record"] = why.record >= 0 ? json(why.record) : json(nullptr);
-  return out;
+  return {{"kind", why.kind},
+          {"text", why.text},
+          {"sector", sector(why.at, why.n)},
+          {"record", orNull(why.record)}};
 }
 
 json probe(const Probe& p) {
-  const disks::Signature& sig = *p.signature;
-  json out = {{"disk", sig.disk},
-              {"sector", sector({sig.track, sig.c, sig.h, sig.r}, sig.n)},
-              {"offset", sig.offset},
-              {"text", sig.text},
-              {"probed", p.probed},
-              {"matched", p.matched},
-              {"got", p.got},
-              {"seen", hexBytes(p.seen)},
-              {"reason", reason(p.reason)}};
-  return out;
+  return {{"disk", p.disk},
+          {"sector", sector(p.at, p.n)},
+          {"offset", p.offset},
+          {"text", p.expected},
+          {"probed", p.probed},
+          {"matched", p.matched},
+          {"got", p.got},
+          {"seen", hexBytes(p.seen)},
+          {"reason", reason(p.reason)},
+          {"explanation", orNull(p.text)}};
 }
 
 json cut(const Cut& c) {
   return {{"name", c.name},
           {"length", c.length},
-          {"cut", c.cut},
-          {"bytes", c.cut ? c.kept : 0},
-          {"crc32", c.cut ? json(hex32(c.crc32)) : json(nullptr)},
+          {"outcome", outcomeName(c.outcome)},
+          {"cut", c.outcome != Outcome::kNotCut},
+          {"bytes", c.bytes},
+          {"crc32", c.crc32 ? json(hex32(*c.crc32)) : json(nullptr)},
           {"reason", reason(c.reason)}};
 }
 
-const char* diskName(disks::DiskKind kind) {
-  switch (kind) {
-    case disks::DiskKind::kProgram:
-      return "program";
-    case disks::DiskKind::kData:
-      return "data";
-    case disks::DiskKind::kNone:
-      break;
+json findings(const Findings& f, json& counts) {
+  json places = json::array();
+  for (const Finding& place : f.places) {
+    places.push_back({{"id", place.id},
+                      {"text", place.text},
+                      {"track", orNull(place.track)},
+                      {"record", orNull(place.record)},
+                      {"records", orNull(place.records)}});
   }
-  return "none";
+  counts = json::object();
+  for (const auto& [kind, count] : f.counts) counts[kind] = count;
+  return places;
+}
+
+json trackIds(const TrackIds& t) {
+  json ranges = json::array();
+  for (const IdRange& range : t.ranges) {
+    ranges.push_back({{"c", range.c},
+                      {"h", range.h},
+                      {"n", range.n},
+                      {"r_first", range.rFirst},
+                      {"r_last", range.rLast},
+                      {"records", range.records}});
+  }
+  return {{"track", t.track},
+          {"summarised", t.summarised},
+          {"records", t.records},
+          {"ids", ranges},
+          {"ids_more", t.moreRecords}};
 }
 
 json image(const Image& im) {
@@ -85,27 +111,21 @@ json image(const Image& im) {
   out["name"] = {{"text", im.name.text},
                  {"bytes", hexBytes(im.nameBytes)},
                  {"form", formName(im.name.form)}};
-  out["media"] = {
-      {"type", im.mediaType},
-      {"name", im.mediaName.empty() ? json(nullptr) : json(im.mediaName)}};
+  out["media"] = {{"type", im.mediaType}, {"name", orNull(im.mediaName)}};
   out["write_protect"] = {{"byte", im.writeProtect},
                           {"protected", im.writeProtected}};
   out["size_field"] = im.sizeField;
-  out["file_holds"] = im.fileHolds >= 0 ? json(im.fileHolds) : json(nullptr);
+  if (im.sizeAsRead) out["size_field_as_read"] = *im.sizeAsRead;
+  out["file_holds"] = orNull(im.fileHolds);
   out["tracks"] = {{"present", im.tracksPresent}, {"usable", im.tracksUsable}};
-  out["crc32"] = hex32(im.dataCrc32);
+  out["trailing_data"] = im.trailingData;
+  out["crc32"] = im.dataCrc32 ? json(hex32(*im.dataCrc32)) : json(nullptr);
   out["data_bytes"] = im.dataBytes;
-  json findings = json::array();
-  for (const Finding& f : im.findings) {
-    findings.push_back(
-        {{"id", f.id},
-         {"text", f.text},
-         {"track", f.track >= 0 ? json(f.track) : json(nullptr)},
-         {"record", f.record >= 0 ? json(f.record) : json(nullptr)},
-         {"records", f.records}});
-  }
-  out["findings"] = findings;
-  json extract = {{"disk", diskName(im.kind)},
+  json counts;
+  out["findings"] = findings(im.findings, counts);
+  out["finding_counts"] = counts;
+  out["findings_cut_short"] = im.findings.cutShort;
+  json extract = {{"disk", diskKindName(im.kind)},
                   {"probes", json::array({probe(im.program), probe(im.data)})}};
   json cuts = json::array();
   for (const Cut& c : im.cuts) cuts.push_back(cut(c));
@@ -113,37 +133,72 @@ json image(const Image& im) {
   out["d88extract"] = extract;
   if (!im.sectors.empty()) {
     json sectors = json::array();
-    for (const TrackIds& t : im.sectors) {
-      sectors.push_back(
-          {{"track", t.track}, {"records", t.records}, {"ids", t.ids}});
-    }
+    for (const TrackIds& t : im.sectors) sectors.push_back(trackIds(t));
     out["sectors"] = sectors;
   }
   return out;
 }
 
+json file(const FileReport& report) {
+  json out = {{"path", report.path}};
+  if (!report.pathIsUtf8) out["path_bytes"] = hexBytes(report.path);
+  out["opened"] = report.opened;
+  if (!report.opened) {
+    out["error"] = std::strerror(report.openError);
+    return out;
+  }
+  out["size"] = orNull(report.size);
+  out["read_error"] =
+      report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
+  json images = json::array();
+  for (const Image& im : report.images) images.push_back(image(im));
+  out["images"] = images;
+  return out;
+}
+
+// Text that is not UTF-8 (a path) goes out with U+FFFD in its place; the
+// bytes themselves are in "path_bytes".
+std::string dump(const json& value, int indent) {
+  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
 }  // namespace
 
-std::string jsonView(const std::vector<FileReport>& reports) {
-  json files = json::array();
-  for (const FileReport& report : reports) {
-    json file = {{"path", showPath(report.path)}, {"opened", report.opened}};
-    if (!report.opened) {
-      file["error"] = std::strerror(report.openError);
-      files.push_back(file);
-      continue;
-    }
-    file["size"] = report.size >= 0 ? json(report.size) : json(nullptr);
-    file["read_error"] = report.ioError != 0
-                             ? json(std::strerror(report.ioError))
-                             : json(nullptr);
-    json images = json::array();
-    for (const Image& im : report.images) images.push_back(image(im));
-    file["images"] = images;
-    files.push_back(file);
+std::string jsonDocumentStart() {
+  return "{\n  \"schema\": " + std::to_string(kJsonSchema) +
+         ",\n  \"files\": [";
+}
+
+std::string jsonDocumentFile(const FileReport& report, bool first) {
+  // Indented as an element of "files" in the whole document: JSON text
+  // holds no raw newline but between its lines.
+  const std::string text = dump(file(report), 2);
+  std::string out = first ? "\n    " : ",\n    ";
+  for (const char ch : text) {
+    out += ch;
+    if (ch == '\n') out += "    ";
   }
-  const json document = {{"schema", kJsonSchema}, {"files", files}};
-  return document.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+  return out;
+}
+
+std::string jsonDocumentEnd(std::size_t files) {
+  return files == 0 ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+std::string jsonView(const std::vector<FileReport>& reports) {
+  std::string out = jsonDocumentStart();
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    out += jsonDocumentFile(reports[i], i == 0);
+  }
+  return out + jsonDocumentEnd(reports.size());
+}
+
+std::string jsonLine(const FileReport& report) {
+  return dump(file(report), -1);
+}
+
+std::string jsonReport(const std::string& path, bool listSectors) {
+  return jsonLine(analyse(path, listSectors));
 }
 
 }  // namespace info

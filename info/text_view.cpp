@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -10,7 +9,7 @@ namespace info {
 
 namespace {
 
-// Places of one kind of finding shown in the text view; JSON has them all.
+// Places of one kind of finding shown in the text view.
 constexpr std::size_t kPlacesShown = 3;
 
 std::string hex32(std::uint32_t value) {
@@ -30,68 +29,77 @@ std::string rightAligned(long long value, std::size_t width) {
                               : std::string(width - text.size(), ' ') + text;
 }
 
-// Printable ASCII, other bytes as dots, `\` and `"` escaped.
-std::string printable(const std::string& bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte == '\\' || byte == '"') out += '\\';
-    out += byte >= 0x20 && byte < 0x7f ? ch : '.';
+std::string probeLine(const Probe& probe) {
+  return "    " + padded(probe.disk + ":", 13) + " " + probe.text + "\n";
+}
+
+std::string cutLine(const Cut& cut) {
+  const std::string line = "    " + padded(cut.name, 7) + " " +
+                           rightAligned(cut.length, 5) + " bytes";
+  const std::string crc = cut.crc32 ? hex32(*cut.crc32) : "";
+  switch (cut.outcome) {
+    case Outcome::kWhole:
+      return line + "  crc32 " + crc + "\n";
+    case Outcome::kShort:
+      return line + "  short, " + std::to_string(cut.bytes) + " bytes, crc32 " +
+             crc + ": " + cut.reason.text + "\n";
+    case Outcome::kNotCut:
+      break;
+  }
+  return line + "  not cut: " + cut.reason.text + "\n";
+}
+
+std::string findingLines(const Findings& findings) {
+  if (findings.counts.empty()) return "";
+  std::string out = "  findings:\n";
+  for (const auto& [kind, count] : findings.counts) {
+    out += "    " + kind + ", " + std::to_string(count) +
+           (count == 1 ? " place:\n" : " places:\n");
+    std::size_t shown = 0;
+    for (const Finding& f : findings.places) {
+      if (f.id != kind || shown == kPlacesShown) continue;
+      out += "      " + f.text + "\n";
+      ++shown;
+    }
+    if (static_cast<std::uint64_t>(count) > shown) {
+      out += "      ... and " +
+             std::to_string(static_cast<std::uint64_t>(count) - shown) +
+             " more\n";
+    }
   }
   return out;
 }
 
-std::string probeLine(const Probe& probe) {
-  const disks::Signature& sig = *probe.signature;
-  std::string line = "    " + padded(std::string(sig.disk) + ":", 13) + " ";
-  const std::string text = "\"" + std::string(sig.text) + "\"";
-  const std::string at = " at byte " + std::to_string(sig.offset);
-  if (probe.reason.kind.empty()) {
-    return line + "C" + std::to_string(sig.c) + " H" + std::to_string(sig.h) +
-           " R" + std::to_string(sig.r) + " (track " +
-           std::to_string(sig.track) + ") holds \"" + printable(probe.seen) +
-           "\"" + at + ", not " + text + "\n";
-  }
-  line += probe.reason.text;
-  if (!probe.seen.empty()) {
-    line += ": \"" + printable(probe.seen) + "\"" + at + ", not " + text;
-  }
-  return line + "\n";
-}
-
-std::string cutLine(const Cut& cut) {
-  std::string line = "    " + padded(cut.name, 7) + " " +
-                     rightAligned(cut.length, 5) + " bytes";
-  if (!cut.cut) return line + "  not cut: " + cut.reason.text + "\n";
-  if (cut.kept < cut.length) {
-    return line + "  short, " + std::to_string(cut.kept) + " bytes, crc32 " +
-           hex32(cut.crc32) + ": " + cut.reason.text + "\n";
-  }
-  return line + "  crc32 " + hex32(cut.crc32) + "\n";
-}
-
-std::string findingLines(const std::vector<Finding>& findings) {
-  if (findings.empty()) return "";
-  // Kinds in the order they first appear.
-  std::vector<std::string> kinds;
-  std::map<std::string, std::vector<const Finding*>> byKind;
-  for (const Finding& f : findings) {
-    auto& list = byKind[f.id];
-    if (list.empty()) kinds.push_back(f.id);
-    list.push_back(&f);
-  }
-  std::string out = "  findings:\n";
-  for (const std::string& kind : kinds) {
-    const auto& list = byKind[kind];
-    out += "    " + kind + ", " + std::to_string(list.size()) +
-           (list.size() == 1 ? " place:\n" : " places:\n");
-    for (std::size_t i = 0; i < list.size() && i < kPlacesShown; ++i) {
-      out += "      " + list[i]->text + "\n";
+// "(C0 H0): R1-R16 N1", "(C0 H1): R1 R5 R2 R6 N1, R7 N3", "(C1 H1): R9*5 N1".
+std::string idsLine(const TrackIds& t) {
+  if (!t.summarised) return ": not summarised";
+  if (t.ranges.empty()) return ": no records";
+  const IdRange& first = t.ranges.front();
+  std::string out =
+      " (C" + std::to_string(first.c) + " H" + std::to_string(first.h) + "):";
+  for (std::size_t i = 0; i < t.ranges.size(); ++i) {
+    const IdRange& range = t.ranges[i];
+    const bool newGroup = i == 0 || range.c != t.ranges[i - 1].c ||
+                          range.h != t.ranges[i - 1].h ||
+                          range.n != t.ranges[i - 1].n;
+    if (newGroup && i != 0) out += ",";
+    // A group off the track's first cylinder or head says so.
+    if (newGroup && (range.c != first.c || range.h != first.h)) {
+      out += " C" + std::to_string(range.c) + " H" + std::to_string(range.h);
     }
-    if (list.size() > kPlacesShown) {
-      out += "      ... and " + std::to_string(list.size() - kPlacesShown) +
-             " more\n";
+    out += " R" + std::to_string(range.rFirst);
+    if (range.rFirst != range.rLast) {
+      out += "-R" + std::to_string(range.rLast);
+    } else if (range.records > 1) {
+      out += "*" + std::to_string(range.records);
     }
+    const bool groupEnds =
+        i + 1 == t.ranges.size() || t.ranges[i + 1].c != range.c ||
+        t.ranges[i + 1].h != range.h || t.ranges[i + 1].n != range.n;
+    if (groupEnds) out += " N" + std::to_string(range.n);
+  }
+  if (t.moreRecords > 0) {
+    out += " ... and " + std::to_string(t.moreRecords) + " more";
   }
   return out;
 }
@@ -100,8 +108,11 @@ std::string imageLines(const Image& im) {
   std::string out = "image " + std::to_string(im.index) + " at offset " +
                     std::to_string(im.offset);
   if (!im.headerRead) return out + ": its header cannot be read\n";
-  out += ", size " + std::to_string(im.sizeField) + "\n";
-  out += "  name:   \"" + im.name.text + "\"\n";
+  out += ", size " + std::to_string(im.sizeField);
+  if (im.sizeAsRead) {
+    out += " (the reader takes it as " + std::to_string(*im.sizeAsRead) + ")";
+  }
+  out += "\n  name:   \"" + im.name.text + "\"\n";
   char media[16];
   std::snprintf(media, sizeof media, "0x%02x",
                 static_cast<unsigned>(im.mediaType));
@@ -110,27 +121,24 @@ std::string imageLines(const Image& im) {
          (im.writeProtected ? ", write-protected" : "") + "\n";
   out += "  tracks: " + std::to_string(im.tracksPresent) + " present, " +
          std::to_string(im.tracksUsable) + " usable\n";
-  out += "  crc32:  " + hex32(im.dataCrc32) + " (all sector data, " +
-         std::to_string(im.dataBytes) + " bytes)\n";
+  if (im.dataCrc32) {
+    out += "  crc32:  " + hex32(*im.dataCrc32) + " (all sector data, " +
+           std::to_string(im.dataBytes) + " bytes)\n";
+  }
   out += findingLines(im.findings);
-  switch (im.kind) {
-    case disks::DiskKind::kProgram:
-      out += "  d88extract: program disk, cuts\n";
-      break;
-    case disks::DiskKind::kData:
-      out += "  d88extract: data disk, cuts\n";
-      break;
-    case disks::DiskKind::kNone:
-      out += "  d88extract: not recognised\n";
-      out += probeLine(im.program);
-      out += probeLine(im.data);
-      break;
+  if (im.kind == disks::DiskKind::kNone) {
+    out += "  d88extract: not recognised\n";
+    out += probeLine(im.program);
+    out += probeLine(im.data);
+  } else {
+    out +=
+        std::string("  d88extract: ") + diskKindName(im.kind) + " disk, cuts\n";
   }
   for (const Cut& cut : im.cuts) out += cutLine(cut);
   if (!im.sectors.empty()) {
     out += "  sectors:\n";
     for (const TrackIds& t : im.sectors) {
-      out += "    track " + rightAligned(t.track, 3) + t.ids + "\n";
+      out += "    track " + rightAligned(t.track, 3) + idsLine(t) + "\n";
     }
   }
   return out;
@@ -141,7 +149,7 @@ std::string imageLines(const Image& im) {
 std::string textView(const FileReport& report) {
   if (!report.opened) return "";
   const std::size_t count = report.images.size();
-  std::string out = showPath(report.path) + ": " + std::to_string(count) +
+  std::string out = report.shownPath + ": " + std::to_string(count) +
                     (count == 1 ? " image\n" : " images\n");
   for (const Image& im : report.images) out += imageLines(im);
   return out;

@@ -17,8 +17,21 @@ std::string textView(const FileReport& report);
 /// One JSON document for every file of the run.
 std::string jsonView(const std::vector<FileReport>& reports);
 
+/// The same document written file by file: its start, each file's part
+/// (`first` for the first file), and its end (`files`: how many there were).
+std::string jsonDocumentStart();
+std::string jsonDocumentFile(const FileReport& report, bool first);
+std::string jsonDocumentEnd(std::size_t files);
+
+/// One file's JSON object, an element of the document's "files", compact on
+/// one line without a newline: what --json-lines writes for it.
+std::string jsonLine(const FileReport& report);
+
+/// The in-process entry for one file: its analysis as jsonLine gives it.
+std::string jsonReport(const std::string& path, bool listSectors);
+
 /// The version of the JSON document's layout, its "schema" field.
-constexpr int kJsonSchema = 1;
+constexpr int kJsonSchema = 2;
 
 }  // namespace info
 

@@ -555,7 +555,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 1);
+  EXPECT_EQ(doc["schema"], 2);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);
@@ -577,7 +577,10 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   EXPECT_EQ(driver["crc32"], crcOf(d88test::programFiles()[0].second));
   EXPECT_EQ(driver["reason"], nullptr);
   EXPECT_EQ(im["sectors"][1]["track"], 8);
-  EXPECT_EQ(im["sectors"][1]["ids"], " (C4 H0): R1-R16 N1");
+  EXPECT_EQ(im["sectors"][1]["ids"],
+            json::parse(R"([{"c": 4, "h": 0, "n": 1, "r_first": 1,
+                             "r_last": 16, "records": 16}])"));
+  EXPECT_EQ(im["sectors"][1]["ids_more"], 0);
   // The text view says the same.
   EXPECT_NE(info({path}).out.find("  media:  0x00 (2D), write-protected\n"),
             std::string::npos);

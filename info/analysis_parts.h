@@ -1,0 +1,177 @@
+// SPDX-License-Identifier: MIT
+// The pieces of d88info's analysis, each in a file of its own: checksums,
+// track summaries under a fixed budget (tracks.cpp), findings
+// (findings.cpp), and recognition and cuts with their reasons (cuts.cpp),
+// the reasons themselves the reader's own (disks/explain.h). analysis.cpp
+// puts them together for each image.
+#ifndef D88_INFO_ANALYSIS_PARTS_H
+#define D88_INFO_ANALYSIS_PARTS_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "disks/explain.h"
+#include "disks/file_lists.h"
+#include "disks/recognition.h"
+#include "info/analysis.h"
+
+namespace info {
+namespace parts {
+
+// ---- Checksums: CRC-32 as zlib computes it.
+
+std::uint32_t crcStart();
+std::uint32_t crcAdd(std::uint32_t crc, const std::uint8_t* data,
+                     std::int32_t length);
+/// The CRC of `first`'s bytes followed by `secondLength` bytes of CRC
+/// `second`.
+std::uint32_t crcJoin(std::uint32_t first, std::uint32_t second,
+                      std::int64_t secondLength);
+
+// ---- Track summaries.
+
+/// How many records of a track have some property, and the first of them.
+struct Tally {
+  std::int32_t count = 0;
+  std::int32_t first = -1;
+  d88::RecordInfo example;
+
+  void add(std::int32_t index, const d88::RecordInfo& record) {
+    if (count++ == 0) {
+      first = index;
+      example = record;
+    }
+  }
+};
+
+/// Records of one cylinder and head. Only pairs that some track can expect
+/// (C 0-163, H 0-1) are told apart; all others share one tally.
+struct PairTally {
+  std::int32_t c = -1, h = -1;  // -1, -1: any pair no track expects
+  Tally tally;
+};
+
+/// What one track's records say, worked out once for every track that
+/// starts and ends at the same place (a hostile file may point all its
+/// tracks at one). Its size is bounded whatever the records hold.
+struct TrackSummary {
+  bool summarised = true;    // false: the image's budget did not reach it
+  std::int32_t listed = 0;   // records the reader's walk lists
+  std::int64_t end = 0;      // where the last of them ends
+  std::int32_t laidOut = 0;  // records standing before the next track
+  std::int32_t firstCount = 0;
+  Tally otherCount;  // records whose count differs from the first one's
+  Tally duplicates, badLength, deleted, singleDensity;
+  std::vector<std::pair<std::int32_t, Tally>> statuses;  // by status value
+  std::vector<PairTally> pairs;
+  std::uint32_t crc32 = 0;
+  std::int64_t dataBytes = 0;
+  std::vector<IdRange> ranges;  // with --sectors
+  std::int32_t moreRecords = 0;
+
+  /// Records whose C or H is not (c, h), and the first of them.
+  Tally offTrack(std::int32_t c, std::int32_t h) const;
+  /// Whether any record has C `c` and H `h`.
+  bool holds(std::int32_t c, std::int32_t h) const;
+};
+
+/// The summaries of one image's tracks, within kRecordBudget records and
+/// kDataBudget bytes of sector data for the image.
+class TrackSummaries {
+ public:
+  TrackSummaries(d88::D88Reader& reader, bool listSectors);
+
+  /// Forgets the summaries of the image before, and renews the budget.
+  void startImage();
+  /// Track `track`'s summary; its room ends at file position `roomEnd`.
+  const TrackSummary& get(std::int32_t track, std::int64_t roomEnd);
+
+ private:
+  void summarise(std::int32_t track, std::int64_t roomEnd, TrackSummary& s);
+  // The most records a walk may list: one more than the budget has left, so
+  // that a walk that needs more shows as one.
+  std::int32_t capacity() const;
+  bool take(std::int32_t records);
+
+  d88::D88Reader& reader_;
+  bool listSectors_;
+  std::vector<d88::RecordInfo> records_;
+  std::vector<d88::RecordInfo> laidOut_;
+  std::vector<std::uint8_t> data_;
+  std::map<std::pair<std::int64_t, std::int64_t>, TrackSummary> summaries_;
+  std::int64_t recordsLeft_ = 0;
+  std::int64_t bytesLeft_ = 0;
+};
+
+// ---- Findings.
+
+/// Collects an image's findings: every place is counted, and a place is kept
+/// while the image's kPlacesKept allow it, each kind's first kFirstPlaces
+/// always. A sentence is made only for a place that is kept.
+class FindingList {
+ public:
+  explicit FindingList(Findings& out) : out_(out) {}
+
+  template <typename MakeText>
+  void add(const char* id, std::int32_t track, std::int32_t record,
+           std::int32_t records, MakeText makeText) {
+    if (keep(id)) {
+      out_.places.push_back(Finding{id, makeText(), track, record, records});
+    }
+  }
+
+ private:
+  bool keep(const char* id);
+
+  Findings& out_;
+  std::vector<std::int32_t> kept_;  // by kind, as out_.counts
+  std::int32_t shared_ = 0;         // places kept beyond the first ones
+};
+
+/// What a track expects of its records: C and H.
+struct Expected {
+  std::int32_t c, h;
+};
+
+/// "" when the selected image's header is plausible; otherwise the sentence
+/// of the one trailing-data finding that stands for the whole image.
+std::string trailingDataText(const d88::D88Reader& reader, const Image& image);
+
+/// The image-past-end, track-table-160, track-outside-image,
+/// track-before-header and tracks-overlap findings. `summaries` has an
+/// entry for each track, null where it is not usable.
+void tableFindings(FindingList& out, const d88::D88Reader& reader,
+                   const Image& image,
+                   const std::vector<const TrackSummary*>& summaries);
+
+/// The findings of one track's records.
+void trackFindings(FindingList& out, std::int32_t track,
+                   const TrackSummary& summary, Expected expected,
+                   bool lastTrack);
+
+/// The one finding for the tracks left out: `leftOut` by the budget, while
+/// the walks of `runOn` ran on past their tracks.
+void unsummarisedFinding(FindingList& out,
+                         const std::vector<std::int32_t>& leftOut,
+                         const std::vector<std::int32_t>& runOn);
+
+/// The sentence for a number of records: "1 record", "5 records".
+std::string recordCount(long long count);
+
+// ---- Recognition and cuts.
+
+/// What stands where `signature`'s text should, as `seen` found it.
+Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
+            const disks::SignatureProbe& seen);
+
+/// What d88extract would write for `file` from the selected image.
+Cut cut(d88::D88Reader& reader, const disks::FileCut& file);
+
+}  // namespace parts
+}  // namespace info
+
+#endif  // D88_INFO_ANALYSIS_PARTS_H

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: MIT
+// Recognition and cuts: what stands where each recognition text should, and
+// what d88extract would write for each file of a recognised disk.
+#include <cstdio>
+#include <vector>
+
+#include "info/analysis_parts.h"
+
+namespace info {
+namespace parts {
+
+namespace {
+
+// Printable ASCII, other bytes as dots, `\` and `"` escaped.
+std::string printable(const std::string& bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == '\\' || byte == '"') out += '\\';
+    out += byte >= 0x20 && byte < 0x7f ? ch : '.';
+  }
+  return out;
+}
+
+std::string sectorName(const d88::SectorPosition& at) {
+  char text[96];
+  std::snprintf(text, sizeof text, "C%ld H%ld R%ld (track %ld)",
+                static_cast<long>(at.c), static_cast<long>(at.h),
+                static_cast<long>(at.r), static_cast<long>(at.track));
+  return text;
+}
+
+std::string probeText(const Probe& p) {
+  if (p.matched) return "";
+  const std::string shown = "\"" + printable(p.seen) + "\" at byte " +
+                            std::to_string(p.offset) + ", not \"" + p.expected +
+                            "\"";
+  if (p.reason.kind.empty()) return sectorName(p.at) + " holds " + shown;
+  return p.seen.empty() ? p.reason.text : p.reason.text + ": " + shown;
+}
+
+}  // namespace
+
+Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
+            const disks::SignatureProbe& seen) {
+  Probe p;
+  p.disk = signature.disk;
+  p.at = {signature.track, signature.c, signature.h, signature.r};
+  p.n = signature.n;
+  p.offset = signature.offset;
+  p.expected.assign(signature.text, static_cast<std::size_t>(signature.length));
+  p.probed = seen.probed;
+  p.matched = seen.matched;
+  p.got = seen.got;
+  p.seen.assign(reinterpret_cast<const char*>(seen.seen),
+                static_cast<std::size_t>(seen.seenLength));
+  if (p.probed && !p.matched && seen.seenLength < signature.length) {
+    p.reason = disks::explainSector(reader, p.at, signature.n,
+                                    signature.offset + signature.length);
+  }
+  if (p.probed) p.text = probeText(p);
+  return p;
+}
+
+Cut cut(d88::D88Reader& reader, const disks::FileCut& file) {
+  Cut c;
+  c.name = file.name;
+  c.length = file.length;
+  const std::int32_t runLength = file.skip + file.length;
+  std::vector<std::uint8_t> run(static_cast<std::size_t>(runLength));
+  const std::int32_t got = reader.readSectors(
+      file.track, file.c, file.h, file.r, file.n, run.data(), runLength);
+  // As d88extract decides: nothing of a run that gave nothing or failed.
+  if (got > 0 && reader.ioError() == 0) {
+    c.bytes = got > file.skip ? got - file.skip : 0;
+    c.outcome = c.bytes < c.length ? Outcome::kShort : Outcome::kWhole;
+    c.crc32 = crcAdd(crcStart(), run.data() + file.skip, c.bytes);
+  }
+  if (got < runLength || reader.ioError() != 0)
+    c.reason = disks::explainCut(reader, file, got);
+  return c;
+}
+
+}  // namespace parts
+}  // namespace info

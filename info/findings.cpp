@@ -1,0 +1,304 @@
+// SPDX-License-Identifier: MIT
+// Findings: what other D88 readers trip over in an image, each with a stable
+// identifier, a sentence and its place, bounded in number for each image.
+#include <algorithm>
+#include <cstdio>
+
+#include "info/analysis_parts.h"
+
+namespace info {
+namespace parts {
+
+namespace {
+
+using d88::RecordInfo;
+
+// Every kind of finding, so that each can be given its first places.
+constexpr const char* kKinds[] = {
+    "trailing-data",         "image-past-end",       "track-table-160",
+    "track-outside-image",   "track-before-header",  "tracks-overlap",
+    "single-sided",          "data-length-mismatch", "record-counts-disagree",
+    "record-count-mismatch", "duplicate-id",         "id-off-track",
+    "deleted-data",          "sector-status",        "single-density",
+    "tracks-unsummarised"};
+constexpr std::int32_t kKindCount =
+    static_cast<std::int32_t>(sizeof kKinds / sizeof kKinds[0]);
+static_assert(kKindCount * kFirstPlaces < kPlacesKept,
+              "every kind's first places fit in the places kept");
+// Places kept beyond every kind's first ones.
+constexpr std::int32_t kSharedPlaces = kPlacesKept - kKindCount * kFirstPlaces;
+
+std::string format(const char* pattern, long long a, long long b = 0,
+                   long long c = 0, long long d = 0) {
+  char text[256];
+  std::snprintf(text, sizeof text, pattern, a, b, c, d);
+  return text;
+}
+
+std::string idName(const RecordInfo& record) {
+  return format("C%lld H%lld R%lld N%lld", record.c, record.h, record.r,
+                record.n);
+}
+
+// The usual values of a record's status byte: what the controller said.
+const char* statusName(std::int32_t status) {
+  switch (status) {
+    case 0x10:
+      return "deleted mark";
+    case 0xa0:
+      return "ID CRC error";
+    case 0xb0:
+      return "data CRC error";
+    case 0xe0:
+      return "no address mark";
+    case 0xf0:
+      return "no data mark";
+    default:
+      return "an unknown status";
+  }
+}
+
+// A 32-bit field as the file holds it, with the reader's signed view where
+// it differs: that view decides which tracks are read.
+std::string unsignedField(std::int32_t asRead) {
+  const auto held = static_cast<std::uint32_t>(asRead);
+  std::string text = std::to_string(held);
+  if (asRead < 0) {
+    text += " (the reader takes it as " + std::to_string(asRead) + ")";
+  }
+  return text;
+}
+
+// "2-163", "5, 9-12".
+std::string trackList(const std::vector<std::int32_t>& tracks) {
+  std::string out;
+  for (std::size_t i = 0; i < tracks.size();) {
+    std::size_t j = i;
+    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(tracks[i]);
+    if (j > i) out += "-" + std::to_string(tracks[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
+bool outsideImage(std::int32_t offset, std::uint32_t size) {
+  const auto at = static_cast<std::uint32_t>(offset);
+  // 0x2a0: the first track of an older tool's table of 160 entries.
+  return at < 0x2a0 || at > size;
+}
+
+}  // namespace
+
+std::string recordCount(long long count) {
+  return format(count == 1 ? "%lld record" : "%lld records", count);
+}
+
+bool FindingList::keep(const char* id) {
+  std::size_t kind = 0;
+  while (kind < out_.counts.size() && out_.counts[kind].first != id) ++kind;
+  if (kind == out_.counts.size()) {
+    out_.counts.emplace_back(id, 0);
+    kept_.push_back(0);
+  }
+  ++out_.counts[kind].second;
+  if (kept_[kind] < kFirstPlaces) {
+    ++kept_[kind];
+    return true;
+  }
+  if (shared_ < kSharedPlaces) {
+    ++shared_;
+    ++kept_[kind];
+    return true;
+  }
+  out_.cutShort = true;
+  return false;
+}
+
+std::string trailingDataText(const d88::D88Reader& reader, const Image& image) {
+  const bool smallSize = image.sizeField < d88::kHeaderSize;
+  const bool pastFile =
+      image.fileHolds >= 0 && image.sizeField > image.fileHolds;
+  std::int32_t outside = 0;
+  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
+    const std::int32_t offset = reader.trackOffset(t);
+    if (offset != 0 && outsideImage(offset, image.sizeField)) ++outside;
+  }
+  const int signs = (image.mediaName.empty() ? 1 : 0) +
+                    (smallSize || pastFile ? 1 : 0) + (outside > 0 ? 1 : 0);
+  if (!smallSize && signs < 2) return "";
+  std::vector<std::string> why;
+  if (image.mediaName.empty()) {
+    why.push_back(
+        format("the media byte 0x%02llx is no known type", image.mediaType));
+  }
+  if (smallSize) {
+    why.push_back("the size field says " + std::to_string(image.sizeField) +
+                  " bytes, less than a header");
+  } else if (pastFile) {
+    why.push_back("the size field says " + std::to_string(image.sizeField) +
+                  " bytes where the file holds " +
+                  std::to_string(image.fileHolds));
+  }
+  if (outside > 0) {
+    why.push_back(
+        std::to_string(outside) +
+        (outside == 1 ? " track offset points" : " track offsets point") +
+        " outside the image");
+  }
+  std::string text = "the bytes from offset " + std::to_string(image.offset);
+  if (image.fileHolds >= 0) {
+    text += " (" + std::to_string(image.fileHolds) + " of them)";
+  }
+  text += " look like data after the images, not an image: ";
+  for (std::size_t i = 0; i < why.size(); ++i) {
+    text += (i == 0 ? "" : i + 1 == why.size() ? ", and " : ", ") + why[i];
+  }
+  return text;
+}
+
+void tableFindings(FindingList& out, const d88::D88Reader& reader,
+                   const Image& image,
+                   const std::vector<const TrackSummary*>& summaries) {
+  if (image.fileHolds >= 0 && image.sizeField > image.fileHolds) {
+    out.add("image-past-end", -1, -1, -1, [&] {
+      return "the image's size field says " + std::to_string(image.sizeField) +
+             " bytes, but the file holds only " +
+             std::to_string(image.fileHolds) + " from its start";
+    });
+  }
+  // Older tools wrote a table of 160 entries: the first track then starts
+  // at 0x2a0, and entries 160-163 are its first record's header.
+  std::int32_t first = 0;
+  for (std::int32_t t = 0; t < 160; ++t) {
+    const std::int32_t offset = reader.trackOffset(t);
+    if (offset > 0 && (first == 0 || offset < first)) first = offset;
+  }
+  const bool table160 = first == 0x2a0;
+  if (table160) {
+    out.add("track-table-160", -1, -1, -1, [&] {
+      std::string entries;
+      std::int32_t usable = 0;
+      for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
+        entries +=
+            (t == 160 ? "" : ", ") + unsignedField(reader.trackOffset(t));
+        usable += reader.trackUsable(t) ? 1 : 0;
+      }
+      return "the track table has 160 entries (the first track starts at "
+             "0x2a0): entries 160-163 are the first record's header, read as "
+             "offsets " +
+             entries + " (" + std::to_string(usable) +
+             (usable == 1 ? " within the image, so read as a track)"
+                          : " within the image, so read as tracks)");
+    });
+  }
+  const std::string sizeText = unsignedField(reader.diskSize());
+  std::vector<std::pair<std::int64_t, std::int32_t>> starts;
+  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
+    const std::int32_t offset = reader.trackOffset(t);
+    if (offset == 0) continue;
+    const std::string track = "track " + std::to_string(t);
+    if (!reader.trackUsable(t)) {
+      out.add("track-outside-image", t, -1, -1, [&] {
+        return track + " starts at offset " + unsignedField(offset) +
+               ", beyond the image's size of " + sizeText + "; it is not read";
+      });
+      continue;
+    }
+    starts.emplace_back(reader.trackPosition(t), t);
+    if (offset < d88::kHeaderSize && !(table160 && offset >= 0x2a0)) {
+      out.add("track-before-header", t, -1, -1, [&] {
+        return track + " starts at offset " + unsignedField(offset) +
+               (offset < 0 ? ", before the image's start"
+                           : ", inside the image's header");
+      });
+    }
+  }
+  std::sort(starts.begin(), starts.end());
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    const auto& [before, a] = starts[i - 1];
+    const auto& [start, b] = starts[i];
+    const TrackSummary* s = summaries[static_cast<std::size_t>(a)];
+    if (start == before) {
+      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
+        return "tracks " + std::to_string(a) + " and " + std::to_string(b) +
+               " start at the same place";
+      });
+    } else if (s != nullptr && s->summarised && s->end > start) {
+      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
+        return "track " + std::to_string(a) + "'s records run on into track " +
+               std::to_string(b);
+      });
+    }
+  }
+}
+
+void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
+                   Expected expected, bool lastTrack) {
+  const std::string where = "track " + std::to_string(track) + ": ";
+  auto add = [&](const char* id, const Tally& tally, auto what) {
+    if (tally.count == 0) return;
+    out.add(id, track, tally.first, tally.count, [&] {
+      return where + recordCount(tally.count) + " " + what() +
+             " (first: record " + std::to_string(tally.first) + ", " +
+             idName(tally.example) + ")";
+    });
+  };
+  add("data-length-mismatch", s.badLength,
+      [] { return "whose data length is not 128 << N"; });
+  if (s.otherCount.count > 0) {
+    out.add("record-counts-disagree", track, s.otherCount.first,
+            s.otherCount.count, [&] {
+              return where + "its records disagree on the record count (" +
+                     std::to_string(s.firstCount) + " at record 0, " +
+                     std::to_string(s.otherCount.example.count) +
+                     " at record " + std::to_string(s.otherCount.first) + ")";
+            });
+  } else if (s.listed > 0 && s.firstCount != s.laidOut) {
+    out.add("record-count-mismatch", track, -1, s.laidOut, [&] {
+      return where + "the record count says " + std::to_string(s.firstCount) +
+             ", but " + recordCount(s.laidOut) +
+             (s.laidOut == 1 ? " stands" : " stand") +
+             (lastTrack ? " before the image's end" : " before the next track");
+    });
+  }
+  add("duplicate-id", s.duplicates,
+      [] { return "repeat an earlier sector ID, and only the first is read"; });
+  add("id-off-track", s.offTrack(expected.c, expected.h), [&] {
+    return "whose C or H is not the track's (C" + std::to_string(expected.c) +
+           " H" + std::to_string(expected.h) + ")";
+  });
+  add("deleted-data", s.deleted, [] { return "marked as deleted data"; });
+  for (const auto& [status, tally] : s.statuses) {
+    add("sector-status", tally, [status = status] {
+      return format("with status 0x%02llx, ", status) + statusName(status);
+    });
+  }
+  add("single-density", s.singleDensity,
+      [] { return "in single density (FM)"; });
+}
+
+void unsummarisedFinding(FindingList& out,
+                         const std::vector<std::int32_t>& leftOut,
+                         const std::vector<std::int32_t>& runOn) {
+  if (leftOut.empty()) return;
+  out.add("tracks-unsummarised", leftOut.front(), -1, -1, [&] {
+    const std::size_t count = leftOut.size();
+    std::string text = (count == 1 ? "track " : "tracks ") +
+                       trackList(leftOut) + (count == 1 ? " is" : " are") +
+                       " not summarised: an image's walks may take " +
+                       std::to_string(kRecordBudget) + " records and " +
+                       std::to_string(kDataBudget) +
+                       " bytes of sector data, and ";
+    if (runOn.empty()) {
+      return text + "the tracks before took that much";
+    }
+    return text + "the walks of " + (runOn.size() == 1 ? "track " : "tracks ") +
+           trackList(runOn) +
+           " run on past their tracks, over the records of others";
+  });
+}
+
+}  // namespace parts
+}  // namespace info

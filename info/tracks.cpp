@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+// Track summaries: one walk of a track's records, tallied and checksummed,
+// within a budget of records and bytes for each image, so that no layout of
+// records can make the analysis slow or large.
+#include <algorithm>
+
+#include "info/analysis_parts.h"
+
+namespace info {
+namespace parts {
+
+namespace {
+
+using d88::RecordInfo;
+
+// More than any record count can claim.
+constexpr std::int32_t kMaxRecords = 65536;
+// The pairs (C, H) some track can expect: C 0-163, H 0-1.
+constexpr std::int32_t kExpectedC = d88::kTrackCount;
+constexpr std::int32_t kExpectedPairs = kExpectedC * 2;
+
+std::uint32_t idKey(const RecordInfo& record) {
+  return static_cast<std::uint32_t>(record.c) << 24 |
+         static_cast<std::uint32_t>(record.h) << 16 |
+         static_cast<std::uint32_t>(record.r) << 8 | record.n;
+}
+
+// Records that repeat an earlier record's ID: each ID's records sorted by
+// index, all but the first of them.
+void findDuplicates(const RecordInfo* records, std::int32_t listed,
+                    Tally& duplicates) {
+  std::vector<std::uint64_t> keys(static_cast<std::size_t>(listed));
+  for (std::int32_t i = 0; i < listed; ++i) {
+    keys[static_cast<std::size_t>(i)] =
+        std::uint64_t{idKey(records[i])} << 32 | static_cast<std::uint32_t>(i);
+  }
+  std::sort(keys.begin(), keys.end());
+  std::int32_t count = 0;
+  std::int32_t first = -1;
+  for (std::size_t k = 1; k < keys.size(); ++k) {
+    if (keys[k] >> 32 != keys[k - 1] >> 32) continue;
+    const auto index = static_cast<std::int32_t>(keys[k] & 0xffffffffu);
+    ++count;
+    if (first < 0 || index < first) first = index;
+  }
+  if (count == 0) return;
+  duplicates.count = count;
+  duplicates.first = first;
+  duplicates.example = records[first];
+}
+
+// Status values in rising order, each with its records.
+void tallyStatuses(const RecordInfo* records, std::int32_t listed,
+                   TrackSummary& s) {
+  std::vector<Tally> byValue(256);
+  for (std::int32_t i = 0; i < listed; ++i) {
+    if (records[i].status != 0) byValue[records[i].status].add(i, records[i]);
+  }
+  for (std::int32_t v = 1; v < 256; ++v) {
+    const Tally& t = byValue[static_cast<std::size_t>(v)];
+    if (t.count > 0) s.statuses.emplace_back(v, t);
+  }
+}
+
+void tallyPairs(const RecordInfo* records, std::int32_t listed,
+                TrackSummary& s) {
+  std::vector<std::int32_t> slot(kExpectedPairs + 1, -1);
+  for (std::int32_t i = 0; i < listed; ++i) {
+    const RecordInfo& record = records[i];
+    const bool expectable = record.c < kExpectedC && record.h < 2;
+    const std::int32_t key =
+        expectable ? record.c * 2 + record.h : kExpectedPairs;
+    std::int32_t& at = slot[static_cast<std::size_t>(key)];
+    if (at < 0) {
+      at = static_cast<std::int32_t>(s.pairs.size());
+      PairTally pair;
+      if (expectable) {
+        pair.c = record.c;
+        pair.h = record.h;
+      }
+      s.pairs.push_back(pair);
+    }
+    s.pairs[static_cast<std::size_t>(at)].tally.add(i, record);
+  }
+}
+
+// Sector IDs in record order, compactly: records of one C, H and N in a row
+// form a group, and in a group rising runs of R become ranges and repeats a
+// count. The first kRangesKept ranges are kept.
+void rangeIds(const RecordInfo* records, std::int32_t listed, TrackSummary& s) {
+  for (std::int32_t i = 0; i < listed; ++i) {
+    const RecordInfo& id = records[i];
+    IdRange* last = s.ranges.empty() ? nullptr : &s.ranges.back();
+    const bool sameGroup = last != nullptr && last->c == id.c &&
+                           last->h == id.h && last->n == id.n;
+    if (sameGroup && last->rFirst == last->rLast && last->rLast == id.r) {
+      ++last->records;  // a repeat
+      continue;
+    }
+    const bool rising =
+        last != nullptr && (last->rFirst != last->rLast || last->records == 1);
+    if (sameGroup && rising && last->rLast + 1 == id.r) {
+      last->rLast = id.r;
+      ++last->records;
+      continue;
+    }
+    if (static_cast<std::int32_t>(s.ranges.size()) == kRangesKept) {
+      s.moreRecords = listed - i;
+      return;
+    }
+    s.ranges.push_back(IdRange{id.c, id.h, id.n, id.r, id.r, 1});
+  }
+}
+
+}  // namespace
+
+Tally TrackSummary::offTrack(std::int32_t c, std::int32_t h) const {
+  Tally off;
+  for (const PairTally& pair : pairs) {
+    if (pair.c == c && pair.h == h) continue;
+    if (off.count == 0 || pair.tally.first < off.first) {
+      off.first = pair.tally.first;
+      off.example = pair.tally.example;
+    }
+    off.count += pair.tally.count;
+  }
+  return off;
+}
+
+bool TrackSummary::holds(std::int32_t c, std::int32_t h) const {
+  for (const PairTally& pair : pairs) {
+    if (pair.c == c && pair.h == h) return true;
+  }
+  return false;
+}
+
+TrackSummaries::TrackSummaries(d88::D88Reader& reader, bool listSectors)
+    : reader_(reader),
+      listSectors_(listSectors),
+      records_(kMaxRecords),
+      laidOut_(kMaxRecords),
+      data_(65536) {}
+
+void TrackSummaries::startImage() {
+  summaries_.clear();
+  recordsLeft_ = kRecordBudget;
+  bytesLeft_ = kDataBudget;
+}
+
+std::int32_t TrackSummaries::capacity() const {
+  return recordsLeft_ >= kMaxRecords
+             ? kMaxRecords
+             : static_cast<std::int32_t>(recordsLeft_) + 1;
+}
+
+bool TrackSummaries::take(std::int32_t records) {
+  if (records > recordsLeft_) {
+    recordsLeft_ = 0;
+    return false;
+  }
+  recordsLeft_ -= records;
+  return true;
+}
+
+const TrackSummary& TrackSummaries::get(std::int32_t track,
+                                        std::int64_t roomEnd) {
+  const std::pair<std::int64_t, std::int64_t> key = {
+      reader_.trackPosition(track), roomEnd};
+  const auto known = summaries_.find(key);
+  if (known != summaries_.end()) return known->second;
+  TrackSummary s;
+  summarise(track, roomEnd, s);
+  return summaries_.emplace(key, std::move(s)).first->second;
+}
+
+void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
+                               TrackSummary& s) {
+  s.end = reader_.trackPosition(track);
+  s.listed = reader_.listRecords(track, records_.data(), capacity());
+  if (!take(s.listed)) {
+    s.summarised = false;
+    return;
+  }
+  s.laidOut = reader_.listLaidOut(track, roomEnd, laidOut_.data(), capacity());
+  if (!take(s.laidOut)) {
+    s.summarised = false;
+    return;
+  }
+  const RecordInfo* records = records_.data();
+  std::int64_t bytes = 0;
+  for (std::int32_t i = 0; i < s.listed; ++i) bytes += records[i].dataLength;
+  if (bytes > bytesLeft_) {
+    s.summarised = false;
+    return;
+  }
+  s.crc32 = crcStart();
+  for (std::int32_t i = 0; i < s.listed; ++i) {
+    const RecordInfo& record = records[i];
+    s.end = record.position + d88::kRecordHeaderSize + record.dataLength;
+    if (i == 0) s.firstCount = record.count;
+    if (record.count != s.firstCount) s.otherCount.add(i, record);
+    if (record.n > 8 || record.dataLength != (128 << record.n)) {
+      s.badLength.add(i, record);
+    }
+    if (record.deleted != 0) s.deleted.add(i, record);
+    if (record.density == 0x40) s.singleDensity.add(i, record);
+    if (record.dataLength > 0) {
+      const std::int32_t got = reader_.readRecordData(
+          record, data_.data(), static_cast<std::int32_t>(data_.size()));
+      s.crc32 = crcAdd(s.crc32, data_.data(), got);
+      s.dataBytes += got;
+    }
+  }
+  bytesLeft_ -= bytes;
+  findDuplicates(records, s.listed, s.duplicates);
+  tallyStatuses(records, s.listed, s);
+  tallyPairs(records, s.listed, s);
+  if (listSectors_) rangeIds(records, s.listed, s);
+}
+
+}  // namespace parts
+}  // namespace info

@@ -32,6 +32,19 @@ std::uint32_t crcAdd(std::uint32_t crc, const std::uint8_t* data,
 std::uint32_t crcJoin(std::uint32_t first, std::uint32_t second,
                       std::int64_t secondLength);
 
+// ---- Scratch space.
+
+/// Room for one walk of the most records a listing takes, and one sector's
+/// data: made once for each thread, so that a run over many files does not
+/// make and zero it again for each.
+struct Scratch {
+  static constexpr std::int32_t kMaxRecords = 65536;
+  std::vector<d88::RecordInfo> records;
+  std::vector<d88::RecordInfo> laidOut;
+  std::vector<std::uint8_t> data;
+};
+Scratch& scratch();
+
 // ---- Track summaries.
 
 /// How many records of a track have some property, and the first of them.
@@ -99,9 +112,7 @@ class TrackSummaries {
 
   d88::D88Reader& reader_;
   bool listSectors_;
-  std::vector<d88::RecordInfo> records_;
-  std::vector<d88::RecordInfo> laidOut_;
-  std::vector<std::uint8_t> data_;
+  Scratch& scratch_;
   std::map<std::pair<std::int64_t, std::int64_t>, TrackSummary> summaries_;
   std::int64_t recordsLeft_ = 0;
   std::int64_t bytesLeft_ = 0;

@@ -139,27 +139,50 @@ json image(const Image& im) {
   return out;
 }
 
-json file(const FileReport& report) {
+// Text that is not UTF-8 (a path) goes out with U+FFFD in its place; the
+// bytes themselves are in "path_bytes".
+std::string dump(const json& value, int indent) {
+  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+}
+
+// `text` with `margin` spaces after each newline.
+std::string indented(const std::string& text, const std::string& margin) {
+  std::string out;
+  for (const char ch : text) {
+    out += ch;
+    if (ch == '\n') out += margin;
+  }
+  return out;
+}
+
+// One file's object as dump() would give it, indented by `indent` (-1:
+// compact), made image by image so that no more than one image's tree is
+// held at a time.
+std::string file(const FileReport& report, int indent) {
   json out = {{"path", report.path}};
   if (!report.pathIsUtf8) out["path_bytes"] = hexBytes(report.path);
   out["opened"] = report.opened;
   if (!report.opened) {
     out["error"] = std::strerror(report.openError);
-    return out;
+    return dump(out, indent);
   }
   out["size"] = orNull(report.size);
   out["read_error"] =
       report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
-  json images = json::array();
-  for (const Image& im : report.images) images.push_back(image(im));
-  out["images"] = images;
-  return out;
-}
-
-// Text that is not UTF-8 (a path) goes out with U+FFFD in its place; the
-// bytes themselves are in "path_bytes".
-std::string dump(const json& value, int indent) {
-  return value.dump(indent, ' ', false, json::error_handler_t::replace);
+  out["images"] = json::array();
+  std::string text = dump(out, indent);
+  if (report.images.empty()) return text;
+  // "images" is the last key: its empty list ends the text.
+  const bool compact = indent < 0;
+  const std::string empty = compact ? "[]}" : "[]\n}";
+  text.resize(text.size() - empty.size());
+  text += compact ? "[" : "[\n    ";
+  for (std::size_t i = 0; i < report.images.size(); ++i) {
+    if (i != 0) text += compact ? "," : ",\n    ";
+    const std::string one = dump(image(report.images[i]), indent);
+    text += compact ? one : indented(one, "    ");
+  }
+  return text + (compact ? "]}" : "\n  ]\n}");
 }
 
 }  // namespace
@@ -172,13 +195,7 @@ std::string jsonDocumentStart() {
 std::string jsonDocumentFile(const FileReport& report, bool first) {
   // Indented as an element of "files" in the whole document: JSON text
   // holds no raw newline but between its lines.
-  const std::string text = dump(file(report), 2);
-  std::string out = first ? "\n    " : ",\n    ";
-  for (const char ch : text) {
-    out += ch;
-    if (ch == '\n') out += "    ";
-  }
-  return out;
+  return (first ? "\n    " : ",\n    ") + indented(file(report, 2), "    ");
 }
 
 std::string jsonDocumentEnd(std::size_t files) {
@@ -193,9 +210,7 @@ std::string jsonView(const std::vector<FileReport>& reports) {
   return out + jsonDocumentEnd(reports.size());
 }
 
-std::string jsonLine(const FileReport& report) {
-  return dump(file(report), -1);
-}
+std::string jsonLine(const FileReport& report) { return file(report, -1); }
 
 std::string jsonReport(const std::string& path, bool listSectors) {
   return jsonLine(analyse(path, listSectors));

@@ -13,8 +13,7 @@ namespace {
 
 using d88::RecordInfo;
 
-// More than any record count can claim.
-constexpr std::int32_t kMaxRecords = 65536;
+constexpr std::int32_t kMaxRecords = Scratch::kMaxRecords;
 // The pairs (C, H) some track can expect: C 0-163, H 0-1.
 constexpr std::int32_t kExpectedC = d88::kTrackCount;
 constexpr std::int32_t kExpectedPairs = kExpectedC * 2;
@@ -114,6 +113,13 @@ void rangeIds(const RecordInfo* records, std::int32_t listed, TrackSummary& s) {
 
 }  // namespace
 
+Scratch& scratch() {
+  thread_local Scratch space{std::vector<RecordInfo>(kMaxRecords),
+                             std::vector<RecordInfo>(kMaxRecords),
+                             std::vector<std::uint8_t>(65536)};
+  return space;
+}
+
 Tally TrackSummary::offTrack(std::int32_t c, std::int32_t h) const {
   Tally off;
   for (const PairTally& pair : pairs) {
@@ -135,11 +141,7 @@ bool TrackSummary::holds(std::int32_t c, std::int32_t h) const {
 }
 
 TrackSummaries::TrackSummaries(d88::D88Reader& reader, bool listSectors)
-    : reader_(reader),
-      listSectors_(listSectors),
-      records_(kMaxRecords),
-      laidOut_(kMaxRecords),
-      data_(65536) {}
+    : reader_(reader), listSectors_(listSectors), scratch_(scratch()) {}
 
 void TrackSummaries::startImage() {
   summaries_.clear();
@@ -176,17 +178,18 @@ const TrackSummary& TrackSummaries::get(std::int32_t track,
 void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
                                TrackSummary& s) {
   s.end = reader_.trackPosition(track);
-  s.listed = reader_.listRecords(track, records_.data(), capacity());
+  s.listed = reader_.listRecords(track, scratch_.records.data(), capacity());
   if (!take(s.listed)) {
     s.summarised = false;
     return;
   }
-  s.laidOut = reader_.listLaidOut(track, roomEnd, laidOut_.data(), capacity());
+  s.laidOut =
+      reader_.listLaidOut(track, roomEnd, scratch_.laidOut.data(), capacity());
   if (!take(s.laidOut)) {
     s.summarised = false;
     return;
   }
-  const RecordInfo* records = records_.data();
+  const RecordInfo* records = scratch_.records.data();
   std::int64_t bytes = 0;
   for (std::int32_t i = 0; i < s.listed; ++i) bytes += records[i].dataLength;
   if (bytes > bytesLeft_) {
@@ -205,9 +208,10 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     if (record.deleted != 0) s.deleted.add(i, record);
     if (record.density == 0x40) s.singleDensity.add(i, record);
     if (record.dataLength > 0) {
+      std::vector<std::uint8_t>& data = scratch_.data;
       const std::int32_t got = reader_.readRecordData(
-          record, data_.data(), static_cast<std::int32_t>(data_.size()));
-      s.crc32 = crcAdd(s.crc32, data_.data(), got);
+          record, data.data(), static_cast<std::int32_t>(data.size()));
+      s.crc32 = crcAdd(s.crc32, data.data(), got);
       s.dataBytes += got;
     }
   }

@@ -1,0 +1,203 @@
+// SPDX-License-Identifier: MIT
+// How fast d88info gets through a collection, against a floor, and how it
+// bears the hostile layouts; whole runs of the built tools:
+//
+//   InfoCollection/text, /json, /json_lines
+//               d88info over 1,000 one-image files (full 2D disks: a data
+//               disk, a program disk or neither, in turn), in one run
+//   FloorInfo   bench/floor_info.c over the same files: one read of each file
+//   and
+//               the CRC-32 of its sector data, the least any inspector does
+//   InfoHostile/NAME/MODE
+//               d88info on each hostile layout of tests/hostile_images.h,
+//               as text, --json and --sectors
+//
+// Each reports the time per file (per_file) and the run's peak memory
+// (max_rss_mb, the largest resident size of one run, measured by
+// bench/peak_memory.c). The scratch files go under TMPDIR.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/d88_builder.h"
+#include "tests/hostile_images.h"
+#include "tests/sample_disks.h"
+#include "tests/temp_files.h"
+
+extern char** environ;
+
+namespace {
+
+using d88test::Bytes;
+using d88test::D88Builder;
+
+constexpr int kFiles = 1000;
+
+// One run of `command`, its output to /dev/null; its peak resident size in
+// kilobytes, or -1 when it failed.
+long runMeasured(const std::vector<std::string>& command) {
+  static const d88test::TempDir scratch;
+  const std::string result = scratch.file("peak");
+  std::vector<std::string> argv = {D88_PEAK_MEMORY_PATH, result};
+  argv.insert(argv.end(), command.begin(), command.end());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) != 0) {
+    return -1;
+  }
+  std::ifstream in(result);
+  long peak = -1;
+  return in >> peak ? peak : -1;
+}
+
+// A full 2D disk: the data disk, the program disk, or neither, salted.
+Bytes collectionDisk(int index) {
+  D88Builder b;
+  const auto salt = static_cast<std::uint8_t>(index);
+  const int kind = index % 3;
+  std::vector<bool> has(80, false);
+  if (kind == 0) {
+    d88test::addDataDisk(b, salt);
+    has[0] = true;
+    for (int t = 60; t <= 69; ++t) has[static_cast<std::size_t>(t)] = true;
+  } else if (kind == 1) {
+    d88test::addProgramDisk(b, salt);
+    has[4] = has[8] = true;
+  } else {
+    b.image("PLAIN");
+  }
+  for (int t = 0; t < 80; ++t) {
+    if (!has[static_cast<std::size_t>(t)]) d88test::addSaltedTrack(b, t, salt);
+  }
+  return b.build();
+}
+
+struct Collection {
+  d88test::TempDir dir;
+  std::vector<std::string> paths;
+};
+
+const Collection& collection() {
+  static const std::unique_ptr<Collection> made = [] {
+    auto c = std::make_unique<Collection>();
+    for (int i = 0; i < kFiles; ++i) {
+      c->paths.push_back(
+          c->dir.write("disk" + std::to_string(i) + ".d88", collectionDisk(i)));
+    }
+    return c;
+  }();
+  return *made;
+}
+
+void report(benchmark::State& state, long maxRss, int files) {
+  state.counters["per_file"] =
+      benchmark::Counter(files, benchmark::Counter::kIsIterationInvariantRate |
+                                    benchmark::Counter::kInvert);
+  state.counters["max_rss_mb"] = static_cast<double>(maxRss) / 1024.0;
+}
+
+void overCollection(benchmark::State& state, const std::string& tool,
+                    const char* option) {
+  const Collection& c = collection();
+  std::vector<std::string> argv = {tool};
+  if (option != nullptr) argv.emplace_back(option);
+  argv.insert(argv.end(), c.paths.begin(), c.paths.end());
+  long maxRss = 0;
+  for (auto _ : state) {
+    const long rss = runMeasured(argv);
+    if (rss < 0) {
+      state.SkipWithError("the run failed");
+      break;
+    }
+    maxRss = rss > maxRss ? rss : maxRss;
+  }
+  report(state, maxRss, kFiles);
+}
+
+void InfoCollectionText(benchmark::State& state) {
+  overCollection(state, D88INFO_PATH, nullptr);
+}
+void InfoCollectionJson(benchmark::State& state) {
+  overCollection(state, D88INFO_PATH, "--json");
+}
+void InfoCollectionJsonLines(benchmark::State& state) {
+  overCollection(state, D88INFO_PATH, "--json-lines");
+}
+void FloorInfo(benchmark::State& state) {
+  overCollection(state, FLOOR_INFO_PATH, nullptr);
+}
+
+BENCHMARK(FloorInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InfoCollectionText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InfoCollectionJson)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(InfoCollectionJsonLines)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+struct HostileFiles {
+  d88test::TempDir dir;
+  std::vector<std::pair<std::string, std::string>> files;  // name, path
+};
+
+const HostileFiles& hostileFiles() {
+  static const std::unique_ptr<HostileFiles> made = [] {
+    auto h = std::make_unique<HostileFiles>();
+    for (const d88test::HostileImage& image : d88test::hostileImages()) {
+      h->files.emplace_back(image.name,
+                            h->dir.write(image.name + ".d88", image.file));
+    }
+    return h;
+  }();
+  return *made;
+}
+
+void registerHostile() {
+  const char* const modes[] = {"text", "--json", "--sectors"};
+  for (const auto& [name, path] : hostileFiles().files) {
+    for (const char* mode : modes) {
+      const std::string label =
+          "InfoHostile/" + name + "/" + (mode[0] == '-' ? mode + 2 : mode);
+      std::vector<std::string> argv = {D88INFO_PATH};
+      if (mode[0] == '-') argv.emplace_back(mode);
+      argv.push_back(path);
+      benchmark::RegisterBenchmark(label.c_str(),
+                                   [argv](benchmark::State& state) {
+                                     long maxRss = 0;
+                                     for (auto _ : state) {
+                                       const long rss = runMeasured(argv);
+                                       if (rss < 0) {
+                                         state.SkipWithError("the run failed");
+                                         break;
+                                       }
+                                       maxRss = rss > maxRss ? rss : maxRss;
+                                     }
+                                     report(state, maxRss, 1);
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1);
+    }
+  }
+}
+
+const bool registered = (registerHostile(), true);
+
+}  // namespace

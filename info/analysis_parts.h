@@ -42,6 +42,10 @@ struct Scratch {
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
   std::vector<std::uint8_t> data;
+  // An open-addressed set of sector IDs, twice as many slots as a walk has
+  // records; a slot belongs to the set whose generation it carries.
+  std::vector<std::uint64_t> ids;
+  std::uint32_t generation = 0;
 };
 Scratch& scratch();
 

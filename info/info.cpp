@@ -97,10 +97,12 @@ int infoMain(int argc, char** argv) {
   if (json && !jsonLines) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileReport report = analyse(paths[i], listSectors);
+    const TextSink write = [&out](const std::string& text) { out.write(text); };
     if (jsonLines) {
-      out.write(jsonLine(report) + "\n");
+      jsonLine(report, write);
+      out.write("\n");
     } else if (json) {
-      out.write(jsonDocumentFile(report, i == 0));
+      jsonDocumentFile(report, i == 0, write);
     } else {
       out.write(textView(report));
     }

@@ -156,33 +156,40 @@ std::string indented(const std::string& text, const std::string& margin) {
 }
 
 // One file's object as dump() would give it, indented by `indent` (-1:
-// compact), made image by image so that no more than one image's tree is
-// held at a time.
-std::string file(const FileReport& report, int indent) {
+// compact) and each line after the first by `margin` more, handed to
+// `write` image by image: no more than one image's tree or text is held at
+// a time.
+void file(const FileReport& report, int indent, const std::string& margin,
+          const TextSink& write) {
   json out = {{"path", report.path}};
   if (!report.pathIsUtf8) out["path_bytes"] = hexBytes(report.path);
   out["opened"] = report.opened;
   if (!report.opened) {
     out["error"] = std::strerror(report.openError);
-    return dump(out, indent);
+    write(indented(dump(out, indent), margin));
+    return;
   }
   out["size"] = orNull(report.size);
   out["read_error"] =
       report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
   out["images"] = json::array();
-  std::string text = dump(out, indent);
-  if (report.images.empty()) return text;
+  std::string text = indented(dump(out, indent), margin);
+  if (report.images.empty()) {
+    write(text);
+    return;
+  }
   // "images" is the last key: its empty list ends the text.
   const bool compact = indent < 0;
-  const std::string empty = compact ? "[]}" : "[]\n}";
+  const std::string empty = compact ? "[]}" : "[]\n" + margin + "}";
   text.resize(text.size() - empty.size());
-  text += compact ? "[" : "[\n    ";
+  const std::string inner = margin + "    ";
+  write(text + (compact ? "[" : "[\n" + inner));
   for (std::size_t i = 0; i < report.images.size(); ++i) {
-    if (i != 0) text += compact ? "," : ",\n    ";
-    const std::string one = dump(image(report.images[i]), indent);
-    text += compact ? one : indented(one, "    ");
+    const std::string one =
+        indented(dump(image(report.images[i]), indent), inner);
+    write(i == 0 ? one : (compact ? "," : ",\n" + inner) + one);
   }
-  return text + (compact ? "]}" : "\n  ]\n}");
+  write(compact ? "]}" : "\n" + margin + "  ]\n" + margin + "}");
 }
 
 }  // namespace
@@ -192,14 +199,27 @@ std::string jsonDocumentStart() {
          ",\n  \"files\": [";
 }
 
-std::string jsonDocumentFile(const FileReport& report, bool first) {
+void jsonDocumentFile(const FileReport& report, bool first,
+                      const TextSink& write) {
   // Indented as an element of "files" in the whole document: JSON text
   // holds no raw newline but between its lines.
-  return (first ? "\n    " : ",\n    ") + indented(file(report, 2), "    ");
+  write(first ? "\n    " : ",\n    ");
+  file(report, 2, "    ", write);
+}
+
+std::string jsonDocumentFile(const FileReport& report, bool first) {
+  std::string out;
+  jsonDocumentFile(report, first,
+                   [&out](const std::string& text) { out += text; });
+  return out;
 }
 
 std::string jsonDocumentEnd(std::size_t files) {
   return files == 0 ? "]\n}\n" : "\n  ]\n}\n";
+}
+
+void jsonLine(const FileReport& report, const TextSink& write) {
+  file(report, -1, "", write);
 }
 
 std::string jsonView(const std::vector<FileReport>& reports) {
@@ -210,7 +230,11 @@ std::string jsonView(const std::vector<FileReport>& reports) {
   return out + jsonDocumentEnd(reports.size());
 }
 
-std::string jsonLine(const FileReport& report) { return file(report, -1); }
+std::string jsonLine(const FileReport& report) {
+  std::string out;
+  jsonLine(report, [&out](const std::string& text) { out += text; });
+  return out;
+}
 
 std::string jsonReport(const std::string& path, bool listSectors) {
   return jsonLine(analyse(path, listSectors));

@@ -24,28 +24,30 @@ std::uint32_t idKey(const RecordInfo& record) {
          static_cast<std::uint32_t>(record.r) << 8 | record.n;
 }
 
-// Records that repeat an earlier record's ID: each ID's records sorted by
-// index, all but the first of them.
+// Records that repeat an earlier record's ID, in one pass over a set of the
+// IDs seen.
 void findDuplicates(const RecordInfo* records, std::int32_t listed,
-                    Tally& duplicates) {
-  std::vector<std::uint64_t> keys(static_cast<std::size_t>(listed));
+                    Scratch& scratch, Tally& duplicates) {
+  std::vector<std::uint64_t>& slots = scratch.ids;
+  const std::size_t mask = slots.size() - 1;
+  if (++scratch.generation == 0) {
+    std::fill(slots.begin(), slots.end(), 0);
+    scratch.generation = 1;
+  }
+  const std::uint64_t mark = std::uint64_t{scratch.generation} << 32;
   for (std::int32_t i = 0; i < listed; ++i) {
-    keys[static_cast<std::size_t>(i)] =
-        std::uint64_t{idKey(records[i])} << 32 | static_cast<std::uint32_t>(i);
+    const std::uint32_t key = idKey(records[i]);
+    std::size_t at = (key * 0x9e3779b1u) & mask;
+    while (slots[at] >> 32 == scratch.generation &&
+           static_cast<std::uint32_t>(slots[at]) != key) {
+      at = (at + 1) & mask;
+    }
+    if (slots[at] >> 32 == scratch.generation) {
+      duplicates.add(i, records[i]);
+    } else {
+      slots[at] = mark | key;
+    }
   }
-  std::sort(keys.begin(), keys.end());
-  std::int32_t count = 0;
-  std::int32_t first = -1;
-  for (std::size_t k = 1; k < keys.size(); ++k) {
-    if (keys[k] >> 32 != keys[k - 1] >> 32) continue;
-    const auto index = static_cast<std::int32_t>(keys[k] & 0xffffffffu);
-    ++count;
-    if (first < 0 || index < first) first = index;
-  }
-  if (count == 0) return;
-  duplicates.count = count;
-  duplicates.first = first;
-  duplicates.example = records[first];
 }
 
 // Status values in rising order, each with its records.
@@ -111,12 +113,25 @@ void rangeIds(const RecordInfo* records, std::int32_t listed, TrackSummary& s) {
   }
 }
 
+// The records laid out before `roomEnd`, when the listing tells: it holds
+// the same records from the track's start, so the first of them whose
+// header does not end there ends the laid-out ones too. -1 when every
+// record listed stands in the room.
+std::int32_t laidOutInListing(const RecordInfo* records, std::int32_t listed,
+                              std::int64_t roomEnd) {
+  for (std::int32_t i = 0; i < listed; ++i) {
+    if (records[i].position + d88::kRecordHeaderSize > roomEnd) return i;
+  }
+  return -1;
+}
+
 }  // namespace
 
 Scratch& scratch() {
   thread_local Scratch space{std::vector<RecordInfo>(kMaxRecords),
                              std::vector<RecordInfo>(kMaxRecords),
-                             std::vector<std::uint8_t>(65536)};
+                             std::vector<std::uint8_t>(65536),
+                             std::vector<std::uint64_t>(2 * kMaxRecords), 0};
   return space;
 }
 
@@ -183,13 +198,16 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     s.summarised = false;
     return;
   }
-  s.laidOut =
-      reader_.listLaidOut(track, roomEnd, scratch_.laidOut.data(), capacity());
-  if (!take(s.laidOut)) {
-    s.summarised = false;
-    return;
-  }
   const RecordInfo* records = scratch_.records.data();
+  s.laidOut = laidOutInListing(records, s.listed, roomEnd);
+  if (s.laidOut < 0) {
+    s.laidOut = reader_.listLaidOut(track, roomEnd, scratch_.laidOut.data(),
+                                    capacity());
+    if (!take(s.laidOut)) {
+      s.summarised = false;
+      return;
+    }
+  }
   std::int64_t bytes = 0;
   for (std::int32_t i = 0; i < s.listed; ++i) bytes += records[i].dataLength;
   if (bytes > bytesLeft_) {
@@ -216,7 +234,7 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     }
   }
   bytesLeft_ -= bytes;
-  findDuplicates(records, s.listed, s.duplicates);
+  findDuplicates(records, s.listed, scratch_, s.duplicates);
   tallyStatuses(records, s.listed, s);
   tallyPairs(records, s.listed, s);
   if (listSectors_) rangeIds(records, s.listed, s);

@@ -4,6 +4,7 @@
 #ifndef D88_INFO_VIEWS_H
 #define D88_INFO_VIEWS_H
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,14 +18,21 @@ std::string textView(const FileReport& report);
 /// One JSON document for every file of the run.
 std::string jsonView(const std::vector<FileReport>& reports);
 
+/// Takes a view's text piece by piece.
+using TextSink = std::function<void(const std::string&)>;
+
 /// The same document written file by file: its start, each file's part
 /// (`first` for the first file), and its end (`files`: how many there were).
+/// A file's part goes to `write` an image at a time.
 std::string jsonDocumentStart();
+void jsonDocumentFile(const FileReport& report, bool first,
+                      const TextSink& write);
 std::string jsonDocumentFile(const FileReport& report, bool first);
 std::string jsonDocumentEnd(std::size_t files);
 
 /// One file's JSON object, an element of the document's "files", compact on
 /// one line without a newline: what --json-lines writes for it.
+void jsonLine(const FileReport& report, const TextSink& write);
 std::string jsonLine(const FileReport& report);
 
 /// The in-process entry for one file: its analysis as jsonLine gives it.

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed inputs into the directory named on the
 // command line, made if need be: the sample disks, alone and together, a
-// hostile file that is slow to walk, and every damaged image of the
-// damaged-image table.
+// hostile file that is slow to walk, the inspector's hostile layouts, and
+// every damaged image of the damaged-image table.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "tests/d88_builder.h"
 #include "tests/damaged_images.h"
+#include "tests/hostile_images.h"
 #include "tests/sample_disks.h"
 
 namespace {
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
   }
   // Slow to walk, so that a walk that becomes slow again shows as a time-out.
   ok &= writeSeed(dir, "shared-track", d88test::sharedTrackDisks(2));
+  // The inspector's hostile layouts, an eighth of their size: slow to walk
+  // for an inspector that is not bounded.
+  for (const d88test::HostileImage& image : d88test::hostileImages(8)) {
+    ok &= writeSeed(dir, "hostile-" + image.name, image.file);
+  }
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }

@@ -30,7 +30,7 @@ constexpr std::int32_t kPlacesKept = 1000;
 constexpr std::int32_t kFirstPlaces = 3;
 
 /// Sector ID ranges kept for each track with --sectors.
-constexpr std::int32_t kRangesKept = 24;
+constexpr std::int32_t kRangesKept = 16;
 
 /// "program", "data" or "none": the disk kinds, named once for both views.
 const char* diskKindName(disks::DiskKind kind);

@@ -10,12 +10,16 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "d88/version.h"
+#include "info/analysis.h"
+#include "info/views.h"
 #include "tests/d88_builder.h"
+#include "tests/hostile_images.h"
 #include "tests/in_process.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
@@ -27,6 +31,7 @@ using d88test::Bytes;
 using d88test::D88Builder;
 using d88test::Sector;
 using nlohmann::json;
+using ordered = nlohmann::ordered_json;
 
 using Report = d88test::Captured;
 
@@ -585,6 +590,299 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   EXPECT_NE(info({path}).out.find("  media:  0x00 (2D), write-protected\n"),
             std::string::npos);
 }
+
+// The findings of one image in JSON, by identifier.
+std::vector<json> findingsOf(const json& image, const std::string& id) {
+  std::vector<json> out;
+  for (const json& f : image["findings"]) {
+    if (f["id"] == id) out.push_back(f);
+  }
+  return out;
+}
+
+// Layouts made to be slow or large: the work and the output stay bounded,
+// and what is left out is said.
+TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
+  // One image of 76,000 records of count 0, a track at each: the walks of
+  // tracks 0 and 1 take 65,536 records each, the image's whole budget.
+  {
+    const Bytes file = d88test::steppedTracks(1, 1258285, false, false);
+    const json im = jsonOn(file)["files"][0]["images"][0];
+    const std::vector<json> left = findingsOf(im, "tracks-unsummarised");
+    ASSERT_EQ(left.size(), 1u) << im["findings"].dump(2);
+    EXPECT_EQ(left[0]["text"],
+              "tracks 2-163 are not summarised: an image's walks may take "
+              "131072 records and 16777216 bytes of sector data, and the "
+              "walks of tracks 0-1 run on past their tracks, over the records "
+              "of others");
+    EXPECT_EQ(left[0]["track"], 2);
+    EXPECT_EQ(im["finding_counts"]["tracks-unsummarised"], 1);
+    // Only the two tracks summarised are in the checksum.
+    EXPECT_EQ(im["data_bytes"], 65536);
+    const Report sectors = infoOn(file, /*sectors=*/true);
+    EXPECT_NE(sectors.out.find("\n    track   2: not summarised\n"),
+              std::string::npos);
+    EXPECT_NE(sectors.out.find("\n    track 163: not summarised\n"),
+              std::string::npos);
+  }
+  // Every track of 8 images points at one track of 256 records with status
+  // bytes 0-255: 41,820 sector-status places in image 0 alone.
+  {
+    std::vector<Sector> records;
+    for (int v = 0; v < 256; ++v) {
+      Sector s;
+      s.id = {0, 0, static_cast<std::uint8_t>(v), 1};
+      s.status = static_cast<std::uint8_t>(v);
+      records.push_back(s);
+    }
+    const Bytes file = d88test::sharedTrack(8, records);
+    const json doc = jsonOn(file);
+    ASSERT_EQ(doc["files"][0]["images"].size(), 8u);
+    for (const json& im : doc["files"][0]["images"]) {
+      EXPECT_EQ(im["finding_counts"]["sector-status"], 164 * 255);
+      EXPECT_LE(im["findings"].size(), 1000u);
+      EXPECT_GE(im["findings"].size(), 900u);
+      EXPECT_EQ(im["findings_cut_short"], true);
+      // Every kind keeps its first places.
+      for (const auto& [kind, count] : im["finding_counts"].items()) {
+        EXPECT_GE(findingsOf(im, kind).size(),
+                  std::min<std::size_t>(3, count.get<std::size_t>()))
+            << kind;
+      }
+    }
+    const Report r = infoOn(file);
+    EXPECT_EQ(linesFrom(r.out, "    sector-status,", 5),
+              "    sector-status, 41820 places:\n"
+              "      track 0: 1 record with status 0x01, an unknown status "
+              "(first: record 1, C0 H0 R1 N1)\n"
+              "      track 0: 1 record with status 0x02, an unknown status "
+              "(first: record 2, C0 H0 R2 N1)\n"
+              "      track 0: 1 record with status 0x03, an unknown status "
+              "(first: record 3, C0 H0 R3 N1)\n"
+              "      ... and 41817 more\n");
+  }
+  // Every ID distinct: each track's line stops after 16 ranges.
+  {
+    const Bytes file = d88test::steppedTracks(2, 100000, false, true);
+    const Report r = infoOn(file, /*sectors=*/true);
+    const std::string line = linesFrom(r.out, "    track   5", 1);
+    // At most 16 ranges of some 24 characters each.
+    EXPECT_LT(line.size(), 420u) << line;
+    EXPECT_NE(line.find(" ... and "), std::string::npos) << line;
+    const json sectors =
+        jsonOn(file)["files"][0]["images"][0]["sectors"];  // no --sectors
+    EXPECT_TRUE(sectors.is_null());
+    const std::string path = inputs.write("ids.d88", file);
+    const json withIds = json::parse(info({"--json", "--sectors", path}).out);
+    const json& track5 = withIds["files"][0]["images"][0]["sectors"][5];
+    EXPECT_EQ(track5["ids"].size(), 16u);
+    int shown = 0;
+    for (const json& range : track5["ids"])
+      shown += range["records"].get<int>();
+    EXPECT_GT(track5["ids_more"].get<int>(), 0);
+    EXPECT_EQ(shown + track5["ids_more"].get<int>(), track5["records"]);
+  }
+}
+
+// Bytes after the last image that happen to be long enough for a header
+// are named as such, with one finding instead of what their noise would
+// give.
+TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
+  struct Case {
+    const char* why;
+    std::uint8_t fill;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a fill byte", 0xa5,
+       "the bytes from offset 9392 (1000 of them) look like data after the "
+       "images, not an image: the media byte 0xa5 is no known type, and the "
+       "size field says 2779096485 bytes where the file holds 1000"},
+      {"zeros", 0x00,
+       "the bytes from offset 9392 (1000 of them) look like data after the "
+       "images, not an image: the size field says 0 bytes, less than a "
+       "header"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    d88test::addProgramDisk(b);
+    Bytes file = b.build();
+    file.resize(file.size() + 1000, k.fill);
+    const json doc = jsonOn(file);
+    const json& images = doc["files"][0]["images"];
+    ASSERT_GE(images.size(), 2u);
+    EXPECT_EQ(images[0]["trailing_data"], false);
+    const json& stray = images[1];
+    EXPECT_EQ(stray["trailing_data"], true);
+    ASSERT_EQ(stray["findings"].size(), 1u) << stray.dump(2);
+    EXPECT_EQ(stray["findings"][0]["id"], "trailing-data");
+    EXPECT_EQ(stray["findings"][0]["text"], k.text);
+    EXPECT_EQ(stray["crc32"], nullptr);
+    EXPECT_EQ(stray["d88extract"]["disk"], "none");
+    const Report r = infoOn(file);
+    EXPECT_NE(r.out.find("    trailing-data, 1 place:\n      " + k.text + "\n"),
+              std::string::npos)
+        << r.out;
+  }
+  // Numbers as the file holds them, the reader's signed view beside them.
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  Bytes file = b.build();
+  file.resize(file.size() + 1000, 0xa5);
+  const json stray = jsonOn(file)["files"][0]["images"][1];
+  EXPECT_EQ(stray["size_field"], 2779096485u);
+  EXPECT_EQ(stray["size_field_as_read"], -1515870811);
+  EXPECT_NE(infoOn(file).out.find(
+                "image 1 at offset 9392, size 2779096485 (the reader takes it "
+                "as -1515870811)\n"),
+            std::string::npos);
+  EXPECT_FALSE(jsonOn(b.build())["files"][0]["images"][0].contains(
+      "size_field_as_read"));
+}
+
+TEST_F(InfoTest, NumbersAreShownAsTheFileHoldsThem) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  b.trackOffset(8, -100);
+  const Report r = infoOn(b.build());
+  EXPECT_NE(r.out.find("      track 8 starts at offset 4294967196 (the reader "
+                       "takes it as -100), before the image's start\n"),
+            std::string::npos)
+      << r.out;
+  // A count in a finding's sentence is its "records".
+  D88Builder c;
+  c.image("Q").track(0);
+  Sector a, d;
+  a.id = {0, 0, 1, 1};
+  d.id = {0, 0, 2, 1};
+  a.data = d.data = Bytes(256);
+  a.count = d.count = 3;
+  c.sector(a).sector(d);
+  const std::vector<json> mismatch = findingsOf(
+      jsonOn(c.build())["files"][0]["images"][0], "record-count-mismatch");
+  ASSERT_EQ(mismatch.size(), 1u);
+  EXPECT_EQ(mismatch[0]["records"], 2);
+  EXPECT_NE(mismatch[0]["text"].get<std::string>().find("2 records stand"),
+            std::string::npos);
+}
+
+TEST_F(InfoTest, JsonPathIsThePathItself) {
+  D88Builder b;
+  b.image("P");
+  const std::string plain = inputs.write("a\"b\\c.d88", b.build());
+  const std::string bytes = inputs.write("x\xff.d88", b.build());
+  const json doc = json::parse(info({"--json", plain, bytes}).out);
+  EXPECT_EQ(doc["files"][0]["path"], plain);
+  EXPECT_FALSE(doc["files"][0].contains("path_bytes"));
+  EXPECT_EQ(doc["files"][1]["path"], inputs.path() + "/x\xef\xbf\xbd.d88");
+  std::string hex;
+  for (const char ch : bytes) {
+    char two[4];
+    std::snprintf(two, sizeof two, "%02x", static_cast<unsigned char>(ch));
+    hex += two;
+  }
+  EXPECT_EQ(doc["files"][1]["path_bytes"], hex);
+}
+
+// What each cut comes to, and what each probe says, as the text view says
+// it.
+TEST_F(InfoTest, JsonCarriesOutcomesAndExplanations) {
+  D88Builder b;
+  d88test::addDataDisk(b, 0, {60});
+  b.track(69);
+  b.sector({34, 1, 1, 1}, d88test::sectorData(69, 1));
+  b.sector({34, 1, 2, 1}, d88test::sectorData(69, 2, 100));
+  const json files = jsonOn(b.build())["files"][0]["images"][0]["d88extract"];
+  EXPECT_EQ(files["files"][0]["outcome"], "short");
+  EXPECT_EQ(files["files"][0]["bytes"], 256);
+  EXPECT_EQ(files["files"][1]["outcome"], "not-cut");
+  EXPECT_EQ(files["files"][1]["bytes"], 0);
+  EXPECT_EQ(files["files"][1]["crc32"], nullptr);
+  EXPECT_EQ(files["files"][3]["outcome"], "whole");
+  D88Builder n;
+  n.image("NEAR").track(0).sector({0, 0, 2, 1},
+                                  d88test::textSector("WELCOME TO", 0));
+  const json probes =
+      jsonOn(n.build())["files"][0]["images"][0]["d88extract"]["probes"];
+  EXPECT_EQ(probes[0]["explanation"],
+            "sector C2 H0 R4 (track 4) is missing: the track is absent");
+  EXPECT_EQ(probes[1]["explanation"],
+            "C0 H0 R2 (track 0) holds \"LCOME TO..\" at byte 2, not "
+            "\"WELCOME TO\"");
+}
+
+// --json is one document written file by file, as one dump of it would be;
+// --json-lines gives each file's object on a line of its own; the
+// in-process entry gives the same object.
+TEST_F(InfoTest, JsonStreamsFileByFile) {
+  D88Builder b;
+  d88test::addProgramDisk(b);
+  const std::string one = inputs.write("one.d88", b.build());
+  const std::string missing = inputs.file("missing.d88");
+  const std::string empty = inputs.write("empty.d88", {});
+  D88Builder c;
+  d88test::addDataDisk(c, 0, {61});
+  c.image("SECOND", 0x20);
+  const std::string two = inputs.write("two.d88", c.build());
+  const std::vector<std::string> paths = {one, missing, empty, two};
+  std::vector<std::string> args = {"--json"};
+  args.insert(args.end(), paths.begin(), paths.end());
+  const Report whole = info(args);
+  EXPECT_EQ(whole.status, 1);
+  const ordered doc = ordered::parse(whole.out);
+  EXPECT_EQ(doc.dump(2) + "\n", whole.out);
+  ASSERT_EQ(doc["files"].size(), paths.size());
+  args[0] = "--json-lines";
+  const Report lines = info(args);
+  EXPECT_EQ(lines.status, 1);
+  EXPECT_EQ(lines.err, whole.err);
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::size_t end = lines.out.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    const std::string line = lines.out.substr(at, end - at);
+    EXPECT_EQ(ordered::parse(line), doc["files"][i]) << i;
+    EXPECT_EQ(line, doc["files"][i].dump());
+    at = end + 1;
+  }
+  EXPECT_EQ(at, lines.out.size());
+  EXPECT_EQ(info::jsonReport(two, false) + "\n",
+            lines.out.substr(lines.out.rfind('\n', lines.out.size() - 2) + 1));
+  EXPECT_EQ(info({"--json"}).status, 1);
+  // No files that open: still one document.
+  EXPECT_EQ(json::parse(info({"--json", missing}).out)["files"].size(), 1u);
+}
+
+#ifdef __linux__
+// A clean full 2D disk is read through a few large reads, not one a record.
+TEST_F(InfoTest, ReadsAnOrdinaryDiskInAFewReads) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no strace to count the reads with";
+  }
+  D88Builder b;
+  d88test::addDataDisk(b);
+  for (int t = 1; t < 80; ++t) {
+    if (t < 60 || t > 69) d88test::addSaltedTrack(b, t, 0);
+  }
+  const std::string image = inputs.write("full.d88", b.build());
+  for (const char* option : {"", "--json ", "--sectors "}) {
+    SCOPED_TRACE(option);
+    const std::string trace = work.file("../reads.log");
+    std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+                 "strace -qq -o " +
+                 d88test::shellQuote(trace) + " -e trace=pread64 -P " +
+                 d88test::shellQuote(image) + " " +
+                 d88test::shellQuote(D88INFO_PATH) + " " + option +
+                 d88test::shellQuote(image) + " >/dev/null")
+                    .c_str());
+    const Bytes traced = d88test::readWholeFile(trace);
+    const long reads = std::count(traced.begin(), traced.end(), '\n');
+    EXPECT_GT(reads, 0);
+    EXPECT_LE(reads, 16);
+  }
+}
+#endif
 
 TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
   D88Builder b;

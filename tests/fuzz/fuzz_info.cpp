@@ -73,13 +73,33 @@ void checkText(const std::string& text) {
   require(!control, "the text holds a control character");
 }
 
-// The JSON text parsed back.
-nlohmann::ordered_json checkJson(const std::string& text) {
+void checkJson(const std::string& text) {
   require(decodeUtf8(text, [](std::uint32_t) {}), "the JSON is not UTF-8");
-  nlohmann::ordered_json parsed =
+  const nlohmann::ordered_json parsed =
       nlohmann::ordered_json::parse(text, nullptr, false);
   require(!parsed.is_discarded(), "the JSON does not parse");
-  return parsed;
+}
+
+// Indented JSON without the spaces and newlines outside its strings: the
+// compact form of the same value, as the serializer writes both.
+std::string compacted(const std::string& text) {
+  std::string out;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char ch = text[i];
+    if (inString) {
+      out += ch;
+      if (ch == '\\' && i + 1 < text.size()) {
+        out += text[++i];
+      } else if (ch == '"') {
+        inString = false;
+      }
+    } else if (ch != ' ' && ch != '\n') {
+      if (ch == '"') inString = true;
+      out += ch;
+    }
+  }
+  return out;
 }
 
 struct Written {
@@ -165,14 +185,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const info::FileReport report = info::analyse(path, true);
   require(report.opened, "d88info cannot open the input");
   checkText(info::textView(report));
-  const nlohmann::ordered_json document = checkJson(
-      info::jsonDocumentStart() + info::jsonDocumentFile(report, true) +
-      info::jsonDocumentEnd(1));
+  const std::string part = info::jsonDocumentFile(report, true);
+  checkJson(info::jsonDocumentStart() + part + info::jsonDocumentEnd(1));
   const std::string line = info::jsonLine(report);
-  require(line.find('\n') == std::string::npos, "--json-lines breaks a line");
-  require(line == document["files"][0].dump(
-                      -1, ' ', false,
-                      nlohmann::ordered_json::error_handler_t::replace),
+  require(line == compacted(part),
           "--json-lines gives another object than --json");
   checkExtraction(path, report);
   return 0;

@@ -63,9 +63,11 @@ int main(int argc, char** argv) {
   }
   // Slow to walk, so that a walk that becomes slow again shows as a time-out.
   ok &= writeSeed(dir, "shared-track", d88test::sharedTrackDisks(2));
-  // The inspector's hostile layouts, an eighth of their size: slow to walk
-  // for an inspector that is not bounded.
-  for (const d88test::HostileImage& image : d88test::hostileImages(8)) {
+  // The inspector's hostile layouts, a 32nd of their size: slow to walk for
+  // an inspector that is not bounded.
+  for (const d88test::HostileImage& image : d88test::hostileImages(32)) {
+    // At this size the long shared track is the shared-track seed above.
+    if (image.name == "shared-long-track") continue;
     ok &= writeSeed(dir, "hostile-" + image.name, image.file);
   }
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT */
-/* floor_info: the floor d88info is measured against: for each file named, one read of
- * the whole file, then for each image the CRC-32 (zlib's) of all its sector
- * data in track and record order, the checksum d88info shows, printed one
- * line an image. It walks records as the reader lists them: a track ends
+/* floor_info: the floor d88info is measured against: for each file named, one
+ * read of the whole file, then for each image the CRC-32 (zlib's) of all its
+ * sector data in track and record order, the checksum d88info shows, printed
+ * one line an image. It walks records as the reader lists them: a track ends
  * after the record whose index is its count less one, or where the file or
  * the 65,536th record does. */
 #include <fcntl.h>

@@ -155,11 +155,14 @@ bool Analyser::byCylinder(
 
 void Analyser::summarise(Image& im) {
   summaries_.startImage();
+  // In track order, so that the budget goes to the first tracks.
   std::vector<const TrackSummary*> tracks(d88::kTrackCount, nullptr);
+  std::vector<std::int64_t> roomEnds(d88::kTrackCount, -1);
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     if (!reader_.trackUsable(t)) continue;
-    tracks[static_cast<std::size_t>(t)] =
-        &summaries_.get(t, reader_.trackRoomEnd(t));
+    const auto at = static_cast<std::size_t>(t);
+    roomEnds[at] = reader_.trackRoomEnd(t);
+    tracks[at] = &summaries_.get(t, roomEnds[at]);
   }
   parts::FindingList findings(im.findings);
   parts::tableFindings(findings, reader_, im, tracks);
@@ -181,7 +184,7 @@ void Analyser::summarise(Image& im) {
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const TrackSummary* s = tracks[static_cast<std::size_t>(t)];
     if (s == nullptr) continue;
-    const std::int64_t roomEnd = reader_.trackRoomEnd(t);
+    const std::int64_t roomEnd = roomEnds[static_cast<std::size_t>(t)];
     TrackIds ids;
     ids.track = t;
     ids.summarised = s->summarised;

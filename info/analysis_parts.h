@@ -42,6 +42,7 @@ struct Scratch {
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
   std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> run;  // a file's run of sectors
   // An open-addressed set of sector IDs, twice as many slots as a walk has
   // records; a slot belongs to the set whose generation it carries.
   std::vector<std::uint64_t> ids;

@@ -67,7 +67,10 @@ Cut cut(d88::D88Reader& reader, const disks::FileCut& file) {
   c.name = file.name;
   c.length = file.length;
   const std::int32_t runLength = file.skip + file.length;
-  std::vector<std::uint8_t> run(static_cast<std::size_t>(runLength));
+  std::vector<std::uint8_t>& run = scratch().run;
+  if (run.size() < static_cast<std::size_t>(runLength)) {
+    run.resize(static_cast<std::size_t>(runLength));
+  }
   const std::int32_t got = reader.readSectors(
       file.track, file.c, file.h, file.r, file.n, run.data(), runLength);
   // As d88extract decides: nothing of a run that gave nothing or failed.

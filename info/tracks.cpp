@@ -53,6 +53,9 @@ void findDuplicates(const RecordInfo* records, std::int32_t listed,
 // Status values in rising order, each with its records.
 void tallyStatuses(const RecordInfo* records, std::int32_t listed,
                    TrackSummary& s) {
+  std::int32_t good = 0;
+  while (good < listed && records[good].status == 0) ++good;
+  if (good == listed) return;  // the usual track: every status good
   std::vector<Tally> byValue(256);
   for (std::int32_t i = 0; i < listed; ++i) {
     if (records[i].status != 0) byValue[records[i].status].add(i, records[i]);
@@ -65,6 +68,23 @@ void tallyStatuses(const RecordInfo* records, std::int32_t listed,
 
 void tallyPairs(const RecordInfo* records, std::int32_t listed,
                 TrackSummary& s) {
+  if (listed == 0) return;
+  std::int32_t same = 1;
+  while (same < listed && records[same].c == records[0].c &&
+         records[same].h == records[0].h) {
+    ++same;
+  }
+  if (same == listed) {
+    // The usual track: one cylinder and head throughout.
+    PairTally pair;
+    if (records[0].c < kExpectedC && records[0].h < 2) {
+      pair.c = records[0].c;
+      pair.h = records[0].h;
+    }
+    pair.tally = {listed, 0, records[0]};
+    s.pairs.push_back(pair);
+    return;
+  }
   std::vector<std::int32_t> slot(kExpectedPairs + 1, -1);
   for (std::int32_t i = 0; i < listed; ++i) {
     const RecordInfo& record = records[i];
@@ -113,16 +133,21 @@ void rangeIds(const RecordInfo* records, std::int32_t listed, TrackSummary& s) {
   }
 }
 
-// The records laid out before `roomEnd`, when the listing tells: it holds
-// the same records from the track's start, so the first of them whose
-// header does not end there ends the laid-out ones too. -1 when every
-// record listed stands in the room.
+// The records laid out before `roomEnd` from `start`, when the listing
+// tells: it holds the same records from the track's start, so the first of
+// them whose header does not end there ends the laid-out ones too, and where
+// no header fits after the last of them, they are all. -1 when the listing
+// does not tell.
 std::int32_t laidOutInListing(const RecordInfo* records, std::int32_t listed,
-                              std::int64_t roomEnd) {
+                              std::int64_t start, std::int64_t roomEnd) {
   for (std::int32_t i = 0; i < listed; ++i) {
     if (records[i].position + d88::kRecordHeaderSize > roomEnd) return i;
   }
-  return -1;
+  const std::int64_t next = listed == 0 ? start
+                                        : records[listed - 1].position +
+                                              d88::kRecordHeaderSize +
+                                              records[listed - 1].dataLength;
+  return next + d88::kRecordHeaderSize > roomEnd ? listed : -1;
 }
 
 }  // namespace
@@ -131,7 +156,9 @@ Scratch& scratch() {
   thread_local Scratch space{std::vector<RecordInfo>(kMaxRecords),
                              std::vector<RecordInfo>(kMaxRecords),
                              std::vector<std::uint8_t>(65536),
-                             std::vector<std::uint64_t>(2 * kMaxRecords), 0};
+                             {},
+                             std::vector<std::uint64_t>(2 * kMaxRecords),
+                             0};
   return space;
 }
 
@@ -199,7 +226,7 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     return;
   }
   const RecordInfo* records = scratch_.records.data();
-  s.laidOut = laidOutInListing(records, s.listed, roomEnd);
+  s.laidOut = laidOutInListing(records, s.listed, s.end, roomEnd);
   if (s.laidOut < 0) {
     s.laidOut = reader_.listLaidOut(track, roomEnd, scratch_.laidOut.data(),
                                     capacity());

@@ -3,6 +3,7 @@
 // cuts, then the tracks' summaries and the findings they give.
 #include "info/analysis.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "info/analysis_parts.h"
@@ -106,6 +107,7 @@ class Analyser {
   void recognise(Image& im);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
+  std::vector<std::int64_t> rooms() const;
   void summarise(Image& im);
 
   D88Reader& reader_;
@@ -153,15 +155,37 @@ bool Analyser::byCylinder(
   return true;
 }
 
+// Where each usable track's room ends, as D88Reader::trackRoomEnd gives it
+// (the next usable track's start above its own, or the image's end), for
+// every track at once; -1 for the others.
+std::vector<std::int64_t> Analyser::rooms() const {
+  std::vector<std::int64_t> starts;
+  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
+    if (reader_.trackUsable(t)) starts.push_back(reader_.trackPosition(t));
+  }
+  std::sort(starts.begin(), starts.end());
+  const std::int64_t imageEnd =
+      std::int64_t{reader_.imageOffset(reader_.currentImage())} +
+      reader_.diskSize();
+  std::vector<std::int64_t> ends(d88::kTrackCount, -1);
+  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
+    if (!reader_.trackUsable(t)) continue;
+    const auto next = std::upper_bound(starts.begin(), starts.end(),
+                                       reader_.trackPosition(t));
+    ends[static_cast<std::size_t>(t)] =
+        next != starts.end() && *next < imageEnd ? *next : imageEnd;
+  }
+  return ends;
+}
+
 void Analyser::summarise(Image& im) {
   summaries_.startImage();
   // In track order, so that the budget goes to the first tracks.
   std::vector<const TrackSummary*> tracks(d88::kTrackCount, nullptr);
-  std::vector<std::int64_t> roomEnds(d88::kTrackCount, -1);
+  const std::vector<std::int64_t> roomEnds = rooms();
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     if (!reader_.trackUsable(t)) continue;
     const auto at = static_cast<std::size_t>(t);
-    roomEnds[at] = reader_.trackRoomEnd(t);
     tracks[at] = &summaries_.get(t, roomEnds[at]);
   }
   parts::FindingList findings(im.findings);

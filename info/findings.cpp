@@ -294,9 +294,12 @@ void unsummarisedFinding(FindingList& out,
     if (runOn.empty()) {
       return text + "the tracks before took that much";
     }
-    return text + "the walks of " + (runOn.size() == 1 ? "track " : "tracks ") +
-           trackList(runOn) +
-           " run on past their tracks, over the records of others";
+    return text +
+           (runOn.size() == 1 ? "the walk of track " + trackList(runOn) +
+                                    " runs on past its track"
+                              : "the walks of tracks " + trackList(runOn) +
+                                    " run on past their tracks") +
+           ", over the records of others";
   });
 }
 

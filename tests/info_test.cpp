@@ -51,6 +51,15 @@ Bytes joined(const std::vector<Bytes>& parts) {
   return out;
 }
 
+// The findings of one image in JSON, by identifier.
+std::vector<json> findingsOf(const json& image, const std::string& id) {
+  std::vector<json> out;
+  for (const json& f : image["findings"]) {
+    if (f["id"] == id) out.push_back(f);
+  }
+  return out;
+}
+
 class InfoTest : public ::testing::Test {
  protected:
   Report info(std::vector<std::string> args) {
@@ -353,6 +362,11 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
   fm.density = 0x40;
   Sector counted = sector(0, 0, 2, 1, 256);
   counted.count = 5;
+  const Bytes idsAlike = disk([&](D88Builder& b) {
+    b.track(4)
+        .sector(sector(2, 0, 1, 1, 256))
+        .sector(sector(200, 3, 1, 1, 256));
+  });
   Bytes pastEnd = disk([](D88Builder& b) { b.fullTrack(0); });
   pastEnd.resize(pastEnd.size() - 1000);
   const std::vector<Case> cases = {
@@ -397,6 +411,32 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
        0, -1,
        "track 0: the record count says 3, but 2 records stand before the "
        "image's end"},
+      // The walk ends at the count, before the records after it.
+      {"record-count-mismatch", disk([&](D88Builder& b) {
+         b.track(0);
+         for (int r = 1; r <= 6; ++r) {
+           Sector each = sector(0, 0, r, 1, 256);
+           each.count = 4;
+           b.sector(each);
+         }
+         b.track(1).sector(sector(0, 1, 1, 1, 256));
+       }),
+       0, -1,
+       "track 0: the record count says 4, but 6 records stand before the "
+       "next track"},
+      // The walk of track 0 takes 3 of track 1's 5 records too: 5 records,
+      // of which 2 stand in track 0's room.
+      {"record-count-mismatch", disk([&](D88Builder& b) {
+         Sector a = sector(0, 0, 1, 1, 256);
+         Sector c = sector(0, 0, 2, 1, 256);
+         a.count = c.count = 5;
+         b.track(0).sector(a).sector(c);
+         b.track(1);
+         for (int r = 1; r <= 5; ++r) b.sector(sector(0, 1, r, 1, 256));
+       }),
+       0, -1,
+       "track 0: the record count says 5, but 2 records stand before the "
+       "next track"},
       {"duplicate-id", disk([&](D88Builder& b) {
          b.track(0)
              .sector(sector(0, 0, 1, 1, 256))
@@ -413,6 +453,10 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
        4, 1,
        "track 4: 1 record whose C or H is not the track's (C2 H0) (first: "
        "record 1, C9 H1 R2 N1)"},
+      // A cylinder no track expects, with the R and N of the record before.
+      {"id-off-track", idsAlike, 4, 1,
+       "track 4: 1 record whose C or H is not the track's (C2 H0) (first: "
+       "record 1, C200 H3 R1 N1)"},
       {"deleted-data", disk([&](D88Builder& b) { b.track(0).sector(deleted); }),
        0, 0,
        "track 0: 1 record marked as deleted data (first: record 0, C0 H0 R1 "
@@ -446,6 +490,10 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
     }
     EXPECT_TRUE(found) << doc.dump(2);
   }
+  // IDs alike but for C and H are not the same ID.
+  EXPECT_TRUE(
+      findingsOf(jsonOn(idsAlike)["files"][0]["images"][0], "duplicate-id")
+          .empty());
   // A clean disk: nothing to say.
   D88Builder b;
   d88test::addDataDisk(b);
@@ -591,15 +639,6 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
             std::string::npos);
 }
 
-// The findings of one image in JSON, by identifier.
-std::vector<json> findingsOf(const json& image, const std::string& id) {
-  std::vector<json> out;
-  for (const json& f : image["findings"]) {
-    if (f["id"] == id) out.push_back(f);
-  }
-  return out;
-}
-
 // Layouts made to be slow or large: the work and the output stay bounded,
 // and what is left out is said.
 TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
@@ -624,6 +663,33 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
               std::string::npos);
     EXPECT_NE(sectors.out.find("\n    track 163: not summarised\n"),
               std::string::npos);
+  }
+  // 260 records of 65,535 bytes, a track at each of the first 164: the
+  // walks from tracks 0-3 need more sector data than an image is given, and
+  // track 4's takes all but 256 bytes of it.
+  {
+    Bytes file(0x2b0, 0);
+    for (int i = 0; i < 260; ++i) {
+      if (i < 164) {
+        d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(i),
+                         static_cast<std::int32_t>(file.size()));
+      }
+      const std::size_t at = file.size();
+      file.resize(at + 16 + 65535, static_cast<std::uint8_t>(i));
+      std::fill(file.begin() + static_cast<long>(at),
+                file.begin() + static_cast<long>(at + 16), 0);
+      d88test::putLe16(file, at + 0x0e, 65535);
+    }
+    d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+    const json im = jsonOn(file)["files"][0]["images"][0];
+    const std::vector<json> left = findingsOf(im, "tracks-unsummarised");
+    ASSERT_EQ(left.size(), 1u) << im["findings"].dump(2);
+    EXPECT_EQ(left[0]["text"],
+              "tracks 0-3, 5-163 are not summarised: an image's walks may "
+              "take 131072 records and 16777216 bytes of sector data, and the "
+              "walk of track 4 runs on past its track, over the records of "
+              "others");
+    EXPECT_EQ(im["data_bytes"], 256 * 65535);
   }
   // Every track of 8 images points at one track of 256 records with status
   // bytes 0-255: 41,820 sector-status places in image 0 alone.
@@ -719,6 +785,8 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
     EXPECT_EQ(stray["findings"][0]["id"], "trailing-data");
     EXPECT_EQ(stray["findings"][0]["text"], k.text);
     EXPECT_EQ(stray["crc32"], nullptr);
+    // The reader takes a size of 0 as it is; 0xa5a5a5a5 it does not.
+    EXPECT_EQ(stray.contains("size_field_as_read"), k.fill != 0);
     EXPECT_EQ(stray["d88extract"]["disk"], "none");
     const Report r = infoOn(file);
     EXPECT_NE(r.out.find("    trailing-data, 1 place:\n      " + k.text + "\n"),

@@ -248,13 +248,13 @@ void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
   add("data-length-mismatch", s.badLength,
       [] { return "whose data length is not 128 << N"; });
   if (s.otherCount.count > 0) {
-    out.add("record-counts-disagree", track, s.otherCount.first,
-            s.otherCount.count, [&] {
-              return where + "its records disagree on the record count (" +
-                     std::to_string(s.firstCount) + " at record 0, " +
-                     std::to_string(s.otherCount.example.count) +
-                     " at record " + std::to_string(s.otherCount.first) + ")";
-            });
+    // Its sentence counts no records: `records` stays null.
+    out.add("record-counts-disagree", track, s.otherCount.first, -1, [&] {
+      return where + "its records disagree on the record count (" +
+             std::to_string(s.firstCount) + " at record 0, " +
+             std::to_string(s.otherCount.example.count) + " at record " +
+             std::to_string(s.otherCount.first) + ")";
+    });
   } else if (s.listed > 0 && s.firstCount != s.laidOut) {
     out.add("record-count-mismatch", track, -1, s.laidOut, [&] {
       return where + "the record count says " + std::to_string(s.firstCount) +

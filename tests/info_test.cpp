@@ -833,6 +833,15 @@ TEST_F(InfoTest, NumbersAreShownAsTheFileHoldsThem) {
   EXPECT_EQ(mismatch[0]["records"], 2);
   EXPECT_NE(mismatch[0]["text"].get<std::string>().find("2 records stand"),
             std::string::npos);
+  // A sentence that counts no records has none.
+  d.count = 5;
+  D88Builder e;
+  e.image("Q").track(0).sector(a).sector(d);
+  const std::vector<json> disagree = findingsOf(
+      jsonOn(e.build())["files"][0]["images"][0], "record-counts-disagree");
+  ASSERT_EQ(disagree.size(), 1u);
+  EXPECT_EQ(disagree[0]["records"], nullptr);
+  EXPECT_EQ(disagree[0]["record"], 1);
 }
 
 TEST_F(InfoTest, JsonPathIsThePathItself) {

@@ -664,6 +664,30 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     EXPECT_NE(sectors.out.find("\n    track 163: not summarised\n"),
               std::string::npos);
   }
+  // An ordinary track 0, then 70,000 records of count 0 with a track at
+  // each of the first 163: only track 1's walk runs on past its track.
+  {
+    D88Builder b;
+    b.image("MIXED").fullTrack(0);
+    Bytes file = b.build();
+    const std::size_t first = file.size();
+    file.resize(first + 70000 * 16, 0);
+    for (int t = 1; t < 164; ++t) {
+      d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(t),
+                       static_cast<std::int32_t>(
+                           first + 16 * static_cast<std::size_t>(t - 1)));
+    }
+    d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+    const json im = jsonOn(file)["files"][0]["images"][0];
+    const std::vector<json> left = findingsOf(im, "tracks-unsummarised");
+    ASSERT_EQ(left.size(), 1u) << im["findings"].dump(2);
+    EXPECT_EQ(left[0]["text"],
+              "tracks 2-163 are not summarised: an image's walks may take "
+              "131072 records and 16777216 bytes of sector data, and the walk "
+              "of track 1 runs on past its track, over the records of "
+              "others");
+    EXPECT_EQ(im["data_bytes"], 16 * 256);
+  }
   // 260 records of 65,535 bytes, a track at each of the first 164: the
   // walks from tracks 0-3 need more sector data than an image is given, and
   // track 4's takes all but 256 bytes of it.

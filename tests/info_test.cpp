@@ -817,6 +817,20 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
               std::string::npos)
         << r.out;
   }
+  // A disk d88extract recognises is never trailing data, however odd its
+  // header: here an unknown media byte and a size far past the file.
+  {
+    D88Builder b;
+    d88test::addDataDisk(b, 0, {61, 62});
+    b.sizeField(INT32_MAX);
+    Bytes file = b.build();
+    file[0x1b] = 0x99;
+    const json im = jsonOn(file)["files"][0]["images"][0];
+    EXPECT_EQ(im["trailing_data"], false);
+    EXPECT_EQ(im["d88extract"]["disk"], "data");
+    EXPECT_TRUE(findingsOf(im, "trailing-data").empty());
+    EXPECT_EQ(findingsOf(im, "image-past-end").size(), 1u);
+  }
   // Numbers as the file holds them, the reader's signed view beside them.
   D88Builder b;
   d88test::addProgramDisk(b);

@@ -5,9 +5,11 @@
 //   InfoCollection/text, /json, /json_lines
 //               d88info over 1,000 one-image files (full 2D disks: a data
 //               disk, a program disk or neither, in turn), in one run
-//   FloorInfo   bench/floor_info.c over the same files: one read of each file
-//   and
-//               the CRC-32 of its sector data, the least any inspector does
+//   FloorInfo   bench/floor_info.c over the same files: one read of each
+//               file and the CRC-32 of its sector data, the least any
+//               inspector does
+//   InfoPaired  the floor, d88info and d88info --json in turn within each
+//               iteration: their ratios to the floor
 //   InfoHostile/NAME/MODE
 //               d88info on each hostile layout of tests/hostile_images.h,
 //               as text, --json and --sectors
@@ -20,6 +22,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -145,6 +148,35 @@ void FloorInfo(benchmark::State& state) {
   overCollection(state, FLOOR_INFO_PATH, nullptr);
 }
 
+// The floor, d88info and d88info --json in turn within each iteration, so
+// that a change in the machine's load falls on all three alike: the ratios
+// to the floor are the figures to hold against the targets (1.5x, 2x).
+void InfoPaired(benchmark::State& state) {
+  const Collection& c = collection();
+  const std::vector<std::vector<std::string>> runs = {
+      {FLOOR_INFO_PATH}, {D88INFO_PATH}, {D88INFO_PATH, "--json"}};
+  double seconds[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::vector<std::string> argv = runs[i];
+      argv.insert(argv.end(), c.paths.begin(), c.paths.end());
+      const auto start = std::chrono::steady_clock::now();
+      if (runMeasured(argv) < 0) {
+        state.SkipWithError("the run failed");
+        return;
+      }
+      seconds[i] += std::chrono::duration<double>(
+                        std::chrono::steady_clock::now() - start)
+                        .count();
+    }
+  }
+  state.counters["text_x_floor"] = seconds[1] / seconds[0];
+  state.counters["json_x_floor"] = seconds[2] / seconds[0];
+  state.counters["floor_per_file_us"] =
+      seconds[0] * 1e6 / static_cast<double>(state.iterations()) / kFiles;
+}
+
+BENCHMARK(InfoPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FloorInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InfoCollectionText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InfoCollectionJson)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -158,6 +158,61 @@ std::string trailingDataText(const d88::D88Reader& reader, const Image& image) {
   return text;
 }
 
+namespace {
+
+// Older tools wrote a table of 160 entries: the first track then starts at
+// 0x2a0, and entries 160-163 are its first record's header. Whether the
+// table is such a one.
+bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
+  std::int32_t first = 0;
+  for (std::int32_t t = 0; t < 160; ++t) {
+    const std::int32_t offset = reader.trackOffset(t);
+    if (offset > 0 && (first == 0 || offset < first)) first = offset;
+  }
+  if (first != 0x2a0) return false;
+  out.add("track-table-160", -1, -1, -1, [&] {
+    std::string entries;
+    std::int32_t usable = 0;
+    for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
+      entries += (t == 160 ? "" : ", ") + unsignedField(reader.trackOffset(t));
+      usable += reader.trackUsable(t) ? 1 : 0;
+    }
+    return "the track table has 160 entries (the first track starts at "
+           "0x2a0): entries 160-163 are the first record's header, read as "
+           "offsets " +
+           entries + " (" + std::to_string(usable) +
+           (usable == 1 ? " within the image, so read as a track)"
+                        : " within the image, so read as tracks)");
+  });
+  return true;
+}
+
+// Tracks that start at one place, or whose walk runs on into the next;
+// `starts` holds each usable track's start and index, in file order.
+void overlapFindings(
+    FindingList& out,
+    const std::vector<std::pair<std::int64_t, std::int32_t>>& starts,
+    const std::vector<const TrackSummary*>& summaries) {
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    const auto& [before, a] = starts[i - 1];
+    const auto& [start, b] = starts[i];
+    const TrackSummary* s = summaries[static_cast<std::size_t>(a)];
+    if (start == before) {
+      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
+        return "tracks " + std::to_string(a) + " and " + std::to_string(b) +
+               " start at the same place";
+      });
+    } else if (s != nullptr && s->summarised && s->end > start) {
+      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
+        return "track " + std::to_string(a) + "'s records run on into track " +
+               std::to_string(b);
+      });
+    }
+  }
+}
+
+}  // namespace
+
 void tableFindings(FindingList& out, const d88::D88Reader& reader,
                    const Image& image,
                    const std::vector<const TrackSummary*>& summaries) {
@@ -168,31 +223,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
              std::to_string(image.fileHolds) + " from its start";
     });
   }
-  // Older tools wrote a table of 160 entries: the first track then starts
-  // at 0x2a0, and entries 160-163 are its first record's header.
-  std::int32_t first = 0;
-  for (std::int32_t t = 0; t < 160; ++t) {
-    const std::int32_t offset = reader.trackOffset(t);
-    if (offset > 0 && (first == 0 || offset < first)) first = offset;
-  }
-  const bool table160 = first == 0x2a0;
-  if (table160) {
-    out.add("track-table-160", -1, -1, -1, [&] {
-      std::string entries;
-      std::int32_t usable = 0;
-      for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
-        entries +=
-            (t == 160 ? "" : ", ") + unsignedField(reader.trackOffset(t));
-        usable += reader.trackUsable(t) ? 1 : 0;
-      }
-      return "the track table has 160 entries (the first track starts at "
-             "0x2a0): entries 160-163 are the first record's header, read as "
-             "offsets " +
-             entries + " (" + std::to_string(usable) +
-             (usable == 1 ? " within the image, so read as a track)"
-                          : " within the image, so read as tracks)");
-    });
-  }
+  const bool table160 = table160Finding(out, reader);
   const std::string sizeText = unsignedField(reader.diskSize());
   std::vector<std::pair<std::int64_t, std::int32_t>> starts;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
@@ -216,22 +247,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
     }
   }
   std::sort(starts.begin(), starts.end());
-  for (std::size_t i = 1; i < starts.size(); ++i) {
-    const auto& [before, a] = starts[i - 1];
-    const auto& [start, b] = starts[i];
-    const TrackSummary* s = summaries[static_cast<std::size_t>(a)];
-    if (start == before) {
-      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
-        return "tracks " + std::to_string(a) + " and " + std::to_string(b) +
-               " start at the same place";
-      });
-    } else if (s != nullptr && s->summarised && s->end > start) {
-      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
-        return "track " + std::to_string(a) + "'s records run on into track " +
-               std::to_string(b);
-      });
-    }
-  }
+  overlapFindings(out, starts, summaries);
 }
 
 void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,

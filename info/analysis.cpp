@@ -217,6 +217,7 @@ void Analyser::summarise(Image& im) {
       if (listSectors_) im.sectors.push_back(ids);
       continue;
     }
+    ++im.tracksSummarised;
     if (s->end > roomEnd) runOn.push_back(t);
     crc = parts::crcJoin(crc, s->crc32, s->dataBytes);
     im.dataBytes += s->dataBytes;

@@ -119,6 +119,7 @@ struct Image {
   std::int64_t fileHolds = -1;  // bytes of the file from the image's start
   std::int32_t tracksPresent = 0;
   std::int32_t tracksUsable = 0;
+  std::int32_t tracksSummarised = 0;       // usable tracks within the budget
   bool trailingData = false;               // the header looks like no image's
   std::optional<std::uint32_t> dataCrc32;  // all sector data summarised
   std::int64_t dataBytes = 0;

@@ -117,7 +117,9 @@ json image(const Image& im) {
   out["size_field"] = im.sizeField;
   if (im.sizeAsRead) out["size_field_as_read"] = *im.sizeAsRead;
   out["file_holds"] = orNull(im.fileHolds);
-  out["tracks"] = {{"present", im.tracksPresent}, {"usable", im.tracksUsable}};
+  out["tracks"] = {{"present", im.tracksPresent},
+                   {"usable", im.tracksUsable},
+                   {"summarised", im.tracksSummarised}};
   out["trailing_data"] = im.trailingData;
   out["crc32"] = im.dataCrc32 ? json(hex32(*im.dataCrc32)) : json(nullptr);
   out["data_bytes"] = im.dataBytes;

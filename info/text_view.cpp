@@ -122,8 +122,12 @@ std::string imageLines(const Image& im) {
   out += "  tracks: " + std::to_string(im.tracksPresent) + " present, " +
          std::to_string(im.tracksUsable) + " usable\n";
   if (im.dataCrc32) {
-    out += "  crc32:  " + hex32(*im.dataCrc32) + " (all sector data, " +
-           std::to_string(im.dataBytes) + " bytes)\n";
+    out += "  crc32:  " + hex32(*im.dataCrc32) + " (";
+    out += im.tracksSummarised == im.tracksUsable
+               ? std::string("all sector data, ")
+               : "the sector data of " + std::to_string(im.tracksSummarised) +
+                     " of its tracks, ";
+    out += std::to_string(im.dataBytes) + " bytes)\n";
   }
   out += findingLines(im.findings);
   if (im.kind == disks::DiskKind::kNone) {

@@ -620,6 +620,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   EXPECT_EQ(im["size_field"], 9392);
   EXPECT_EQ(im["file_holds"], 9392);
   EXPECT_EQ(im["tracks"]["usable"], 2);
+  EXPECT_EQ(im["tracks"]["summarised"], 2);
   EXPECT_EQ(im["data_bytes"], 8192);
   EXPECT_EQ(im["d88extract"]["disk"], "program");
   EXPECT_EQ(im["d88extract"]["probes"][0]["matched"], true);
@@ -658,6 +659,10 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     EXPECT_EQ(im["finding_counts"]["tracks-unsummarised"], 1);
     // Only the two tracks summarised are in the checksum.
     EXPECT_EQ(im["data_bytes"], 65536);
+    EXPECT_EQ(im["tracks"]["summarised"], 2);
+    EXPECT_NE(infoOn(file).out.find(" (the sector data of 2 of its tracks, "
+                                    "65536 bytes)\n"),
+              std::string::npos);
     const Report sectors = infoOn(file, /*sectors=*/true);
     EXPECT_NE(sectors.out.find("\n    track   2: not summarised\n"),
               std::string::npos);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tests/hostile_images.h"
 
+#include <algorithm>
+
 #include "d88/byte_order.h"
 #include "tests/sample_disks.h"
 
@@ -113,6 +115,42 @@ std::vector<HostileImage> hostileImages(int scale) {
                     "every track of 64 images points at one track of 1000 "
                     "records of distinct cylinders and heads",
                     sharedTrack(images, pairs)});
+  }
+  {
+    // Records of 65,535 bytes, a track at each, every count 0: each walk
+    // runs to the file's end, megabytes of sector data each, in every image.
+    const int records = 30 / scale > 2 ? 30 / scale : 2;
+    Bytes out(kHeader, 0);
+    out[0] = 'D';
+    std::vector<std::int32_t> starts;
+    for (int i = 0; i < records; ++i) {
+      starts.push_back(static_cast<std::int32_t>(out.size()));
+      const std::size_t at = out.size();
+      out.resize(at + 16 + 65535, static_cast<std::uint8_t>(i));
+      std::fill(out.begin() + static_cast<long>(at),
+                out.begin() + static_cast<long>(at + 16), 0);
+      putLe16(out, at + 0x0e, 65535);
+    }
+    for (int t = 0; t < records; ++t) {
+      putLe32(out, 0x20 + 4 * static_cast<std::size_t>(t),
+              starts[static_cast<std::size_t>(t)]);
+    }
+    putLe32(out, 0x1c, static_cast<std::int32_t>(out.size()));
+    for (int image = 1; image < images; ++image) {
+      const std::size_t base = out.size();
+      out.resize(base + kHeader, 0);
+      out[base] = 'D';
+      putLe32(out, base + 0x1c, static_cast<std::int32_t>(kHeader));
+      for (int t = 0; t < records; ++t) {
+        putLe32(out, base + 0x20 + 4 * static_cast<std::size_t>(t),
+                starts[static_cast<std::size_t>(t)] -
+                    static_cast<std::int32_t>(base));
+      }
+    }
+    rows.push_back({"long-data",
+                    "64 images whose tracks start at records of 65,535 bytes "
+                    "of count 0, each walk running to the end of the file",
+                    out});
   }
   rows.push_back({"shared-long-track",
                   "64 images whose tracks all point at one track of 65,535 "

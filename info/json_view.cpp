@@ -3,6 +3,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "info/views.h"
@@ -75,11 +76,13 @@ json cut(const Cut& c) {
 json findings(const Findings& f, json& counts) {
   json places = json::array();
   for (const Finding& place : f.places) {
-    places.push_back({{"id", place.id},
-                      {"text", place.text},
-                      {"track", orNull(place.track)},
-                      {"record", orNull(place.record)},
-                      {"records", orNull(place.records)}});
+    json one = json::object();
+    one["id"] = place.id;
+    one["text"] = place.text;
+    one["track"] = orNull(place.track);
+    one["record"] = orNull(place.record);
+    one["records"] = orNull(place.records);
+    places.push_back(std::move(one));
   }
   counts = json::object();
   for (const auto& [kind, count] : f.counts) counts[kind] = count;
@@ -87,20 +90,25 @@ json findings(const Findings& f, json& counts) {
 }
 
 json trackIds(const TrackIds& t) {
+  // Objects are built in place: an initializer list would copy each one.
   json ranges = json::array();
   for (const IdRange& range : t.ranges) {
-    ranges.push_back({{"c", range.c},
-                      {"h", range.h},
-                      {"n", range.n},
-                      {"r_first", range.rFirst},
-                      {"r_last", range.rLast},
-                      {"records", range.records}});
+    json one = json::object();
+    one["c"] = range.c;
+    one["h"] = range.h;
+    one["n"] = range.n;
+    one["r_first"] = range.rFirst;
+    one["r_last"] = range.rLast;
+    one["records"] = range.records;
+    ranges.push_back(std::move(one));
   }
-  return {{"track", t.track},
-          {"summarised", t.summarised},
-          {"records", t.records},
-          {"ids", ranges},
-          {"ids_more", t.moreRecords}};
+  json out = json::object();
+  out["track"] = t.track;
+  out["summarised"] = t.summarised;
+  out["records"] = t.records;
+  out["ids"] = std::move(ranges);
+  out["ids_more"] = t.moreRecords;
+  return out;
 }
 
 json image(const Image& im) {

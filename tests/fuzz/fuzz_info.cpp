@@ -182,7 +182,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (!quiet) std::abort();
 
   const std::string& path = d88fuzz::writeInputFile(data, size);
-  const info::FileReport report = info::analyse(path, true);
+  // The input's last byte says whether sector IDs are listed, so that the
+  // fuzzer tries both; an input that lists them takes longer to check.
+  d88fuzz::ParamSource params(data, size);
+  const bool listSectors = (params.byte() & 1) != 0;
+  const info::FileReport report = info::analyse(path, listSectors);
   require(report.opened, "d88info cannot open the input");
   checkText(info::textView(report));
   const std::string part = info::jsonDocumentFile(report, true);

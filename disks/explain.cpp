@@ -36,8 +36,8 @@ std::string sentence(d88::D88Reader& reader, const d88::SectorPosition& at,
       return sector + " is missing: the track is absent";
     case LookupStatus::kTrackBeyondImage:
       return sector + " is missing: the track starts at offset " +
-             number(reader.trackOffset(at.track)) +
-             ", beyond the image's size of " + number(reader.diskSize());
+             fieldText(reader.trackOffset(at.track)) +
+             ", beyond the image's size of " + fieldText(reader.diskSize());
     case LookupStatus::kWalkEndsAtCount:
       return sector + " stands at record " + number(look.recordIndex) +
              ", but the walk ends before it: record " +
@@ -75,6 +75,12 @@ std::string sentence(d88::D88Reader& reader, const d88::SectorPosition& at,
 }
 
 }  // namespace
+
+std::string fieldText(std::int32_t asRead) {
+  std::string text = number(static_cast<std::uint32_t>(asRead));
+  if (asRead < 0) text += " (the reader takes it as " + number(asRead) + ")";
+  return text;
+}
 
 const char* reasonKind(LookupStatus status) {
   switch (status) {

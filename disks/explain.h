@@ -23,6 +23,11 @@ struct Reason {
   std::int32_t record = -1;  // the record that holds the sector, if any
 };
 
+/// A 32-bit field of the file as the file holds it, unsigned, with the
+/// reader's signed view where it differs: "4294967295 (the reader takes it
+/// as -1)". That view decides which tracks are read.
+std::string fieldText(std::int32_t asRead);
+
 /// The stable identifier of a lookup's status: "no-such-id", ...; "" for
 /// kFound.
 const char* reasonKind(d88::LookupStatus status);

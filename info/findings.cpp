@@ -58,17 +58,6 @@ const char* statusName(std::int32_t status) {
   }
 }
 
-// A 32-bit field as the file holds it, with the reader's signed view where
-// it differs: that view decides which tracks are read.
-std::string unsignedField(std::int32_t asRead) {
-  const auto held = static_cast<std::uint32_t>(asRead);
-  std::string text = std::to_string(held);
-  if (asRead < 0) {
-    text += " (the reader takes it as " + std::to_string(asRead) + ")";
-  }
-  return text;
-}
-
 // "2-163", "5, 9-12".
 std::string trackList(const std::vector<std::int32_t>& tracks) {
   std::string out;
@@ -174,7 +163,8 @@ bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
     std::string entries;
     std::int32_t usable = 0;
     for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
-      entries += (t == 160 ? "" : ", ") + unsignedField(reader.trackOffset(t));
+      entries +=
+          (t == 160 ? "" : ", ") + disks::fieldText(reader.trackOffset(t));
       usable += reader.trackUsable(t) ? 1 : 0;
     }
     return "the track table has 160 entries (the first track starts at "
@@ -224,7 +214,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
     });
   }
   const bool table160 = table160Finding(out, reader);
-  const std::string sizeText = unsignedField(reader.diskSize());
+  const std::string sizeText = disks::fieldText(reader.diskSize());
   std::vector<std::pair<std::int64_t, std::int32_t>> starts;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const std::int32_t offset = reader.trackOffset(t);
@@ -232,7 +222,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
     const std::string track = "track " + std::to_string(t);
     if (!reader.trackUsable(t)) {
       out.add("track-outside-image", t, -1, -1, [&] {
-        return track + " starts at offset " + unsignedField(offset) +
+        return track + " starts at offset " + disks::fieldText(offset) +
                ", beyond the image's size of " + sizeText + "; it is not read";
       });
       continue;
@@ -240,7 +230,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
     starts.emplace_back(reader.trackPosition(t), t);
     if (offset < d88::kHeaderSize && !(table160 && offset >= 0x2a0)) {
       out.add("track-before-header", t, -1, -1, [&] {
-        return track + " starts at offset " + unsignedField(offset) +
+        return track + " starts at offset " + disks::fieldText(offset) +
                (offset < 0 ? ", before the image's start"
                            : ", inside the image's header");
       });

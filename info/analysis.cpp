@@ -179,7 +179,7 @@ std::vector<std::int64_t> Analyser::rooms() const {
 }
 
 void Analyser::summarise(Image& im) {
-  summaries_.startImage();
+  summaries_.startImage(im.fileHolds >= 0 ? im.fileHolds : 0);
   // In track order, so that the budget goes to the first tracks.
   std::vector<const TrackSummary*> tracks(d88::kTrackCount, nullptr);
   const std::vector<std::int64_t> roomEnds = rooms();
@@ -205,6 +205,7 @@ void Analyser::summarise(Image& im) {
   const std::int64_t imageEnd = im.offset + reader_.diskSize();
   std::uint32_t crc = parts::crcStart();
   std::vector<std::int32_t> leftOut, runOn;
+  std::vector<const TrackSummary*> summarised;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const TrackSummary* s = tracks[static_cast<std::size_t>(t)];
     if (s == nullptr) continue;
@@ -218,6 +219,7 @@ void Analyser::summarise(Image& im) {
       continue;
     }
     ++im.tracksSummarised;
+    summarised.push_back(s);
     if (s->end > roomEnd) runOn.push_back(t);
     crc = parts::crcJoin(crc, s->crc32, s->dataBytes);
     im.dataBytes += s->dataBytes;
@@ -234,6 +236,17 @@ void Analyser::summarise(Image& im) {
   }
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
+  ContentChecksum content;
+  if (parts::contentChecksum(summarised, summaries_.imageData(), content)) {
+    im.content = content;
+  } else {
+    im.contentLeftOut =
+        "its tracks share their records, and in logical order they would "
+        "come to more than " +
+        std::to_string(kRecordBudget) + " sectors or " +
+        std::to_string(kDataBudget) + " bytes";
+  }
+  parts::contentLayout(im, tracks, indexedByCylinder);
 }
 
 Image Analyser::image(std::int32_t index) {

@@ -104,6 +104,31 @@ struct TrackIds {
   std::int32_t moreRecords = 0;  // records after those ranges
 };
 
+/// The checksums of an image's content: its sectors in logical order, as a
+/// raw sector image holds them. Tracks come in table order, and each track's
+/// sectors by ascending R (then C, H and N); an ID that repeats is taken once,
+/// at its first record, which is the one the reader reads.
+struct ContentChecksum {
+  std::uint32_t crc32 = 0;
+  std::string md5, sha1;  // hex; "" where the system's library refuses one
+  std::int64_t bytes = 0;
+  std::int32_t sectors = 0;
+};
+
+/// The shape of a regular disk, as a raw sector image of it has it.
+struct Geometry {
+  std::int32_t cylinders = 0, heads = 0, sectors = 0, sectorBytes = 0;
+};
+
+/// One reason an image's content is not that of a raw sector image: a
+/// finding's id and its first track, or one of sector-counts-differ,
+/// sector-sizes-differ and tracks-missing with a sentence of its own.
+struct NotRegular {
+  std::string id;
+  std::int32_t track = -1;
+  std::string text;  // "" where the finding of that id tells
+};
+
 struct Image {
   std::int32_t index = 0;
   std::int64_t offset = 0;
@@ -123,6 +148,13 @@ struct Image {
   bool trailingData = false;               // the header looks like no image's
   std::optional<std::uint32_t> dataCrc32;  // all sector data summarised
   std::int64_t dataBytes = 0;
+  // The content checksums: absent for trailing data, and where tracks
+  // share so many records that their logical order would take more than an
+  // image's budget, which contentLeftOut then tells.
+  std::optional<ContentChecksum> content;
+  std::string contentLeftOut;
+  std::optional<Geometry> geometry;    // when the content is regular
+  std::vector<NotRegular> notRegular;  // why it is not, first of each kind
   Findings findings;
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;

@@ -34,6 +34,12 @@ std::uint32_t crcJoin(std::uint32_t first, std::uint32_t second,
 
 // ---- Scratch space.
 
+/// A sector's data in Scratch::imageData.
+struct Piece {
+  std::int64_t at = 0;
+  std::int32_t length = 0;
+};
+
 /// Room for one walk of the most records a listing takes, and one sector's
 /// data: made once for each thread, so that a run over many files does not
 /// make and zero it again for each.
@@ -41,8 +47,12 @@ struct Scratch {
   static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
-  std::vector<std::uint8_t> data;
   std::vector<std::uint8_t> run;  // a file's run of sectors
+  // The sector data of one image's summaries, each summary's in one piece:
+  // within kDataBudget, as the summaries' own budget keeps it.
+  std::vector<std::uint8_t> imageData;
+  std::vector<Piece> pieces;         // a track's sectors, in record order
+  std::vector<std::uint64_t> order;  // a track's records, sorted by ID
   // An open-addressed set of sector IDs, twice as many slots as a walk has
   // records; a slot belongs to the set whose generation it carries.
   std::vector<std::uint64_t> ids;
@@ -88,6 +98,14 @@ struct TrackSummary {
   std::vector<PairTally> pairs;
   std::uint32_t crc32 = 0;
   std::int64_t dataBytes = 0;
+  // Its sectors in logical order, as pieces of Scratch::imageData: by R,
+  // then C, H and N, each ID once. sectorBytes is their common length, or
+  // -1 when two differ: the first two lengths are sizes[0] and sizes[1].
+  std::vector<Piece> logical;
+  std::int64_t logicalBytes = 0;
+  std::int32_t sectors = 0;
+  std::int32_t sectorBytes = 0;
+  std::int32_t sizes[2] = {0, 0};
   std::vector<IdRange> ranges;  // with --sectors
   std::int32_t moreRecords = 0;
 
@@ -103,10 +121,15 @@ class TrackSummaries {
  public:
   TrackSummaries(d88::D88Reader& reader, bool listSectors);
 
-  /// Forgets the summaries of the image before, and renews the budget.
-  void startImage();
+  /// Forgets the summaries of the image before, and renews the budget; the
+  /// image holds `imageBytes` bytes of the file, or fewer.
+  void startImage(std::int64_t imageBytes);
   /// Track `track`'s summary; its room ends at file position `roomEnd`.
   const TrackSummary& get(std::int32_t track, std::int64_t roomEnd);
+  /// The sector data of this image's summaries, which their pieces locate.
+  const std::vector<std::uint8_t>& imageData() const {
+    return scratch_.imageData;
+  }
 
  private:
   void summarise(std::int32_t track, std::int64_t roomEnd, TrackSummary& s);
@@ -122,6 +145,24 @@ class TrackSummaries {
   std::int64_t recordsLeft_ = 0;
   std::int64_t bytesLeft_ = 0;
 };
+
+// ---- Content checksums (content.cpp).
+
+/// The content checksums of the summarised tracks `inOrder` (table order),
+/// their pieces in `imageData`: false, with nothing set, when they would
+/// visit more than kRecordBudget sectors or kDataBudget bytes, which only
+/// tracks sharing their records can make them do.
+bool contentChecksum(const std::vector<const TrackSummary*>& inOrder,
+                     const std::vector<std::uint8_t>& imageData,
+                     ContentChecksum& out);
+
+/// Whether the content is regular (the same number and size of sectors on
+/// every track, no repeated or foreign IDs, no tracks missing or shared)
+/// and so that of a raw sector image, and if so its geometry; otherwise the
+/// reasons. `tracks` has an entry for each track, null where it is not
+/// usable; the findings are the image's, all of them made.
+void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
+                   bool indexedByCylinder);
 
 // ---- Findings.
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
-// CRC-32 of sector data, as zlib computes it, with the lengths checked for
-// zlib's narrower types.
+// Checksums of sector data: CRC-32 as zlib computes it, with the lengths
+// checked for zlib's narrower types, and the content checksums, whose MD5
+// and SHA-1 come from libgcrypt.
+#include <gcrypt.h>
 #include <zlib.h>
 
 #include "info/analysis_parts.h"
@@ -24,6 +26,73 @@ std::uint32_t crcJoin(std::uint32_t first, std::uint32_t second,
   if (secondLength <= 0) return first;
   return static_cast<std::uint32_t>(
       crc32_combine(first, second, static_cast<z_off_t>(secondLength)));
+}
+
+namespace {
+
+// libgcrypt wants to be told once, before any use, that the program is
+// done setting it up; hashing needs no secure memory.
+bool gcryptReady() {
+  static const bool ready = [] {
+    if (gcry_check_version(GCRYPT_VERSION) == nullptr) return false;
+    gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+    gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    return true;
+  }();
+  return ready;
+}
+
+std::string hexDigest(gcry_md_hd_t digests, int algorithm) {
+  if (digests == nullptr || gcry_md_is_enabled(digests, algorithm) == 0) {
+    return "";
+  }
+  const unsigned char* digest = gcry_md_read(digests, algorithm);
+  if (digest == nullptr) return "";
+  static const char kHex[] = "0123456789abcdef";
+  std::string text;
+  for (unsigned i = 0; i < gcry_md_get_algo_dlen(algorithm); ++i) {
+    text += kHex[digest[i] >> 4];
+    text += kHex[digest[i] & 0xf];
+  }
+  return text;
+}
+
+}  // namespace
+
+bool contentChecksum(const std::vector<const TrackSummary*>& inOrder,
+                     const std::vector<std::uint8_t>& imageData,
+                     ContentChecksum& out) {
+  std::int64_t sectors = 0, bytes = 0;
+  for (const TrackSummary* s : inOrder) {
+    sectors += s->sectors;
+    bytes += s->logicalBytes;
+  }
+  if (sectors > kRecordBudget || bytes > kDataBudget) return false;
+  // A system that forbids one of them (MD5 in FIPS mode) still gets the
+  // others.
+  gcry_md_hd_t digests = nullptr;
+  if (!gcryptReady() || gcry_md_open(&digests, 0, 0) != 0) digests = nullptr;
+  if (digests != nullptr) {
+    gcry_md_enable(digests, GCRY_MD_MD5);
+    gcry_md_enable(digests, GCRY_MD_SHA1);
+  }
+  std::uint32_t crc = crcStart();
+  for (const TrackSummary* s : inOrder) {
+    for (const Piece& piece : s->logical) {
+      const std::uint8_t* data = imageData.data() + piece.at;
+      crc = crcAdd(crc, data, piece.length);
+      if (digests != nullptr && piece.length > 0) {
+        gcry_md_write(digests, data, static_cast<std::size_t>(piece.length));
+      }
+    }
+  }
+  out.crc32 = crc;
+  out.md5 = hexDigest(digests, GCRY_MD_MD5);
+  out.sha1 = hexDigest(digests, GCRY_MD_SHA1);
+  out.bytes = bytes;
+  out.sectors = static_cast<std::int32_t>(sectors);
+  if (digests != nullptr) gcry_md_close(digests);
+  return true;
 }
 
 }  // namespace parts

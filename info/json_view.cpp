@@ -111,6 +111,49 @@ json trackIds(const TrackIds& t) {
   return out;
 }
 
+// The checksum in record order and those of the content in logical order,
+// with whether the content is a raw sector image's; null for trailing data.
+void checksums(const Image& im, json& out) {
+  if (!im.dataCrc32) {
+    out["record_checksum"] = nullptr;
+    out["content_checksum"] = nullptr;
+    out["content_left_out"] = nullptr;
+    out["content_layout"] = nullptr;
+    return;
+  }
+  out["record_checksum"] = {{"crc32", hex32(*im.dataCrc32)},
+                            {"bytes", im.dataBytes}};
+  if (im.content) {
+    const ContentChecksum& c = *im.content;
+    out["content_checksum"] = {{"crc32", hex32(c.crc32)},
+                               {"md5", orNull(c.md5)},
+                               {"sha1", orNull(c.sha1)},
+                               {"bytes", c.bytes},
+                               {"sectors", c.sectors}};
+  } else {
+    out["content_checksum"] = nullptr;
+  }
+  out["content_left_out"] = orNull(im.contentLeftOut);
+  json layout = {{"regular", im.geometry.has_value()}};
+  if (im.geometry) {
+    const Geometry& g = *im.geometry;
+    layout["geometry"] = {{"cylinders", g.cylinders},
+                          {"heads", g.heads},
+                          {"sectors", g.sectors},
+                          {"sector_bytes", g.sectorBytes}};
+  } else {
+    layout["geometry"] = nullptr;
+  }
+  json why = json::array();
+  for (const NotRegular& one : im.notRegular) {
+    why.push_back({{"id", one.id},
+                   {"track", orNull(one.track)},
+                   {"text", orNull(one.text)}});
+  }
+  layout["not_regular"] = std::move(why);
+  out["content_layout"] = std::move(layout);
+}
+
 json image(const Image& im) {
   json out = {{"index", im.index},
               {"offset", im.offset},
@@ -129,8 +172,7 @@ json image(const Image& im) {
                    {"usable", im.tracksUsable},
                    {"summarised", im.tracksSummarised}};
   out["trailing_data"] = im.trailingData;
-  out["crc32"] = im.dataCrc32 ? json(hex32(*im.dataCrc32)) : json(nullptr);
-  out["data_bytes"] = im.dataBytes;
+  checksums(im, out);
   json counts;
   out["findings"] = findings(im.findings, counts);
   out["finding_counts"] = counts;

@@ -104,6 +104,47 @@ std::string idsLine(const TrackIds& t) {
   return out;
 }
 
+// The checksum in record order, those of the content in logical order, and
+// whether a raw sector image has the latter.
+std::string checksumLines(const Image& im) {
+  std::string out = "  crc32:   " + hex32(*im.dataCrc32) + " (";
+  out += im.tracksSummarised == im.tracksUsable
+             ? std::string("all sector data")
+             : "the sector data of " + std::to_string(im.tracksSummarised) +
+                   " of its tracks";
+  out += ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
+  if (im.content) {
+    const ContentChecksum& c = *im.content;
+    out += "  content: crc32 " + hex32(c.crc32);
+    if (!c.sha1.empty()) out += ", sha1 " + c.sha1;
+    out += " (" + std::to_string(c.sectors) +
+           (c.sectors == 1 ? " sector" : " sectors") + " in logical order, " +
+           std::to_string(c.bytes) + " bytes)\n";
+  } else {
+    out += "  content: not checksummed: " + im.contentLeftOut + "\n";
+  }
+  if (im.geometry) {
+    const Geometry& g = *im.geometry;
+    return out + "  layout:  regular, " + std::to_string(g.cylinders) + " x " +
+           std::to_string(g.heads) + " x " + std::to_string(g.sectors) + " x " +
+           std::to_string(g.sectorBytes) +
+           " (cylinders x heads x sectors x bytes), as a raw sector image "
+           "holds it\n";
+  }
+  out += "  layout:  not regular, unlike a raw sector image:";
+  const char* separator = " ";
+  for (const NotRegular& why : im.notRegular) {
+    out += separator + why.id;
+    if (!why.text.empty()) {
+      out += " (" + why.text + ")";
+    } else if (why.track >= 0) {
+      out += " (track " + std::to_string(why.track) + ")";
+    }
+    separator = ", ";
+  }
+  return out + "\n";
+}
+
 std::string imageLines(const Image& im) {
   std::string out = "image " + std::to_string(im.index) + " at offset " +
                     std::to_string(im.offset);
@@ -112,23 +153,16 @@ std::string imageLines(const Image& im) {
   if (im.sizeAsRead) {
     out += " (the reader takes it as " + std::to_string(*im.sizeAsRead) + ")";
   }
-  out += "\n  name:   \"" + im.name.text + "\"\n";
+  out += "\n  name:    \"" + im.name.text + "\"\n";
   char media[16];
   std::snprintf(media, sizeof media, "0x%02x",
                 static_cast<unsigned>(im.mediaType));
-  out += std::string("  media:  ") + media + " (" +
+  out += std::string("  media:   ") + media + " (" +
          (im.mediaName.empty() ? "unknown" : im.mediaName) + ")" +
          (im.writeProtected ? ", write-protected" : "") + "\n";
-  out += "  tracks: " + std::to_string(im.tracksPresent) + " present, " +
+  out += "  tracks:  " + std::to_string(im.tracksPresent) + " present, " +
          std::to_string(im.tracksUsable) + " usable\n";
-  if (im.dataCrc32) {
-    out += "  crc32:  " + hex32(*im.dataCrc32) + " (";
-    out += im.tracksSummarised == im.tracksUsable
-               ? std::string("all sector data, ")
-               : "the sector data of " + std::to_string(im.tracksSummarised) +
-                     " of its tracks, ";
-    out += std::to_string(im.dataBytes) + " bytes)\n";
-  }
+  if (im.dataCrc32) out += checksumLines(im);
   out += findingLines(im.findings);
   if (im.kind == disks::DiskKind::kNone) {
     out += "  d88extract: not recognised\n";

@@ -150,12 +150,61 @@ std::int32_t laidOutInListing(const RecordInfo* records, std::int32_t listed,
   return next + d88::kRecordHeaderSize > roomEnd ? listed : -1;
 }
 
+// Room for `size` bytes of sector data, grown so that it is made once for
+// an ordinary image and never beyond the budget, which bounds what the
+// summaries read.
+void reserve(std::vector<std::uint8_t>& data, std::size_t size) {
+  if (size <= data.capacity()) return;
+  const auto budget = static_cast<std::size_t>(kDataBudget);
+  data.reserve(std::max(size, std::min(budget, 2 * data.capacity())));
+}
+
+// The track's sectors in logical order: by R, then C, H and N, and in
+// record order where whole IDs repeat, so that of a repeated ID the first
+// is taken, as the reader reads it.
+void logicalOrder(const RecordInfo* records, std::int32_t listed,
+                  const std::vector<Piece>& pieces,
+                  std::vector<std::uint64_t>& order, TrackSummary& s) {
+  order.clear();
+  for (std::int32_t i = 0; i < listed; ++i) {
+    const RecordInfo& id = records[i];
+    const std::uint32_t key = static_cast<std::uint32_t>(id.r) << 24 |
+                              static_cast<std::uint32_t>(id.c) << 16 |
+                              static_cast<std::uint32_t>(id.h) << 8 | id.n;
+    order.push_back(std::uint64_t{key} << 32 | static_cast<std::uint32_t>(i));
+  }
+  // A track laid out in order, as most are, needs no sorting.
+  if (!std::is_sorted(order.begin(), order.end())) {
+    std::sort(order.begin(), order.end());
+  }
+  s.logical.clear();
+  std::uint64_t lastKey = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const std::uint64_t key = order[k] >> 32;
+    if (k > 0 && key == lastKey) continue;
+    lastKey = key;
+    const Piece& piece = pieces[static_cast<std::uint32_t>(order[k])];
+    if (s.logical.empty()) {
+      s.sectorBytes = piece.length;
+      s.sizes[0] = piece.length;
+    } else if (s.sectorBytes >= 0 && piece.length != s.sectorBytes) {
+      s.sectorBytes = -1;
+      s.sizes[1] = piece.length;
+    }
+    s.logical.push_back(piece);
+    s.logicalBytes += piece.length;
+  }
+  s.sectors = static_cast<std::int32_t>(s.logical.size());
+}
+
 }  // namespace
 
 Scratch& scratch() {
   thread_local Scratch space{std::vector<RecordInfo>(kMaxRecords),
                              std::vector<RecordInfo>(kMaxRecords),
-                             std::vector<std::uint8_t>(65536),
+                             {},
+                             {},
+                             {},
                              {},
                              std::vector<std::uint64_t>(2 * kMaxRecords),
                              0};
@@ -185,8 +234,11 @@ bool TrackSummary::holds(std::int32_t c, std::int32_t h) const {
 TrackSummaries::TrackSummaries(d88::D88Reader& reader, bool listSectors)
     : reader_(reader), listSectors_(listSectors), scratch_(scratch()) {}
 
-void TrackSummaries::startImage() {
+void TrackSummaries::startImage(std::int64_t imageBytes) {
   summaries_.clear();
+  scratch_.imageData.clear();
+  reserve(scratch_.imageData,
+          static_cast<std::size_t>(std::min(imageBytes, kDataBudget)));
   recordsLeft_ = kRecordBudget;
   bytesLeft_ = kDataBudget;
 }
@@ -242,6 +294,10 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     return;
   }
   s.crc32 = crcStart();
+  std::vector<std::uint8_t>& data = scratch_.imageData;
+  const std::int64_t first = static_cast<std::int64_t>(data.size());
+  std::vector<Piece>& pieces = scratch_.pieces;
+  pieces.assign(static_cast<std::size_t>(s.listed), Piece{});
   for (std::int32_t i = 0; i < s.listed; ++i) {
     const RecordInfo& record = records[i];
     s.end = record.position + d88::kRecordHeaderSize + record.dataLength;
@@ -252,19 +308,24 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     }
     if (record.deleted != 0) s.deleted.add(i, record);
     if (record.density == 0x40) s.singleDensity.add(i, record);
+    Piece& piece = pieces[static_cast<std::size_t>(i)];
+    piece.at = static_cast<std::int64_t>(data.size());
     if (record.dataLength > 0) {
-      std::vector<std::uint8_t>& data = scratch_.data;
-      const std::int32_t got = reader_.readRecordData(
-          record, data.data(), static_cast<std::int32_t>(data.size()));
-      s.crc32 = crcAdd(s.crc32, data.data(), got);
-      s.dataBytes += got;
+      reserve(data, data.size() + static_cast<std::size_t>(record.dataLength));
+      data.resize(data.size() + static_cast<std::size_t>(record.dataLength));
+      piece.length = reader_.readRecordData(record, data.data() + piece.at,
+                                            record.dataLength);
+      data.resize(static_cast<std::size_t>(piece.at + piece.length));
+      s.crc32 = crcAdd(s.crc32, data.data() + piece.at, piece.length);
     }
   }
+  s.dataBytes = static_cast<std::int64_t>(data.size()) - first;
   bytesLeft_ -= bytes;
   findDuplicates(records, s.listed, scratch_, s.duplicates);
   tallyStatuses(records, s.listed, s);
   tallyPairs(records, s.listed, s);
   if (listSectors_) rangeIds(records, s.listed, s);
+  logicalOrder(records, s.listed, pieces, scratch_.order, s);
 }
 
 }  // namespace parts

@@ -3,6 +3,7 @@
 // and its JSON, line for line and key for key.
 #include "info/info.h"
 
+#include <gcrypt.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -42,6 +43,20 @@ std::string crcOf(const Bytes& bytes) {
   char text[16];
   std::snprintf(text, sizeof text, "%08lx", crc);
   return text;
+}
+
+// The SHA-1 of `bytes`, as libgcrypt computes it.
+std::string sha1Of(const Bytes& bytes) {
+  gcry_check_version(nullptr);
+  unsigned char digest[20];
+  gcry_md_hash_buffer(GCRY_MD_SHA1, digest, bytes.data(), bytes.size());
+  std::string out;
+  char two[4];
+  for (const unsigned char byte : digest) {
+    std::snprintf(two, sizeof two, "%02x", byte);
+    out += two;
+  }
+  return out;
 }
 
 Bytes joined(const std::vector<Bytes>& parts) {
@@ -123,21 +138,34 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
   const std::string path = inputs.file("disk.d88");
   EXPECT_EQ(r.out, path + ": 2 images\n" +
                        "image 0 at offset 0, size 9392\n"
-                       "  name:   \"PROGRAM\"\n"
-                       "  media:  0x00 (2D)\n"
-                       "  tracks: 2 present, 2 usable\n"
-                       "  crc32:  " +
+                       "  name:    \"PROGRAM\"\n"
+                       "  media:   0x00 (2D)\n"
+                       "  tracks:  2 present, 2 usable\n"
+                       "  crc32:   " +
                        crcOf(joined({joined(track4), driver})) +
-                       " (all sector data, 8192 bytes)\n"
+                       " (all sector data, in record order, 8192 bytes)\n"
+                       "  content: crc32 " +
+                       crcOf(joined({joined(track4), driver})) + ", sha1 " +
+                       sha1Of(joined({joined(track4), driver})) +
+                       " (32 sectors in logical order, 8192 bytes)\n"
+                       "  layout:  not regular, unlike a raw sector image: "
+                       "tracks-missing (track 0 is missing, though track 8 is "
+                       "present)\n"
                        "  d88extract: program disk, cuts\n"
                        "    DRIVER   4096 bytes  crc32 " +
                        crcOf(driver) +
                        "\n"
                        "image 1 at offset 9392, size 688\n"
-                       "  name:   \"\\x01NAME\\x7f\"\n"
-                       "  media:  0x20 (2HD)\n"
-                       "  tracks: 0 present, 0 usable\n"
-                       "  crc32:  00000000 (all sector data, 0 bytes)\n"
+                       "  name:    \"\\x01NAME\\x7f\"\n"
+                       "  media:   0x20 (2HD)\n"
+                       "  tracks:  0 present, 0 usable\n"
+                       "  crc32:   00000000 (all sector data, in record "
+                       "order, 0 bytes)\n"
+                       "  content: crc32 00000000, sha1 "
+                       "da39a3ee5e6b4b0d3255bfef95601890afd80709 (0 sectors "
+                       "in logical order, 0 bytes)\n"
+                       "  layout:  not regular, unlike a raw sector image: "
+                       "tracks-missing (no track is usable)\n"
                        "  d88extract: not recognised\n"
                        "    program disk: sector C2 H0 R4 (track 4) is "
                        "missing: the track is absent\n"
@@ -510,7 +538,7 @@ TEST_F(InfoTest, SingleSidedMediaSayHowTheirTableIsIndexed) {
                       d88test::sectorData(t, 1));
   }
   const Report r = infoOn(b.build());
-  EXPECT_NE(r.out.find("  media:  0x30 (1D)\n"), std::string::npos);
+  EXPECT_NE(r.out.find("  media:   0x30 (1D)\n"), std::string::npos);
   EXPECT_NE(r.out.find("      1D media: the track table is indexed by "
                        "cylinder, one entry a cylinder; d88extract looks "
                        "tracks up as 2 x C + H\n"),
@@ -548,7 +576,7 @@ TEST_F(InfoTest, ShowsNamesReadablyAndSafely) {
     const Bytes file = b.build();
     const Report r = infoOn(file);
     EXPECT_EQ(linesFrom(r.out, "  name:", 1),
-              "  name:   \"" + k.shown + "\"\n");
+              "  name:    \"" + k.shown + "\"\n");
     const json name = jsonOn(file)["files"][0]["images"][0]["name"];
     EXPECT_EQ(name["text"], k.shown);
     EXPECT_EQ(name["form"], k.form);
@@ -588,7 +616,7 @@ TEST_F(InfoTest, ListsSectorIdsCompactly) {
   const Report r = infoOn(b.build(), /*sectors=*/true);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(linesFrom(r.out, "  media:", 2),
-            "  media:  0x10 (2DD)\n  tracks: 5 present, 4 usable\n");
+            "  media:   0x10 (2DD)\n  tracks:  5 present, 4 usable\n");
   EXPECT_EQ(linesFrom(r.out, "  sectors:", 5),
             "  sectors:\n"
             "    track   0 (C0 H0): R1-R16 N1\n"
@@ -608,7 +636,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 2);
+  EXPECT_EQ(doc["schema"], 3);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);
@@ -621,7 +649,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   EXPECT_EQ(im["file_holds"], 9392);
   EXPECT_EQ(im["tracks"]["usable"], 2);
   EXPECT_EQ(im["tracks"]["summarised"], 2);
-  EXPECT_EQ(im["data_bytes"], 8192);
+  EXPECT_EQ(im["record_checksum"]["bytes"], 8192);
   EXPECT_EQ(im["d88extract"]["disk"], "program");
   EXPECT_EQ(im["d88extract"]["probes"][0]["matched"], true);
   EXPECT_EQ(im["d88extract"]["probes"][1]["probed"], false);
@@ -636,7 +664,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
                              "r_last": 16, "records": 16}])"));
   EXPECT_EQ(im["sectors"][1]["ids_more"], 0);
   // The text view says the same.
-  EXPECT_NE(info({path}).out.find("  media:  0x00 (2D), write-protected\n"),
+  EXPECT_NE(info({path}).out.find("  media:   0x00 (2D), write-protected\n"),
             std::string::npos);
 }
 
@@ -658,10 +686,10 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     EXPECT_EQ(left[0]["track"], 2);
     EXPECT_EQ(im["finding_counts"]["tracks-unsummarised"], 1);
     // Only the two tracks summarised are in the checksum.
-    EXPECT_EQ(im["data_bytes"], 65536);
+    EXPECT_EQ(im["record_checksum"]["bytes"], 65536);
     EXPECT_EQ(im["tracks"]["summarised"], 2);
-    EXPECT_NE(infoOn(file).out.find(" (the sector data of 2 of its tracks, "
-                                    "65536 bytes)\n"),
+    EXPECT_NE(infoOn(file).out.find(" (the sector data of 2 of its tracks, in "
+                                    "record order, 65536 bytes)\n"),
               std::string::npos);
     const Report sectors = infoOn(file, /*sectors=*/true);
     EXPECT_NE(sectors.out.find("\n    track   2: not summarised\n"),
@@ -691,7 +719,7 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
               "131072 records and 16777216 bytes of sector data, and the walk "
               "of track 1 runs on past its track, over the records of "
               "others");
-    EXPECT_EQ(im["data_bytes"], 16 * 256);
+    EXPECT_EQ(im["record_checksum"]["bytes"], 16 * 256);
   }
   // 260 records of 65,535 bytes, a track at each of the first 164: the
   // walks from tracks 0-3 need more sector data than an image is given, and
@@ -718,7 +746,7 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
               "take 131072 records and 16777216 bytes of sector data, and the "
               "walk of track 4 runs on past its track, over the records of "
               "others");
-    EXPECT_EQ(im["data_bytes"], 256 * 65535);
+    EXPECT_EQ(im["record_checksum"]["bytes"], 256 * 65535);
   }
   // Every track of 8 images points at one track of 256 records with status
   // bytes 0-255: 41,820 sector-status places in image 0 alone.
@@ -813,7 +841,7 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
     ASSERT_EQ(stray["findings"].size(), 1u) << stray.dump(2);
     EXPECT_EQ(stray["findings"][0]["id"], "trailing-data");
     EXPECT_EQ(stray["findings"][0]["text"], k.text);
-    EXPECT_EQ(stray["crc32"], nullptr);
+    EXPECT_EQ(stray["record_checksum"], nullptr);
     // The reader takes a size of 0 as it is; 0xa5a5a5a5 it does not.
     EXPECT_EQ(stray.contains("size_field_as_read"), k.fill != 0);
     EXPECT_EQ(stray["d88extract"]["disk"], "none");

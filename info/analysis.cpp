@@ -237,15 +237,9 @@ void Analyser::summarise(Image& im) {
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
   ContentChecksum content;
-  if (parts::contentChecksum(summarised, summaries_.imageData(), content)) {
-    im.content = content;
-  } else {
-    im.contentLeftOut =
-        "its tracks share their records, and in logical order they would "
-        "come to more than " +
-        std::to_string(kRecordBudget) + " sectors or " +
-        std::to_string(kDataBudget) + " bytes";
-  }
+  im.contentLeftOut =
+      parts::contentChecksum(summarised, summaries_.content(), content);
+  if (im.contentLeftOut.empty()) im.content = content;
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
 

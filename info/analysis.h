@@ -24,6 +24,11 @@ namespace info {
 constexpr std::int32_t kRecordBudget = 1 << 17;
 constexpr std::int64_t kDataBudget = std::int64_t{16} << 20;
 
+/// Bytes of an image's content that its checksums may cover: several times
+/// the most any floppy disk holds (a 2HD disk, 1.2 to 1.44 MB), and few
+/// enough that hashing them costs no more than the summaries' reading.
+constexpr std::int64_t kContentBudget = std::int64_t{4} << 20;
+
 /// Places of findings kept for each image; every kind keeps its first
 /// kFirstPlaces of them within that.
 constexpr std::int32_t kPlacesKept = 1000;
@@ -106,8 +111,8 @@ struct TrackIds {
 
 /// The checksums of an image's content: its sectors in logical order, as a
 /// raw sector image holds them. Tracks come in table order, and each track's
-/// sectors by ascending R (then C, H and N); an ID that repeats is taken once,
-/// at its first record, which is the one the reader reads.
+/// sectors by ascending R (in record order where R repeats); an ID that
+/// repeats is taken once, at its first record, which the reader reads.
 struct ContentChecksum {
   std::uint32_t crc32 = 0;
   std::string md5, sha1;  // hex; "" where the system's library refuses one
@@ -148,9 +153,8 @@ struct Image {
   bool trailingData = false;               // the header looks like no image's
   std::optional<std::uint32_t> dataCrc32;  // all sector data summarised
   std::int64_t dataBytes = 0;
-  // The content checksums: absent for trailing data, and where tracks
-  // share so many records that their logical order would take more than an
-  // image's budget, which contentLeftOut then tells.
+  // The content checksums: absent for trailing data, and where the content
+  // would be more than they may cover, which contentLeftOut then tells.
   std::optional<ContentChecksum> content;
   std::string contentLeftOut;
   std::optional<Geometry> geometry;    // when the content is regular

@@ -34,7 +34,8 @@ std::uint32_t crcJoin(std::uint32_t first, std::uint32_t second,
 
 // ---- Scratch space.
 
-/// A sector's data in Scratch::imageData.
+/// A sector's data in Scratch::trackData, or a track's content in
+/// Scratch::content.
 struct Piece {
   std::int64_t at = 0;
   std::int32_t length = 0;
@@ -47,12 +48,14 @@ struct Scratch {
   static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
-  std::vector<std::uint8_t> run;  // a file's run of sectors
-  // The sector data of one image's summaries, each summary's in one piece:
-  // within kDataBudget, as the summaries' own budget keeps it.
-  std::vector<std::uint8_t> imageData;
-  std::vector<Piece> pieces;         // a track's sectors, in record order
-  std::vector<std::uint64_t> order;  // a track's records, sorted by ID
+  std::vector<std::uint8_t> run;        // a file's run of sectors
+  std::vector<std::uint8_t> trackData;  // the data of one track's records
+  // The content of one image's summaries, each one's sectors in logical
+  // order in one piece, within kContentBudget.
+  std::vector<std::uint8_t> content;
+  std::vector<Piece> pieces;          // a track's sectors, in record order
+  std::vector<std::uint8_t> repeats;  // whether each repeats an earlier ID
+  std::vector<std::int32_t> order;    // a track's records in logical order
   // An open-addressed set of sector IDs, twice as many slots as a walk has
   // records; a slot belongs to the set whose generation it carries.
   std::vector<std::uint64_t> ids;
@@ -98,11 +101,13 @@ struct TrackSummary {
   std::vector<PairTally> pairs;
   std::uint32_t crc32 = 0;
   std::int64_t dataBytes = 0;
-  // Its sectors in logical order, as pieces of Scratch::imageData: by R,
-  // then C, H and N, each ID once. sectorBytes is their common length, or
-  // -1 when two differ: the first two lengths are sizes[0] and sizes[1].
-  std::vector<Piece> logical;
-  std::int64_t logicalBytes = 0;
+  // Its sectors in logical order: by R, in record order where R repeats,
+  // each ID once. `content` locates them in Scratch::content, unless they
+  // did not fit (contentKept false). sectorBytes is their common length,
+  // or -1 when two differ: the first two lengths are sizes[0] and sizes[1].
+  Piece content;
+  bool contentKept = false;
+  std::int64_t contentBytes = 0;
   std::int32_t sectors = 0;
   std::int32_t sectorBytes = 0;
   std::int32_t sizes[2] = {0, 0};
@@ -126,10 +131,8 @@ class TrackSummaries {
   void startImage(std::int64_t imageBytes);
   /// Track `track`'s summary; its room ends at file position `roomEnd`.
   const TrackSummary& get(std::int32_t track, std::int64_t roomEnd);
-  /// The sector data of this image's summaries, which their pieces locate.
-  const std::vector<std::uint8_t>& imageData() const {
-    return scratch_.imageData;
-  }
+  /// The content of this image's summaries, which their pieces locate.
+  const std::vector<std::uint8_t>& content() const { return scratch_.content; }
 
  private:
   void summarise(std::int32_t track, std::int64_t roomEnd, TrackSummary& s);
@@ -146,15 +149,16 @@ class TrackSummaries {
   std::int64_t bytesLeft_ = 0;
 };
 
-// ---- Content checksums (content.cpp).
+// ---- Content checksums (checksums.cpp, content.cpp).
 
 /// The content checksums of the summarised tracks `inOrder` (table order),
-/// their pieces in `imageData`: false, with nothing set, when they would
-/// visit more than kRecordBudget sectors or kDataBudget bytes, which only
-/// tracks sharing their records can make them do.
-bool contentChecksum(const std::vector<const TrackSummary*>& inOrder,
-                     const std::vector<std::uint8_t>& imageData,
-                     ContentChecksum& out);
+/// their pieces in `content`: "" when done; otherwise, with nothing set, the
+/// sentence
+/// that says why not, when they come to more than kContentBudget bytes or
+/// kRecordBudget sectors.
+std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
+                            const std::vector<std::uint8_t>& content,
+                            ContentChecksum& out);
 
 /// Whether the content is regular (the same number and size of sectors on
 /// every track, no repeated or foreign IDs, no tracks missing or shared)

@@ -5,6 +5,8 @@
 #include <gcrypt.h>
 #include <zlib.h>
 
+#include <string>
+
 #include "info/analysis_parts.h"
 
 namespace info {
@@ -59,15 +61,23 @@ std::string hexDigest(gcry_md_hd_t digests, int algorithm) {
 
 }  // namespace
 
-bool contentChecksum(const std::vector<const TrackSummary*>& inOrder,
-                     const std::vector<std::uint8_t>& imageData,
-                     ContentChecksum& out) {
+std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
+                            const std::vector<std::uint8_t>& content,
+                            ContentChecksum& out) {
   std::int64_t sectors = 0, bytes = 0;
+  bool kept = true;
   for (const TrackSummary* s : inOrder) {
     sectors += s->sectors;
-    bytes += s->logicalBytes;
+    bytes += s->contentBytes;
+    kept = kept && s->contentKept;
   }
-  if (sectors > kRecordBudget || bytes > kDataBudget) return false;
+  if (bytes > kContentBudget || sectors > kRecordBudget || !kept) {
+    return "its sectors in logical order come to " + std::to_string(bytes) +
+           " bytes and " + std::to_string(sectors) +
+           " sectors; the content checksums cover at most " +
+           std::to_string(kContentBudget) + " bytes and " +
+           std::to_string(kRecordBudget) + " sectors";
+  }
   // A system that forbids one of them (MD5 in FIPS mode) still gets the
   // others.
   gcry_md_hd_t digests = nullptr;
@@ -78,12 +88,10 @@ bool contentChecksum(const std::vector<const TrackSummary*>& inOrder,
   }
   std::uint32_t crc = crcStart();
   for (const TrackSummary* s : inOrder) {
-    for (const Piece& piece : s->logical) {
-      const std::uint8_t* data = imageData.data() + piece.at;
-      crc = crcAdd(crc, data, piece.length);
-      if (digests != nullptr && piece.length > 0) {
-        gcry_md_write(digests, data, static_cast<std::size_t>(piece.length));
-      }
+    const std::uint8_t* data = content.data() + s->content.at;
+    crc = crcAdd(crc, data, s->content.length);
+    if (digests != nullptr && s->content.length > 0) {
+      gcry_md_write(digests, data, static_cast<std::size_t>(s->content.length));
     }
   }
   out.crc32 = crc;
@@ -92,7 +100,7 @@ bool contentChecksum(const std::vector<const TrackSummary*>& inOrder,
   out.bytes = bytes;
   out.sectors = static_cast<std::int32_t>(sectors);
   if (digests != nullptr) gcry_md_close(digests);
-  return true;
+  return "";
 }
 
 }  // namespace parts

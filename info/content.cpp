@@ -113,7 +113,7 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
           "sector-counts-differ", t,
           tracksText(firstAt) + " holds " + std::to_string(first->sectors) +
               (first->sectors == 1 ? " sector, " : " sectors, ") +
-              tracksText(t) + " " + std::to_string(s->sectors)});
+              tracksText(t) + " holds " + std::to_string(s->sectors)});
     }
     if (sizesDiffer || s->sectors == 0) continue;
     if (s->sectorBytes < 0) {
@@ -130,7 +130,7 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
       why.push_back(NotRegular{"sector-sizes-differ", t,
                                tracksText(sized) + "'s sectors hold " +
                                    std::to_string(g.sectorBytes) + " bytes, " +
-                                   tracksText(t) + "'s " +
+                                   tracksText(t) + "'s hold " +
                                    std::to_string(s->sectorBytes)});
     }
   }

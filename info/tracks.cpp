@@ -25,9 +25,10 @@ std::uint32_t idKey(const RecordInfo& record) {
 }
 
 // Records that repeat an earlier record's ID, in one pass over a set of the
-// IDs seen.
+// IDs seen; `repeats` marks each of them.
 void findDuplicates(const RecordInfo* records, std::int32_t listed,
-                    Scratch& scratch, Tally& duplicates) {
+                    Scratch& scratch, Tally& duplicates,
+                    std::vector<std::uint8_t>& repeats) {
   std::vector<std::uint64_t>& slots = scratch.ids;
   const std::size_t mask = slots.size() - 1;
   if (++scratch.generation == 0) {
@@ -35,6 +36,7 @@ void findDuplicates(const RecordInfo* records, std::int32_t listed,
     scratch.generation = 1;
   }
   const std::uint64_t mark = std::uint64_t{scratch.generation} << 32;
+  repeats.assign(static_cast<std::size_t>(listed), 0);
   for (std::int32_t i = 0; i < listed; ++i) {
     const std::uint32_t key = idKey(records[i]);
     std::size_t at = (key * 0x9e3779b1u) & mask;
@@ -44,6 +46,7 @@ void findDuplicates(const RecordInfo* records, std::int32_t listed,
     }
     if (slots[at] >> 32 == scratch.generation) {
       duplicates.add(i, records[i]);
+      repeats[static_cast<std::size_t>(i)] = 1;
     } else {
       slots[at] = mark | key;
     }
@@ -150,64 +153,62 @@ std::int32_t laidOutInListing(const RecordInfo* records, std::int32_t listed,
   return next + d88::kRecordHeaderSize > roomEnd ? listed : -1;
 }
 
-// Room for `size` bytes of sector data, grown so that it is made once for
-// an ordinary image and never beyond the budget, which bounds what the
-// summaries read.
-void reserve(std::vector<std::uint8_t>& data, std::size_t size) {
-  if (size <= data.capacity()) return;
-  const auto budget = static_cast<std::size_t>(kDataBudget);
-  data.reserve(std::max(size, std::min(budget, 2 * data.capacity())));
-}
-
-// The track's sectors in logical order: by R, then C, H and N, and in
-// record order where whole IDs repeat, so that of a repeated ID the first
-// is taken, as the reader reads it.
+// The track's sectors in logical order: by R, in record order where R
+// repeats, and without the records that repeat a whole ID, so that of a
+// repeated ID the first is taken, as the reader reads it. R is a byte, so
+// a count of each value places every record. They go to the image's
+// content while it has room.
 void logicalOrder(const RecordInfo* records, std::int32_t listed,
-                  const std::vector<Piece>& pieces,
-                  std::vector<std::uint64_t>& order, TrackSummary& s) {
-  order.clear();
+                  Scratch& scratch, TrackSummary& s) {
+  const std::vector<std::uint8_t>& repeats = scratch.repeats;
+  std::int32_t starts[257] = {};
   for (std::int32_t i = 0; i < listed; ++i) {
-    const RecordInfo& id = records[i];
-    const std::uint32_t key = static_cast<std::uint32_t>(id.r) << 24 |
-                              static_cast<std::uint32_t>(id.c) << 16 |
-                              static_cast<std::uint32_t>(id.h) << 8 | id.n;
-    order.push_back(std::uint64_t{key} << 32 | static_cast<std::uint32_t>(i));
+    if (repeats[static_cast<std::size_t>(i)] == 0) ++starts[records[i].r + 1];
   }
-  // A track laid out in order, as most are, needs no sorting.
-  if (!std::is_sorted(order.begin(), order.end())) {
-    std::sort(order.begin(), order.end());
+  for (std::size_t r = 1; r < 257; ++r) starts[r] += starts[r - 1];
+  s.sectors = starts[256];
+  std::vector<std::int32_t>& order = scratch.order;
+  order.resize(static_cast<std::size_t>(s.sectors));
+  for (std::int32_t i = 0; i < listed; ++i) {
+    if (repeats[static_cast<std::size_t>(i)] == 0) {
+      order[static_cast<std::size_t>(starts[records[i].r]++)] = i;
+    }
   }
-  s.logical.clear();
-  std::uint64_t lastKey = 0;
+  std::int64_t bytes = 0;
   for (std::size_t k = 0; k < order.size(); ++k) {
-    const std::uint64_t key = order[k] >> 32;
-    if (k > 0 && key == lastKey) continue;
-    lastKey = key;
-    const Piece& piece = pieces[static_cast<std::uint32_t>(order[k])];
-    if (s.logical.empty()) {
+    const Piece& piece = scratch.pieces[static_cast<std::size_t>(order[k])];
+    if (k == 0) {
       s.sectorBytes = piece.length;
       s.sizes[0] = piece.length;
     } else if (s.sectorBytes >= 0 && piece.length != s.sectorBytes) {
       s.sectorBytes = -1;
       s.sizes[1] = piece.length;
     }
-    s.logical.push_back(piece);
-    s.logicalBytes += piece.length;
+    bytes += piece.length;
   }
-  s.sectors = static_cast<std::int32_t>(s.logical.size());
+  s.contentBytes = bytes;
+  std::vector<std::uint8_t>& content = scratch.content;
+  const auto kept = static_cast<std::int64_t>(content.size());
+  if (bytes > kContentBudget - kept) return;
+  s.contentKept = true;
+  s.content = {kept, static_cast<std::int32_t>(bytes)};
+  for (const std::int32_t i : order) {
+    const Piece& piece = scratch.pieces[static_cast<std::size_t>(i)];
+    const std::uint8_t* data = scratch.trackData.data() + piece.at;
+    content.insert(content.end(), data, data + piece.length);
+  }
 }
 
 }  // namespace
 
 Scratch& scratch() {
-  thread_local Scratch space{std::vector<RecordInfo>(kMaxRecords),
-                             std::vector<RecordInfo>(kMaxRecords),
-                             {},
-                             {},
-                             {},
-                             {},
-                             std::vector<std::uint64_t>(2 * kMaxRecords),
-                             0};
+  thread_local Scratch space = [] {
+    Scratch made;
+    made.records.resize(kMaxRecords);
+    made.laidOut.resize(kMaxRecords);
+    made.ids.resize(2 * kMaxRecords);
+    return made;
+  }();
   return space;
 }
 
@@ -236,9 +237,10 @@ TrackSummaries::TrackSummaries(d88::D88Reader& reader, bool listSectors)
 
 void TrackSummaries::startImage(std::int64_t imageBytes) {
   summaries_.clear();
-  scratch_.imageData.clear();
-  reserve(scratch_.imageData,
-          static_cast<std::size_t>(std::min(imageBytes, kDataBudget)));
+  // Made once for an ordinary image.
+  scratch_.content.clear();
+  scratch_.content.reserve(
+      static_cast<std::size_t>(std::min(imageBytes, kContentBudget)));
   recordsLeft_ = kRecordBudget;
   bytesLeft_ = kDataBudget;
 }
@@ -294,10 +296,13 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     return;
   }
   s.crc32 = crcStart();
-  std::vector<std::uint8_t>& data = scratch_.imageData;
-  const std::int64_t first = static_cast<std::int64_t>(data.size());
+  // Room for every record's data at once; a record that the file cuts short
+  // leaves the rest of its room unused.
+  std::vector<std::uint8_t>& data = scratch_.trackData;
+  data.resize(static_cast<std::size_t>(bytes));
+  std::size_t next = 0;
   std::vector<Piece>& pieces = scratch_.pieces;
-  pieces.assign(static_cast<std::size_t>(s.listed), Piece{});
+  pieces.resize(static_cast<std::size_t>(s.listed));
   for (std::int32_t i = 0; i < s.listed; ++i) {
     const RecordInfo& record = records[i];
     s.end = record.position + d88::kRecordHeaderSize + record.dataLength;
@@ -309,23 +314,21 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     if (record.deleted != 0) s.deleted.add(i, record);
     if (record.density == 0x40) s.singleDensity.add(i, record);
     Piece& piece = pieces[static_cast<std::size_t>(i)];
-    piece.at = static_cast<std::int64_t>(data.size());
-    if (record.dataLength > 0) {
-      reserve(data, data.size() + static_cast<std::size_t>(record.dataLength));
-      data.resize(data.size() + static_cast<std::size_t>(record.dataLength));
-      piece.length = reader_.readRecordData(record, data.data() + piece.at,
-                                            record.dataLength);
-      data.resize(static_cast<std::size_t>(piece.at + piece.length));
-      s.crc32 = crcAdd(s.crc32, data.data() + piece.at, piece.length);
-    }
+    piece.at = static_cast<std::int64_t>(next);
+    piece.length = record.dataLength > 0
+                       ? reader_.readRecordData(record, data.data() + next,
+                                                record.dataLength)
+                       : 0;
+    s.crc32 = crcAdd(s.crc32, data.data() + next, piece.length);
+    s.dataBytes += piece.length;
+    next += static_cast<std::size_t>(record.dataLength);
   }
-  s.dataBytes = static_cast<std::int64_t>(data.size()) - first;
   bytesLeft_ -= bytes;
-  findDuplicates(records, s.listed, scratch_, s.duplicates);
+  findDuplicates(records, s.listed, scratch_, s.duplicates, scratch_.repeats);
   tallyStatuses(records, s.listed, s);
   tallyPairs(records, s.listed, s);
   if (listSectors_) rangeIds(records, s.listed, s);
-  logicalOrder(records, s.listed, pieces, scratch_.order, s);
+  logicalOrder(records, s.listed, scratch_, s);
 }
 
 }  // namespace parts

@@ -213,7 +213,7 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        {{{"id", "id-off-track"}, {"track", 5}, {"text", nullptr}},
         {{"id", "sector-counts-differ"},
          {"track", 5},
-         {"text", "track 0 holds 8 sectors, track 5 9"}}},
+         {"text", "track 0 holds 8 sectors, track 5 holds 9"}}},
        false},
       {"a sector more",
        [](D88Builder& b, int t) {
@@ -221,7 +221,7 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        },
        {{{"id", "sector-counts-differ"},
          {"track", 1},
-         {"text", "track 0 holds 9 sectors, track 1 8"}}},
+         {"text", "track 0 holds 9 sectors, track 1 holds 8"}}},
        false},
       {"a short sector",
        [](D88Builder& b, int t) {
@@ -229,7 +229,7 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        },
        {{{"id", "sector-counts-differ"},
          {"track", 2},
-         {"text", "track 0 holds 8 sectors, track 2 9"}},
+         {"text", "track 0 holds 8 sectors, track 2 holds 9"}},
         {{"id", "sector-sizes-differ"},
          {"track", 2},
          {"text", "track 2 holds sectors of 256 and 128 bytes"}}},
@@ -258,18 +258,22 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
   }
 }
 
-TEST_F(ContentTest, TracksThatDoNotMakeCylindersAndSides) {
+TEST_F(ContentTest, TracksThatDoNotMakeARawImage) {
+  // Tracks of 8 sectors of 256 bytes, but those of `halfTrack` 128.
   const auto disk = [](std::vector<int> tracks,
-                       std::function<void(D88Builder&)> more = nullptr) {
+                       std::function<void(D88Builder&)> more = nullptr,
+                       int halfTrack = -1) {
     D88Builder b;
     b.image("CONTENT");
     for (int t : tracks) {
       b.track(t);
+      const bool half = t == halfTrack;
       for (int r = 1; r <= 8; ++r) {
         b.sector(
             {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
-             static_cast<std::uint8_t>(r), 1},
-            d88test::sectorData(t, r));
+             static_cast<std::uint8_t>(r),
+             static_cast<std::uint8_t>(half ? 0 : 1)},
+            d88test::sectorData(t, r, half ? 128 : 256));
       }
     }
     if (more) more(b);
@@ -299,6 +303,9 @@ TEST_F(ContentTest, TracksThatDoNotMakeCylindersAndSides) {
            [](D88Builder& b) { b.trackOffset(3, 0x2b0 + 2 * 8 * (16 + 256)); }),
        "not regular, unlike a raw sector image: tracks-overlap (track 3), "
        "id-off-track (track 3)"},
+      {"a track of smaller sectors", disk({0, 1, 2, 3}, nullptr, 2),
+       "not regular, unlike a raw sector image: sector-sizes-differ (track "
+       "0's sectors hold 256 bytes, track 2's hold 128)"},
       {"one cylinder, one side", disk({0}),
        "regular, 1 x 1 x 8 x 256 (cylinders x heads x sectors x bytes), as a "
        "raw sector image holds it"},

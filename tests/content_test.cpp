@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "d88/byte_order.h"
+#include "d88/d88_reader.h"
 #include "info/views.h"
 #include "tests/d88_builder.h"
 #include "tests/temp_files.h"
@@ -192,40 +194,64 @@ TEST_F(ContentTest, KnownAnswers) {
 }
 
 TEST_F(ContentTest, IrregularDisksSayWhy) {
-  const Bytes raw = rawImage(Disk{});
-  // Each case builds the regular disk with one change at track `at`.
+  // The raw image of the regular disk with `extra` after the sector of
+  // track `track` whose R is `afterR` (before it when negative): where a
+  // sector taken in logical order stands.
+  const auto rawWith = [](int track, int afterR, const Bytes& extra) {
+    Bytes raw;
+    for (int t = 0; t < 8; ++t) {
+      for (int r = 1; r <= 8; ++r) {
+        const Bytes data = d88test::sectorData(t, r);
+        if (t == track && r == -afterR) {
+          raw.insert(raw.end(), extra.begin(), extra.end());
+        }
+        raw.insert(raw.end(), data.begin(), data.end());
+        if (t == track && r == afterR) {
+          raw.insert(raw.end(), extra.begin(), extra.end());
+        }
+      }
+    }
+    return raw;
+  };
+  // Each case builds the regular disk with a change before and after the
+  // records of each track.
   struct Case {
     const char* name;
-    std::function<void(D88Builder&, int track)> change;  // after the track
-    std::vector<json> why;                               // not_regular
-    bool sameContent;  // the content is still the raw image's
+    std::function<void(D88Builder&, int track, bool before)> change;
+    std::vector<json> why;  // not_regular
+    Bytes content;          // the sectors in logical order
   } cases[] = {
       {"a repeated ID, the first of them read",
-       [](D88Builder& b, int t) {
-         if (t == 3) b.sector({1, 1, 2, 1}, d88test::sectorData(9, 9));
+       [](D88Builder& b, int t, bool before) {
+         if (t == 3 && !before)
+           b.sector({1, 1, 2, 1}, d88test::sectorData(9, 9));
        },
        {{{"id", "duplicate-id"}, {"track", 3}, {"text", nullptr}}},
-       true},
+       rawWith(-1, 0, {})},
+      // Its R is that of a sector of the track, which it comes before.
       {"an ID off its track",
-       [](D88Builder& b, int t) {
-         if (t == 5) b.sector({9, 0, 9, 1}, d88test::sectorData(9, 9));
+       [](D88Builder& b, int t, bool before) {
+         if (t == 5 && before)
+           b.sector({9, 0, 3, 1}, d88test::sectorData(9, 9));
        },
        {{{"id", "id-off-track"}, {"track", 5}, {"text", nullptr}},
         {{"id", "sector-counts-differ"},
          {"track", 5},
          {"text", "track 0 holds 8 sectors, track 5 holds 9"}}},
-       false},
+       rawWith(5, -3, d88test::sectorData(9, 9))},
       {"a sector more",
-       [](D88Builder& b, int t) {
-         if (t == 0) b.sector({0, 0, 9, 1}, d88test::sectorData(0, 9));
+       [](D88Builder& b, int t, bool before) {
+         if (t == 0 && !before)
+           b.sector({0, 0, 9, 1}, d88test::sectorData(0, 9));
        },
        {{{"id", "sector-counts-differ"},
          {"track", 1},
          {"text", "track 0 holds 9 sectors, track 1 holds 8"}}},
-       false},
+       rawWith(0, 8, d88test::sectorData(0, 9))},
       {"a short sector",
-       [](D88Builder& b, int t) {
-         if (t == 2) b.sector({1, 0, 9, 0}, d88test::sectorData(2, 9, 128));
+       [](D88Builder& b, int t, bool before) {
+         if (t == 2 && !before)
+           b.sector({1, 0, 9, 0}, d88test::sectorData(2, 9, 128));
        },
        {{{"id", "sector-counts-differ"},
          {"track", 2},
@@ -233,7 +259,7 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
         {{"id", "sector-sizes-differ"},
          {"track", 2},
          {"text", "track 2 holds sectors of 256 and 128 bytes"}}},
-       false},
+       rawWith(2, 8, d88test::sectorData(2, 9, 128))},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -241,20 +267,23 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
     b.image("CONTENT");
     for (int t = 0; t < 8; ++t) {
       b.track(t);
+      k.change(b, t, true);
       for (int r = 1; r <= 8; ++r) {
         b.sector(
             {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
              static_cast<std::uint8_t>(r), 1},
             d88test::sectorData(t, r));
       }
-      k.change(b, t);
+      k.change(b, t, false);
     }
     const json im = reportOn(b.build());
     const json& layout = im["content_layout"];
     EXPECT_EQ(layout["regular"], false);
     EXPECT_EQ(layout["geometry"], nullptr);
     EXPECT_EQ(layout["not_regular"], json(k.why)) << layout.dump();
-    EXPECT_EQ(im["content_checksum"]["crc32"] == crcOf(raw), k.sameContent);
+    EXPECT_EQ(im["content_checksum"]["crc32"], crcOf(k.content));
+    EXPECT_EQ(im["content_checksum"]["sha1"],
+              digestOf(GCRY_MD_SHA1, k.content));
   }
 }
 
@@ -306,6 +335,11 @@ TEST_F(ContentTest, TracksThatDoNotMakeARawImage) {
       {"a track of smaller sectors", disk({0, 1, 2, 3}, nullptr, 2),
        "not regular, unlike a raw sector image: sector-sizes-differ (track "
        "0's sectors hold 256 bytes, track 2's hold 128)"},
+      // The last track holds no records; its size is not another size.
+      {"an empty track", disk({0, 1, 2, 3}, [](D88Builder& b) { b.track(4); }),
+       "not regular, unlike a raw sector image: tracks-missing (track 5 is "
+       "missing, so cylinder 2 has one side only), sector-counts-differ "
+       "(track 0 holds 8 sectors, track 4 holds 0)"},
       {"one cylinder, one side", disk({0}),
        "regular, 1 x 1 x 8 x 256 (cylinders x heads x sectors x bytes), as a "
        "raw sector image holds it"},
@@ -315,6 +349,88 @@ TEST_F(ContentTest, TracksThatDoNotMakeARawImage) {
     const std::string text = textOn(k.file);
     EXPECT_NE(text.find("  layout:  " + k.layout + "\n"), std::string::npos)
         << text;
+  }
+}
+
+TEST_F(ContentTest, ContentBeyondItsBudgetIsNotChecksummed) {
+  // `entries` table entries at one track of two 16 KiB sectors: each
+  // entry's track is that track again in logical order.
+  const auto shared = [](int entries) {
+    D88Builder b;
+    b.image("SHARED").track(0);
+    b.sector({0, 0, 1, 7}, d88test::sectorData(0, 1, 16384));
+    b.sector({0, 0, 2, 7}, d88test::sectorData(0, 2, 16384));
+    Bytes file = b.build();
+    const std::int32_t track0 = d88::readLe32(file.data() + 0x20);
+    for (int t = 1; t < entries; ++t) {
+      d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(t), track0);
+    }
+    return file;
+  };
+  // 80 tracks of 16 sectors of 4 KiB, each track its own.
+  D88Builder b;
+  b.image("LARGE");
+  for (int t = 0; t < 80; ++t) {
+    b.track(t);
+    for (int r = 1; r <= 16; ++r) {
+      b.sector(
+          {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
+           static_cast<std::uint8_t>(r), 5},
+          d88test::sectorData(t, r, 4096));
+    }
+  }
+  const std::string limits =
+      " sectors; the content checksums cover at most 4194304 bytes and "
+      "131072 sectors";
+  struct Case {
+    const char* name;
+    Bytes file;
+    std::string leftOut;  // "": checksummed
+  } cases[] = {
+      {"4 MiB at most", shared(128), ""},
+      {"a track more", shared(129),
+       "its sectors in logical order come to 4227072 bytes and 258" + limits},
+      {"5 MiB of tracks of their own", b.build(),
+       "its sectors in logical order come to 5242880 bytes and 1280" + limits},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const json im = reportOn(k.file);
+    if (k.leftOut.empty()) {
+      EXPECT_EQ(im["content_left_out"], nullptr);
+      EXPECT_EQ(im["content_checksum"]["bytes"], 4194304);
+      continue;
+    }
+    EXPECT_EQ(im["content_checksum"], nullptr);
+    EXPECT_EQ(im["content_left_out"], k.leftOut);
+    EXPECT_NE(
+        textOn(k.file).find("  content: not checksummed: " + k.leftOut + "\n"),
+        std::string::npos);
+  }
+  EXPECT_EQ(reportOn(shared(129))["record_checksum"]["bytes"], 129 * 32768);
+}
+
+TEST_F(ContentTest, EveryImageHasItsOwnBudget) {
+  // Four images of 1.3 MB each: more than the budget together.
+  D88Builder b;
+  for (int image = 0; image < 4; ++image) {
+    b.image("IMAGE");
+    for (int t = 0; t < 80; ++t) {
+      b.track(t);
+      for (int r = 1; r <= 16; ++r) {
+        b.sector(
+            {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
+             static_cast<std::uint8_t>(r), 3},
+            d88test::sectorData(t + image, r, 1024));
+      }
+    }
+  }
+  const std::string path = dir.write("disk.d88", b.build());
+  const json report = json::parse(info::jsonReport(path, false));
+  ASSERT_EQ(report["images"].size(), 4u);
+  for (const json& im : report["images"]) {
+    EXPECT_EQ(im["content_checksum"]["bytes"], 80 * 16 * 1024);
+    EXPECT_EQ(im["content_layout"]["regular"], true);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,8 +49,10 @@ struct Scratch {
   static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
-  std::vector<std::uint8_t> run;        // a file's run of sectors
-  std::vector<std::uint8_t> trackData;  // the data of one track's records
+  std::vector<std::uint8_t> run;  // a file's run of sectors
+  // The data of one track's records, not cleared before each use.
+  std::unique_ptr<std::uint8_t[]> trackData;
+  std::size_t trackRoom = 0;
   // The content of one image's summaries, each one's sectors in logical
   // order in one piece, within kContentBudget.
   std::vector<std::uint8_t> content;

@@ -194,7 +194,7 @@ void logicalOrder(const RecordInfo* records, std::int32_t listed,
   s.content = {kept, static_cast<std::int32_t>(bytes)};
   for (const std::int32_t i : order) {
     const Piece& piece = scratch.pieces[static_cast<std::size_t>(i)];
-    const std::uint8_t* data = scratch.trackData.data() + piece.at;
+    const std::uint8_t* data = scratch.trackData.get() + piece.at;
     content.insert(content.end(), data, data + piece.length);
   }
 }
@@ -298,8 +298,11 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
   s.crc32 = crcStart();
   // Room for every record's data at once; a record that the file cuts short
   // leaves the rest of its room unused.
-  std::vector<std::uint8_t>& data = scratch_.trackData;
-  data.resize(static_cast<std::size_t>(bytes));
+  if (scratch_.trackRoom < static_cast<std::size_t>(bytes)) {
+    scratch_.trackRoom = static_cast<std::size_t>(bytes);
+    scratch_.trackData.reset(new std::uint8_t[scratch_.trackRoom]);
+  }
+  std::uint8_t* const data = scratch_.trackData.get();
   std::size_t next = 0;
   std::vector<Piece>& pieces = scratch_.pieces;
   pieces.resize(static_cast<std::size_t>(s.listed));
@@ -315,11 +318,11 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
     if (record.density == 0x40) s.singleDensity.add(i, record);
     Piece& piece = pieces[static_cast<std::size_t>(i)];
     piece.at = static_cast<std::int64_t>(next);
-    piece.length = record.dataLength > 0
-                       ? reader_.readRecordData(record, data.data() + next,
-                                                record.dataLength)
-                       : 0;
-    s.crc32 = crcAdd(s.crc32, data.data() + next, piece.length);
+    piece.length =
+        record.dataLength > 0
+            ? reader_.readRecordData(record, data + next, record.dataLength)
+            : 0;
+    s.crc32 = crcAdd(s.crc32, data + next, piece.length);
     s.dataBytes += piece.length;
     next += static_cast<std::size_t>(record.dataLength);
   }

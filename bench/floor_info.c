@@ -6,14 +6,16 @@
  * sectors in logical order, each track's by R. It walks records as the
  * reader lists them: a track ends after the record whose index is its count
  * less one, or where the file or the 65,536th record does. Repeated IDs,
- * which ordinary disks do not have, are not looked for. */
+ * which ordinary disks do not have, are not looked for. With --no-md5 first
+ * it leaves out the MD5, as d88info's text does. */
 #include <fcntl.h>
+#include <gcrypt.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <gcrypt.h>
 #include <zlib.h>
 
 static uint32_t le16(const unsigned char* p) {
@@ -37,6 +39,8 @@ static void hex(char* out, const unsigned char* digest, unsigned size) {
   for (i = 0; i < size; ++i) sprintf(out + 2 * i, "%02x", digest[i]);
 }
 
+static int withMd5 = 1;
+
 static void images(const char* path, const unsigned char* file, int64_t size) {
   int64_t base = 0;
   int image;
@@ -49,8 +53,8 @@ static void images(const char* path, const unsigned char* file, int64_t size) {
     uLong content = crc32(0L, Z_NULL, 0);
     int64_t bytes = 0;
     int track;
-    if (gcry_md_open(&digests, GCRY_MD_MD5, 0) != 0) exit(1);
-    gcry_md_enable(digests, GCRY_MD_SHA1);
+    if (gcry_md_open(&digests, GCRY_MD_SHA1, 0) != 0) exit(1);
+    if (withMd5) gcry_md_enable(digests, GCRY_MD_MD5);
     for (track = 0; track < 164; ++track) {
       const int32_t offset = le32(header + 0x20 + 4 * track);
       int64_t at = base + offset;
@@ -81,11 +85,12 @@ static void images(const char* path, const unsigned char* file, int64_t size) {
         gcry_md_write(digests, sorted[i].data, sorted[i].length);
       }
     }
-    hex(md5, gcry_md_read(digests, GCRY_MD_MD5), 16);
+    md5[0] = '\0';
+    if (withMd5) hex(md5, gcry_md_read(digests, GCRY_MD_MD5), 16);
     hex(sha1, gcry_md_read(digests, GCRY_MD_SHA1), 20);
     gcry_md_close(digests);
-    printf("%s: image %d crc32 %08lx (%lld bytes), content %08lx %s %s\n",
-           path, image, crc, (long long)bytes, content, md5, sha1);
+    printf("%s: image %d crc32 %08lx (%lld bytes), content %08lx %s %s\n", path,
+           image, crc, (long long)bytes, content, md5, sha1);
     base += diskSize;
   }
 }
@@ -96,6 +101,11 @@ int main(int argc, char** argv) {
   if (gcry_check_version(GCRYPT_VERSION) == NULL) return 1;
   gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
   gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+  if (argc > 1 && strcmp(argv[1], "--no-md5") == 0) {
+    withMd5 = 0;
+    --argc;
+    ++argv;
+  }
   for (arg = 1; arg < argc; ++arg) {
     struct stat st;
     unsigned char* file;

@@ -6,10 +6,11 @@
 //               d88info over 1,000 one-image files (full 2D disks: a data
 //               disk, a program disk or neither, in turn), in one run
 //   FloorInfo   bench/floor_info.c over the same files: one read of each
-//               file and the CRC-32 of its sector data, the least any
+//               file and the checksums of its sector data, the least any
 //               inspector does
-//   InfoPaired  the floor, d88info and d88info --json in turn within each
-//               iteration: their ratios to the floor
+//   InfoPaired  the floors and d88info, as text and --json, in turn within
+//               each iteration: their ratios to the floor of the same
+//               checksums (the text leaves out the MD5)
 //   InfoHostile/NAME/MODE
 //               d88info on each hostile layout of tests/hostile_images.h,
 //               as text, --json and --sectors
@@ -148,16 +149,20 @@ void FloorInfo(benchmark::State& state) {
   overCollection(state, FLOOR_INFO_PATH, nullptr);
 }
 
-// The floor, d88info and d88info --json in turn within each iteration, so
-// that a change in the machine's load falls on all three alike: the ratios
-// to the floor are the figures to hold against the targets (1.5x, 2x).
+// The floors, d88info and d88info --json in turn within each iteration, so
+// that a change in the machine's load falls on all alike: the ratios to the
+// floor of the same checksums are the figures to hold against the targets
+// (1.5x, 2x).
 void InfoPaired(benchmark::State& state) {
   const Collection& c = collection();
   const std::vector<std::vector<std::string>> runs = {
-      {FLOOR_INFO_PATH}, {D88INFO_PATH}, {D88INFO_PATH, "--json"}};
-  double seconds[3] = {0, 0, 0};
+      {FLOOR_INFO_PATH, "--no-md5"},
+      {D88INFO_PATH},
+      {FLOOR_INFO_PATH},
+      {D88INFO_PATH, "--json"}};
+  double seconds[4] = {0, 0, 0, 0};
   for (auto _ : state) {
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < runs.size(); ++i) {
       std::vector<std::string> argv = runs[i];
       argv.insert(argv.end(), c.paths.begin(), c.paths.end());
       const auto start = std::chrono::steady_clock::now();
@@ -170,10 +175,11 @@ void InfoPaired(benchmark::State& state) {
                         .count();
     }
   }
+  const double files = static_cast<double>(state.iterations()) * kFiles;
   state.counters["text_x_floor"] = seconds[1] / seconds[0];
-  state.counters["json_x_floor"] = seconds[2] / seconds[0];
-  state.counters["floor_per_file_us"] =
-      seconds[0] * 1e6 / static_cast<double>(state.iterations()) / kFiles;
+  state.counters["json_x_floor"] = seconds[3] / seconds[2];
+  state.counters["text_floor_per_file_us"] = seconds[0] * 1e6 / files;
+  state.counters["floor_per_file_us"] = seconds[2] * 1e6 / files;
 }
 
 BENCHMARK(InfoPaired)->Unit(benchmark::kMillisecond)->UseRealTime();

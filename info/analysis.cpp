@@ -95,10 +95,11 @@ bool validUtf8(const std::string& text) {
 
 class Analyser {
  public:
-  Analyser(D88Reader& reader, bool listSectors)
+  Analyser(D88Reader& reader, Depth depth)
       : reader_(reader),
-        listSectors_(listSectors),
-        summaries_(reader, listSectors) {}
+        listSectors_(depth.listSectors),
+        contentMd5_(depth.contentMd5),
+        summaries_(reader, depth.listSectors) {}
 
   Image image(std::int32_t index);
 
@@ -112,6 +113,7 @@ class Analyser {
 
   D88Reader& reader_;
   bool listSectors_;
+  bool contentMd5_;
   parts::TrackSummaries summaries_;
 };
 
@@ -237,8 +239,8 @@ void Analyser::summarise(Image& im) {
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
   ContentChecksum content;
-  im.contentLeftOut =
-      parts::contentChecksum(summarised, summaries_.content(), content);
+  im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
+                                             contentMd5_, content);
   if (im.contentLeftOut.empty()) im.content = content;
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
@@ -268,7 +270,7 @@ Image Analyser::image(std::int32_t index) {
 
 }  // namespace
 
-FileReport analyse(const std::string& path, bool listSectors) {
+FileReport analyse(const std::string& path, Depth depth) {
   FileReport report;
   report.path = path;
   report.shownPath = showPath(path);
@@ -280,7 +282,7 @@ FileReport analyse(const std::string& path, bool listSectors) {
   }
   report.opened = true;
   report.size = reader.fileSize();
-  Analyser analyser(reader, listSectors);
+  Analyser analyser(reader, depth);
   for (std::int32_t i = 0; i < reader.imageCount(); ++i) {
     report.images.push_back(analyser.image(i));
   }

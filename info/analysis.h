@@ -115,7 +115,7 @@ struct TrackIds {
 /// repeats is taken once, at its first record, which the reader reads.
 struct ContentChecksum {
   std::uint32_t crc32 = 0;
-  std::string md5, sha1;  // hex; "" where the system's library refuses one
+  std::string md5, sha1;  // hex; "" where not asked for or refused
   std::int64_t bytes = 0;
   std::int32_t sectors = 0;
 };
@@ -177,8 +177,16 @@ struct FileReport {
   int ioError = 0;  // the first read error, 0 when none
 };
 
+/// What an analysis works out beyond what every view shows: the sector IDs
+/// of every track (--sectors), and the content's MD5, which only JSON shows
+/// and which costs more than the rest of a disk's analysis.
+struct Depth {
+  bool listSectors = false;
+  bool contentMd5 = true;
+};
+
 /// Reads the file at `path` through the extractor's reader and recognition.
-FileReport analyse(const std::string& path, bool listSectors);
+FileReport analyse(const std::string& path, Depth depth);
 
 }  // namespace info
 

@@ -155,12 +155,11 @@ class TrackSummaries {
 // ---- Content checksums (checksums.cpp, content.cpp).
 
 /// The content checksums of the summarised tracks `inOrder` (table order),
-/// their pieces in `content`: "" when done; otherwise, with nothing set, the
-/// sentence
-/// that says why not, when they come to more than kContentBudget bytes or
-/// kRecordBudget sectors.
+/// their pieces in `content`, the MD5 only when `md5`: "" when done; otherwise,
+/// with nothing set, the sentence that says why not, when they come to more
+/// than kContentBudget bytes or kRecordBudget sectors.
 std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
-                            const std::vector<std::uint8_t>& content,
+                            const std::vector<std::uint8_t>& content, bool md5,
                             ContentChecksum& out);
 
 /// Whether the content is regular (the same number and size of sectors on

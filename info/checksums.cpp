@@ -62,7 +62,7 @@ std::string hexDigest(gcry_md_hd_t digests, int algorithm) {
 }  // namespace
 
 std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
-                            const std::vector<std::uint8_t>& content,
+                            const std::vector<std::uint8_t>& content, bool md5,
                             ContentChecksum& out) {
   std::int64_t sectors = 0, bytes = 0;
   bool kept = true;
@@ -83,7 +83,7 @@ std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
   gcry_md_hd_t digests = nullptr;
   if (!gcryptReady() || gcry_md_open(&digests, 0, 0) != 0) digests = nullptr;
   if (digests != nullptr) {
-    gcry_md_enable(digests, GCRY_MD_MD5);
+    if (md5) gcry_md_enable(digests, GCRY_MD_MD5);
     gcry_md_enable(digests, GCRY_MD_SHA1);
   }
   std::uint32_t crc = crcStart();

@@ -96,7 +96,8 @@ int infoMain(int argc, char** argv) {
   int status = 0;
   if (json && !jsonLines) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const FileReport report = analyse(paths[i], listSectors);
+    const FileReport report =
+        analyse(paths[i], Depth{listSectors, json || jsonLines});
     const TextSink write = [&out](const std::string& text) { out.write(text); };
     if (jsonLines) {
       jsonLine(report, write);

@@ -289,7 +289,7 @@ std::string jsonLine(const FileReport& report) {
 }
 
 std::string jsonReport(const std::string& path, bool listSectors) {
-  return jsonLine(analyse(path, listSectors));
+  return jsonLine(analyse(path, Depth{listSectors, true}));
 }
 
 }  // namespace info

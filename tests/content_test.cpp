@@ -102,7 +102,8 @@ class ContentTest : public ::testing::Test {
     return json::parse(info::jsonReport(path, false))["images"][0];
   }
   std::string textOn(const Bytes& file) {
-    return info::textView(info::analyse(dir.write("disk.d88", file), false));
+    return info::textView(
+        info::analyse(dir.write("disk.d88", file), info::Depth{false, false}));
   }
 
   d88test::TempDir dir;

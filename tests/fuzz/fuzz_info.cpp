@@ -186,7 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // fuzzer tries both; an input that lists them takes longer to check.
   d88fuzz::ParamSource params(data, size);
   const bool listSectors = (params.byte() & 1) != 0;
-  const info::FileReport report = info::analyse(path, listSectors);
+  const info::FileReport report =
+      info::analyse(path, info::Depth{listSectors, true});
   require(report.opened, "d88info cannot open the input");
   checkText(info::textView(report));
   const std::string part = info::jsonDocumentFile(report, true);

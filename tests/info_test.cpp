@@ -650,6 +650,9 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   EXPECT_EQ(im["tracks"]["usable"], 2);
   EXPECT_EQ(im["tracks"]["summarised"], 2);
   EXPECT_EQ(im["record_checksum"]["bytes"], 8192);
+  // The content's digests, MD5 among them, which only JSON shows.
+  EXPECT_EQ(im["content_checksum"]["md5"].get<std::string>().size(), 32u);
+  EXPECT_EQ(im["content_checksum"]["sha1"].get<std::string>().size(), 40u);
   EXPECT_EQ(im["d88extract"]["disk"], "program");
   EXPECT_EQ(im["d88extract"]["probes"][0]["matched"], true);
   EXPECT_EQ(im["d88extract"]["probes"][1]["probed"], false);

@@ -42,9 +42,9 @@ struct Piece {
   std::int32_t length = 0;
 };
 
-/// Room for one walk of the most records a listing takes, and one sector's
-/// data: made once for each thread, so that a run over many files does not
-/// make and zero it again for each.
+/// Room for one walk of the most records a listing takes, its data, and an
+/// image's content: made once for each thread, so that a run over many
+/// files does not make and zero it again for each.
 struct Scratch {
   static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;

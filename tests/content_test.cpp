@@ -2,9 +2,7 @@
 // d88info's content checksums: the sectors in logical order, whatever order
 // a writer stored them in, equal to those of the raw sector image; and
 // whether the disk is regular enough for a raw image to hold it.
-#include <gcrypt.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <functional>
@@ -15,6 +13,7 @@
 #include "d88/byte_order.h"
 #include "d88/d88_reader.h"
 #include "info/views.h"
+#include "tests/checksums.h"
 #include "tests/d88_builder.h"
 #include "tests/temp_files.h"
 
@@ -25,31 +24,8 @@ using d88test::D88Builder;
 using d88test::Sector;
 using nlohmann::json;
 
-std::string hex(const unsigned char* bytes, std::size_t size) {
-  std::string out;
-  char two[4];
-  for (std::size_t i = 0; i < size; ++i) {
-    std::snprintf(two, sizeof two, "%02x", bytes[i]);
-    out += two;
-  }
-  return out;
-}
-
-std::string crcOf(const Bytes& bytes) {
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(),
-                          static_cast<uInt>(bytes.size()));
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lx", crc);
-  return text;
-}
-
-// The digest of `bytes` as libgcrypt computes it in one call.
-std::string digestOf(int algorithm, const Bytes& bytes) {
-  gcry_check_version(nullptr);
-  std::vector<unsigned char> digest(gcry_md_get_algo_dlen(algorithm));
-  gcry_md_hash_buffer(algorithm, digest.data(), bytes.data(), bytes.size());
-  return hex(digest.data(), digest.size());
-}
+using d88test::crcOf;
+using d88test::digestOf;
 
 // A small regular disk: `cylinders` x `heads` tracks of `sectors` sectors of
 // 256 bytes, each track's records stored in the order `order` gives for it
@@ -93,6 +69,21 @@ Bytes build(const Disk& d, Bytes* recordOrder = nullptr) {
     }
   }
   return b.build();
+}
+
+// Adds track `t` of a regular disk by 2 x C + H: sectors R1 to R`sectors`
+// of `bytes` bytes, their data that of track `t + salt`.
+void addTrack(D88Builder& b, int t, int sectors = 8, int bytes = 256,
+              int salt = 0) {
+  std::uint8_t n = 0;
+  while ((128 << n) < bytes) ++n;
+  b.track(t);
+  for (int r = 1; r <= sectors; ++r) {
+    b.sector(
+        {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
+         static_cast<std::uint8_t>(r), n},
+        d88test::sectorData(t + salt, r, bytes));
+  }
 }
 
 class ContentTest : public ::testing::Test {
@@ -295,17 +286,7 @@ TEST_F(ContentTest, TracksThatDoNotMakeARawImage) {
                        int halfTrack = -1) {
     D88Builder b;
     b.image("CONTENT");
-    for (int t : tracks) {
-      b.track(t);
-      const bool half = t == halfTrack;
-      for (int r = 1; r <= 8; ++r) {
-        b.sector(
-            {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
-             static_cast<std::uint8_t>(r),
-             static_cast<std::uint8_t>(half ? 0 : 1)},
-            d88test::sectorData(t, r, half ? 128 : 256));
-      }
-    }
+    for (int t : tracks) addTrack(b, t, 8, t == halfTrack ? 128 : 256);
     if (more) more(b);
     return b.build();
   };
@@ -371,15 +352,7 @@ TEST_F(ContentTest, ContentBeyondItsBudgetIsNotChecksummed) {
   // 80 tracks of 16 sectors of 4 KiB, each track its own.
   D88Builder b;
   b.image("LARGE");
-  for (int t = 0; t < 80; ++t) {
-    b.track(t);
-    for (int r = 1; r <= 16; ++r) {
-      b.sector(
-          {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
-           static_cast<std::uint8_t>(r), 5},
-          d88test::sectorData(t, r, 4096));
-    }
-  }
+  for (int t = 0; t < 80; ++t) addTrack(b, t, 16, 4096);
   const std::string limits =
       " sectors; the content checksums cover at most 4194304 bytes and "
       "131072 sectors";
@@ -416,15 +389,7 @@ TEST_F(ContentTest, EveryImageHasItsOwnBudget) {
   D88Builder b;
   for (int image = 0; image < 4; ++image) {
     b.image("IMAGE");
-    for (int t = 0; t < 80; ++t) {
-      b.track(t);
-      for (int r = 1; r <= 16; ++r) {
-        b.sector(
-            {static_cast<std::uint8_t>(t / 2), static_cast<std::uint8_t>(t % 2),
-             static_cast<std::uint8_t>(r), 3},
-            d88test::sectorData(t + image, r, 1024));
-      }
-    }
+    for (int t = 0; t < 80; ++t) addTrack(b, t, 16, 1024, image);
   }
   const std::string path = dir.write("disk.d88", b.build());
   const json report = json::parse(info::jsonReport(path, false));

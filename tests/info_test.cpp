@@ -3,9 +3,7 @@
 // and its JSON, line for line and key for key.
 #include "info/info.h"
 
-#include <gcrypt.h>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #ifdef __linux__
 #include <sys/wait.h>
@@ -19,6 +17,7 @@
 #include "d88/version.h"
 #include "info/analysis.h"
 #include "info/views.h"
+#include "tests/checksums.h"
 #include "tests/d88_builder.h"
 #include "tests/hostile_images.h"
 #include "tests/in_process.h"
@@ -36,27 +35,10 @@ using ordered = nlohmann::ordered_json;
 
 using Report = d88test::Captured;
 
-// The CRC-32 of `bytes`, as zlib computes it.
-std::string crcOf(const Bytes& bytes) {
-  const uLong crc = crc32(crc32(0L, Z_NULL, 0), bytes.data(),
-                          static_cast<uInt>(bytes.size()));
-  char text[16];
-  std::snprintf(text, sizeof text, "%08lx", crc);
-  return text;
-}
+using d88test::crcOf;
 
-// The SHA-1 of `bytes`, as libgcrypt computes it.
 std::string sha1Of(const Bytes& bytes) {
-  gcry_check_version(nullptr);
-  unsigned char digest[20];
-  gcry_md_hash_buffer(GCRY_MD_SHA1, digest, bytes.data(), bytes.size());
-  std::string out;
-  char two[4];
-  for (const unsigned char byte : digest) {
-    std::snprintf(two, sizeof two, "%02x", byte);
-    out += two;
-  }
-  return out;
+  return d88test::digestOf(GCRY_MD_SHA1, bytes);
 }
 
 Bytes joined(const std::vector<Bytes>& parts) {

@@ -20,6 +20,7 @@
   const kPlacesFirst = 3;            // places of one finding kind shown at once
   const kPlacesShown = 1000;         // places of one finding kind listed at all
   const kTextProbe = 4096;           // bytes looked at to tell a text file
+  const kJsonSchema = 3;             // the schema of d88info's JSON this page reads
 
   let worker = null;
   let jobsStarted = 0;
@@ -263,7 +264,9 @@
     return dl;
   }
 
-  function findingsList(findings) {
+  const findingAnchor = (index, id) => `image-${index}-${id}`;
+
+  function findingsList(findings, index) {
     if (!findings || findings.length === 0) return element('p', { text: 'No findings.' });
     const kinds = new Map();
     for (const f of findings) {
@@ -281,10 +284,10 @@
         if (places.length > kPlacesShown) {
           rest.append(element('li', { text: `… and ${number(places.length - kPlacesShown)} more, in d88info's JSON below` }));
         }
-        shown.append(element('li', {}, element('details', {},
+        shown.append(element('li', { class: 'more' }, element('details', {},
           element('summary', { text: `… and ${number(places.length - kPlacesFirst)} more` }), rest)));
       }
-      list.append(element('li', { 'data-finding': id },
+      list.append(element('li', { 'data-finding': id, id: findingAnchor(index, id) },
         element('code', { class: 'finding-id', text: id }),
         `, ${number(places.length)} ${places.length === 1 ? 'place' : 'places'}:`, shown));
     }
@@ -340,6 +343,52 @@
     return element('div', { class: 'table-wrap' }, table);
   }
 
+  // The checksum of the sector data in record order, those of the content
+  // (its sectors in logical order), and whether a raw sector image holds that
+  // content, in d88info's words; trailing data has none of them.
+  function checksumFacts(image) {
+    const record = image.record_checksum;
+    if (!record) return [];
+    const { tracks } = image;
+    const which = tracks.summarised === tracks.usable ? 'all sector data'
+      : `the sector data of ${number(tracks.summarised)} of its tracks`;
+    const pairs = [['crc32', element('span', { 'data-checksum': 'record' },
+      element('code', { text: record.crc32 }), ` (${which}, in record order, ${number(record.bytes)} bytes)`)]];
+    const content = image.content_checksum;
+    if (content) {
+      const sums = element('span', { 'data-checksum': 'content' });
+      // MD5 or SHA-1 is null where the tools' library refuses it.
+      for (const kind of ['crc32', 'md5', 'sha1'].filter((k) => content[k] !== null)) {
+        sums.append(sums.childNodes.length > 0 ? ', ' : '',
+          element('span', { class: 'sum' }, `${kind} `, element('code', { 'data-sum': kind, text: content[kind] })));
+      }
+      sums.append(` (${number(content.sectors)} ${content.sectors === 1 ? 'sector' : 'sectors'} in logical order, `
+        + `${number(content.bytes)} bytes)`);
+      pairs.push(['content', sums]);
+    } else {
+      pairs.push(['content', element('span', { 'data-checksum': 'left-out', text: `not checksummed: ${image.content_left_out}` })]);
+    }
+    const layout = image.content_layout;
+    if (layout.regular) {
+      const g = layout.geometry;
+      pairs.push(['layout', element('span', { 'data-layout': 'regular' },
+        `regular, ${g.cylinders} x ${g.heads} x ${g.sectors} x ${g.sector_bytes} `
+        + '(cylinders x heads x sectors x bytes), as a raw sector image holds it')]);
+    } else {
+      // A reason that is a finding's id leads to that finding, which tells the rest.
+      const found = new Set((image.findings || []).map((f) => f.id));
+      const reasons = element('ul', { class: 'reasons' });
+      for (const why of layout.not_regular) {
+        const id = element('code', { text: why.id });
+        const said = why.text !== null ? ` (${why.text})` : why.track !== null ? ` (track ${why.track})` : '';
+        reasons.append(element('li', { 'data-not-regular': why.id },
+          found.has(why.id) ? element('a', { href: `#${findingAnchor(image.index, why.id)}` }, id) : id, said));
+      }
+      pairs.push(['layout', element('div', { 'data-layout': 'not-regular' }, 'not regular, unlike a raw sector image:', reasons)]);
+    }
+    return pairs;
+  }
+
   const kDiskWords = { program: 'program disk, cuts', data: 'data disk, cuts', none: 'not recognised' };
 
   function imageSection(image, written, laterNames) {
@@ -367,9 +416,9 @@
       ['offset', number(image.offset)],
       ['size', size],
       ['tracks', `${image.tracks.present} present, ${image.tracks.usable} usable`],
-      ['crc32', `${image.crc32} (all sector data, ${number(image.data_bytes)} bytes)`],
+      ...checksumFacts(image),
     ]));
-    section.append(element('h4', { text: 'Findings' }), findingsList(image.findings));
+    section.append(element('h4', { text: 'Findings' }), findingsList(image.findings, image.index));
     const ex = image.d88extract;
     section.append(element('h4', {}, 'd88extract: ', element('span', { 'data-disk': ex.disk, text: kDiskWords[ex.disk] || ex.disk })));
     if (ex.disk === 'none') {
@@ -404,6 +453,13 @@
         : 'd88info gave no report on this file.', 'bad'));
     }
     if (entry && !entry.opened) out.push(message(`The file could not be opened: ${entry.error}.`, 'bad'));
+    // A page and a module of different builds (one of them cached) disagree
+    // on the report's layout: d88info's text below still says it all.
+    const schemaKnown = !doc || doc.schema === kJsonSchema;
+    if (!schemaKnown) {
+      out.push(message(`This page reads d88info's JSON schema ${kJsonSchema}, and these tools wrote schema `
+        + `${doc.schema}: reload the page. d88info's text is under "d88info's report" below.`, 'bad'));
+    }
     const images = entry && entry.images ? entry.images : [];
     if (entry) {
       out.push(element('p', { 'data-summary': '' },
@@ -439,7 +495,7 @@
         : `d88extract ended with status ${result.extract.status}: ${shiftJis(result.extract.err).trim()}`, 'bad'));
     }
 
-    for (const image of images) {
+    for (const image of schemaKnown ? images : []) {
       const laterNames = new Map();
       for (const later of recognised) {
         if (later.index <= image.index) continue;

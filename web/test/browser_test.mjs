@@ -3,14 +3,16 @@
 // each case goes in through the page's own <input type=file>; the report's
 // text is checked, every offered file and every member of the zip is
 // compared byte for byte with what the native d88extract writes for the same
-// file, no request may leave for anything but the page's own files, the
-// data disk is timed, and each case leaves a screenshot.
+// file, each image's checksums and layout are compared value for value with
+// what the native d88info reports, no request may leave for anything but the
+// page's own files, the data disk is timed, and each case leaves a screenshot.
 //
 //   node web/test/browser_test.mjs --page build-web/page --tool build/d88extract \
 //     --images build/ci-images --out build/web-test
 //
 // --images is a folder of d88_fuzz_seeds' files (program.d88, data.d88,
-// data-truncated.d88, data-without-tracks-then-program.d88, shared-track.d88).
+// data-truncated.d88, data-without-tracks-then-program.d88, shared-track.d88,
+// hostile-shared-pairs.d88, damaged-size-one.d88).
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -291,6 +293,80 @@ try {
     }
   }
 
+  // What the native d88info reports of `file`, run beside it on its name.
+  function nativeReport(file) {
+    return JSON.parse(execFileSync(opts.info, ['--json', '--', path.basename(file)],
+      { cwd: path.dirname(file), maxBuffer: 1 << 30 }));
+  }
+
+  // Each image's checksums and layout on the page are the native d88info's:
+  // the CRC-32 in record order; the content's CRC-32, MD5 and SHA-1 with its
+  // sectors and bytes, or why it has none; the geometry of a regular disk,
+  // or each reason it is not regular, a finding's id leading to that finding.
+  async function sameChecksumsAsNative(file, label) {
+    const images = nativeReport(file).files[0].images;
+    const shown = await page.$$eval('#report section.image', (sections) => sections.map((s) => {
+      const text = (selector) => {
+        const el = s.querySelector(selector);
+        return el ? el.textContent : null;
+      };
+      return {
+        index: Number(s.dataset.index),
+        record: text('[data-checksum="record"] code'),
+        recordText: text('[data-checksum="record"]'),
+        sums: Object.fromEntries([...s.querySelectorAll('[data-sum]')].map((c) => [c.dataset.sum, c.textContent])),
+        contentText: text('[data-checksum="content"]'),
+        leftOut: text('[data-checksum="left-out"]'),
+        regular: text('[data-layout="regular"]'),
+        notRegular: [...s.querySelectorAll('[data-not-regular]')].map((li) => li.textContent),
+        // Where each reason that links leads: the finding of its id, in this image.
+        links: [...s.querySelectorAll('[data-not-regular] a')].map((a) => {
+          const target = document.getElementById(a.getAttribute('href').slice(1));
+          return [a.closest('[data-not-regular]').dataset.notRegular,
+            target && s.contains(target) ? target.dataset.finding : null];
+        }),
+      };
+    }));
+    const n = new Intl.NumberFormat('en');
+    const wrong = [];
+    const differ = (index, what, want, got) => {
+      if (JSON.stringify(want) !== JSON.stringify(got)) {
+        wrong.push(`image ${index} ${what}: wanted ${JSON.stringify(want)}, shown ${JSON.stringify(got)}`);
+      }
+    };
+    for (const im of images) {
+      const got = shown.find((one) => one.index === im.index);
+      if (!got) {
+        wrong.push(`image ${im.index} is not shown`);
+        continue;
+      }
+      const record = im.record_checksum || null;
+      const content = im.content_checksum || null;
+      const layout = im.content_layout || null;
+      differ(im.index, 'crc32', record && record.crc32, got.record);
+      differ(im.index, 'record order', record && `in record order, ${n.format(record.bytes)} bytes)`,
+        got.recordText && got.recordText.slice(got.recordText.indexOf('in record order')));
+      const sums = content ? Object.fromEntries(['crc32', 'md5', 'sha1'].filter((k) => content[k] !== null)
+        .map((k) => [k, content[k]])) : {};
+      differ(im.index, 'content checksums', sums, got.sums);
+      const sectors = content && `${n.format(content.sectors)} ${content.sectors === 1 ? 'sector' : 'sectors'}`;
+      differ(im.index, 'content', content && `(${sectors} in logical order, ${n.format(content.bytes)} bytes)`,
+        got.contentText && got.contentText.slice(got.contentText.lastIndexOf(' (') + 1));
+      differ(im.index, 'left out', im.content_left_out ? `not checksummed: ${im.content_left_out}` : null, got.leftOut);
+      const g = layout && layout.geometry;
+      differ(im.index, 'regular', g ? `regular, ${g.cylinders} x ${g.heads} x ${g.sectors} x ${g.sector_bytes} `
+        + '(cylinders x heads x sectors x bytes), as a raw sector image holds it' : null, got.regular);
+      differ(im.index, 'not regular', layout ? layout.not_regular.map((why) => why.id
+        + (why.text !== null ? ` (${why.text})` : why.track !== null ? ` (track ${why.track})` : '')) : [], got.notRegular);
+      const findingIds = new Set((im.findings || []).map((f) => f.id));
+      differ(im.index, 'reasons\' links', layout ? layout.not_regular.filter((why) => findingIds.has(why.id))
+        .map((why) => [why.id, why.id]) : [], got.links);
+    }
+    check(wrong.length === 0, `${label}: the checksums and layout of ${images.length} `
+      + `${images.length === 1 ? 'image' : 'images'} as d88info's`, wrong.slice(0, 4).join('\n       '));
+    return images;
+  }
+
   async function shot(name) {
     await page.screenshot({ path: path.join(opts.out, `web-${name}.png`), fullPage: true });
   }
@@ -316,6 +392,7 @@ try {
     check(/DRIVER\s+4,096\s+[0-9a-f]{8}\s+whole/.test(r.text), 'DRIVER, whole, with its CRC-32');
     const want = await sameAsNative(seed('program.d88'), 'program disk');
     await sameReportAsNative(seed('program.d88'), 'program disk');
+    await sameChecksumsAsNative(seed('program.d88'), 'program disk');
     const saved = await download('#report tr[data-file="DRIVER"] a[data-download]', 'DRIVER');
     check(firstDifference(want.get('DRIVER'), saved) === null, 'clicking DRIVER saves it, as d88extract writes it');
     const consoleText = await page.$eval('pre[data-console="d88extract"]', (el) => el.textContent);
@@ -361,6 +438,7 @@ try {
     check(/recognises no disk in this file/.test(r.text), 'the page says no files are cut');
     await sameAsNative(lowerCaseFile, 'not recognised');
     await sameReportAsNative(lowerCaseFile, 'not recognised');
+    await sameChecksumsAsNative(lowerCaseFile, 'not recognised');
     await shot('not-recognised');
   }
 
@@ -373,7 +451,12 @@ try {
     check(/d88extract: data disk, cuts/.test(r.text), 'recognised as the data disk');
     check(/Download all 26 files as \.zip/.test(r.text), 'a zip of 26 files');
     check(/Image 0 — “FULL DATA”/.test(r.text) && /80 present, 80 usable/.test(r.text), 'a full 2D disk, 80 tracks');
+    check(/crc32\s+[0-9a-f]{8} \(all sector data, in record order, 327,680 bytes\)/.test(r.text)
+      && /content\s+crc32 [0-9a-f]{8}, md5 [0-9a-f]{32}, sha1 [0-9a-f]{40} \(1,280 sectors in logical order, 327,680 bytes\)/.test(r.text)
+      && /layout\s+regular, 40 x 2 x 16 x 256 \(cylinders x heads x sectors x bytes\)/.test(r.text),
+      'its checksums in record and in logical order, and its layout, regular', r.text.slice(0, 900));
     const want = await sameAsNative(fullDataFile, 'data disk');
+    await sameChecksumsAsNative(fullDataFile, 'data disk');
     const zipped = unzipSync(new Uint8Array(await download('#report a[download$=".zip"]', 'full-data-files.zip')));
     const bad = [...want.keys()].filter((n) => !zipped[n] || firstDifference(want.get(n), zipped[n]) !== null);
     check(Object.keys(zipped).length === want.size && bad.length === 0,
@@ -394,6 +477,9 @@ try {
     check(/not cut: /.test(r.text), 'files not cut, with their reason');
     await sameAsNative(seed('data-truncated.d88'), 'damaged disk');
     await sameReportAsNative(seed('data-truncated.d88'), 'damaged disk');
+    // Its content is 22,200 bytes: 56 past a 64-byte block, where the digests'
+    // padding takes a block of its own.
+    await sameChecksumsAsNative(seed('data-truncated.d88'), 'damaged disk');
     await shot('damaged');
   }
 
@@ -409,6 +495,7 @@ try {
       'MUS00 not cut, with d88info\'s reason');
     await sameAsNative(file, 'two images');
     await sameReportAsNative(file, 'two images');
+    await sameChecksumsAsNative(file, 'two images');
     await shot('two-images');
   }
 
@@ -441,6 +528,7 @@ try {
     check(/far more than a D88 file/.test(r.text) && /64 images/.test(r.text),
       `a 200 MB file gets its message and its first 64 images (${Date.now() - started} ms)`, r.text.slice(0, 600));
     await sameAsNative(bigFile, '200 MB file');
+    await sameChecksumsAsNative(bigFile, '200 MB file');
     check(await page.$eval('#progress-box', (el) => getComputedStyle(el).display === 'none'),
       'the progress goes when the work is done');
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
@@ -454,7 +542,30 @@ try {
     r = await choose(hostile);
     check(r.state === 'done' && /2 images/.test(r.text), `a hostile shared-track file is reported (${r.ms} ms)`);
     await sameAsNative(hostile, 'hostile file');
+    // Its content in logical order is not its records' order: the two CRC-32s differ.
+    const hostileImages = await sameChecksumsAsNative(hostile, 'hostile file');
+    check(hostileImages[0].content_checksum.crc32 !== hostileImages[0].record_checksum.crc32,
+      'hostile file: its content checksum is not that of its records');
+    check(await page.$$eval('#report ul.places > li', (items) => items.filter((li) => li.querySelector('details'))
+      .every((li) => {
+        const marked = (el) => getComputedStyle(el).display === 'list-item' && getComputedStyle(el).listStyleType !== 'none';
+        return marked(li) + marked(li.querySelector('summary')) === 1;
+      })), 'hostile file: each "… and N more" has one marker, its summary\'s');
     await shot('hostile');
+  }
+
+  console.log('content not checksummed, trailing data');
+  {
+    let r = await choose(seed('hostile-shared-pairs.d88'));
+    check(r.state === 'done' && /content\s+not checksummed: its tracks share their records/.test(r.text),
+      'content that would take too much is not checksummed, and the page says why', r.text.slice(0, 600));
+    await sameChecksumsAsNative(seed('hostile-shared-pairs.d88'), 'shared pairs');
+    await shot('not-checksummed');
+    r = await choose(seed('damaged-size-one.d88'));
+    check(r.state === 'done' && /trailing-data/.test(r.text)
+      && (await page.$$('#report [data-checksum], #report [data-layout]')).length === 0,
+      'trailing data has no checksums and no layout', r.text.slice(0, 600));
+    await sameChecksumsAsNative(seed('damaged-size-one.d88'), 'trailing data');
   }
 
   console.log('requests');

@@ -542,22 +542,29 @@ try {
     r = await choose(hostile);
     check(r.state === 'done' && /2 images/.test(r.text), `a hostile shared-track file is reported (${r.ms} ms)`);
     await sameAsNative(hostile, 'hostile file');
-    // Its content in logical order is not its records' order: the two CRC-32s differ.
+    // Its tracks share one track: in logical order more than the content checksums cover.
     const hostileImages = await sameChecksumsAsNative(hostile, 'hostile file');
-    check(hostileImages[0].content_checksum.crc32 !== hostileImages[0].record_checksum.crc32,
-      'hostile file: its content checksum is not that of its records');
+    check(hostileImages[0].content_checksum === null && hostileImages[0].content_left_out !== null,
+      'hostile file: its content is not checksummed');
     check(await page.$$eval('#report ul.places > li', (items) => items.filter((li) => li.querySelector('details'))
       .every((li) => {
         const marked = (el) => getComputedStyle(el).display === 'list-item' && getComputedStyle(el).listStyleType !== 'none';
         return marked(li) + marked(li.querySelector('summary')) === 1;
       })), 'hostile file: each "… and N more" has one marker, its summary\'s');
     await shot('hostile');
+    // Tracks a record apart, whose walks run on: logical order is not record order.
+    const stepped = seed('hostile-stepped-one-image.d88');
+    r = await choose(stepped);
+    check(r.state === 'done', 'a hostile stepped file is reported');
+    const steppedImages = await sameChecksumsAsNative(stepped, 'stepped file');
+    check(steppedImages[0].content_checksum.crc32 !== steppedImages[0].record_checksum.crc32,
+      'stepped file: its content checksum is not that of its records');
   }
 
   console.log('content not checksummed, trailing data');
   {
     let r = await choose(seed('hostile-shared-pairs.d88'));
-    check(r.state === 'done' && /content\s+not checksummed: its tracks share their records/.test(r.text),
+    check(r.state === 'done' && /content\s+not checksummed: its sectors in logical order come to \d+ bytes/.test(r.text),
       'content that would take too much is not checksummed, and the page says why', r.text.slice(0, 600));
     await sameChecksumsAsNative(seed('hostile-shared-pairs.d88'), 'shared pairs');
     await shot('not-checksummed');

@@ -79,9 +79,6 @@ add_custom_target(d88_compressed ALL DEPENDS ${d88_compressed})
 install(FILES ${PROJECT_BINARY_DIR}/compressed/man/d88extract.1.gz
         ${PROJECT_BINARY_DIR}/compressed/man/d88info.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
-# What lintian takes for a misspelling in d88info is machine code.
-install(FILES cmake/lintian/d88extract
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT tools)
 foreach(component tools dev)
   if(component STREQUAL tools)
     set(docdir ${CMAKE_INSTALL_DOCDIR})

@@ -38,23 +38,13 @@ using d88test::Bytes;
 using d88test::consoleText;
 using d88test::cuttingLines;
 using d88test::D88Builder;
+using d88test::dataDisk;
 using d88test::Files;
+using d88test::programDisk;
 using d88test::ToolTest;
 namespace fs = std::filesystem;
 
 const Bytes kOldBytes(300, 0x4f);
-
-Bytes programDisk() {
-  D88Builder b;
-  d88test::addProgramDisk(b);
-  return b.build();
-}
-
-Bytes dataDisk() {
-  D88Builder b;
-  d88test::addDataDisk(b);
-  return b.build();
-}
 
 #ifndef _WIN32
 

@@ -101,6 +101,18 @@ void addDataDisk(D88Builder& b, std::uint8_t salt,
   }
 }
 
+Bytes programDisk() {
+  D88Builder b;
+  addProgramDisk(b);
+  return b.build();
+}
+
+Bytes dataDisk() {
+  D88Builder b;
+  addDataDisk(b);
+  return b.build();
+}
+
 std::vector<std::pair<std::string, Bytes>> programFiles(std::uint8_t salt) {
   return {{"DRIVER", saltedRun(8, 1, 16, salt)}};
 }

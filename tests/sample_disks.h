@@ -37,6 +37,10 @@ void addSpreadProgramDisk(D88Builder& b, std::uint8_t salt = 0);
 void addDataDisk(D88Builder& b, std::uint8_t salt = 0,
                  const std::vector<int>& omitTracks = {});
 
+/// A file of that one program disk, or of that one data disk.
+Bytes programDisk();
+Bytes dataDisk();
+
 /// What the extractor should write for those disks, by file name, in the
 /// order the files are cut.
 std::vector<std::pair<std::string, Bytes>> programFiles(std::uint8_t salt = 0);

@@ -21,15 +21,9 @@ namespace {
 using d88test::Bytes;
 using d88test::consoleText;
 using d88test::cuttingLines;
-using d88test::D88Builder;
+using d88test::programDisk;
 using d88test::ToolTest;
 namespace fs = std::filesystem;
-
-Bytes programDisk() {
-  D88Builder b;
-  d88test::addProgramDisk(b);
-  return b.build();
-}
 
 const std::string kDriverLines =
     d88test::kProgramDiskLine + "cutting ... DRIVER\n";

@@ -118,12 +118,9 @@ void report(benchmark::State& state, long maxRss, int files) {
   state.counters["max_rss_mb"] = static_cast<double>(maxRss) / 1024.0;
 }
 
-void overCollection(benchmark::State& state, const std::string& tool,
-                    const char* option) {
-  const Collection& c = collection();
-  std::vector<std::string> argv = {tool};
-  if (option != nullptr) argv.emplace_back(option);
-  argv.insert(argv.end(), c.paths.begin(), c.paths.end());
+// Runs `argv` once an iteration, and reports it over `files` files.
+void runEach(benchmark::State& state, const std::vector<std::string>& argv,
+             int files) {
   long maxRss = 0;
   for (auto _ : state) {
     const long rss = runMeasured(argv);
@@ -133,7 +130,16 @@ void overCollection(benchmark::State& state, const std::string& tool,
     }
     maxRss = rss > maxRss ? rss : maxRss;
   }
-  report(state, maxRss, kFiles);
+  report(state, maxRss, files);
+}
+
+void overCollection(benchmark::State& state, const std::string& tool,
+                    const char* option) {
+  const Collection& c = collection();
+  std::vector<std::string> argv = {tool};
+  if (option != nullptr) argv.emplace_back(option);
+  argv.insert(argv.end(), c.paths.begin(), c.paths.end());
+  runEach(state, argv, kFiles);
 }
 
 void InfoCollectionText(benchmark::State& state) {
@@ -216,19 +222,9 @@ void registerHostile() {
       std::vector<std::string> argv = {D88INFO_PATH};
       if (mode[0] == '-') argv.emplace_back(mode);
       argv.push_back(path);
-      benchmark::RegisterBenchmark(label.c_str(),
-                                   [argv](benchmark::State& state) {
-                                     long maxRss = 0;
-                                     for (auto _ : state) {
-                                       const long rss = runMeasured(argv);
-                                       if (rss < 0) {
-                                         state.SkipWithError("the run failed");
-                                         break;
-                                       }
-                                       maxRss = rss > maxRss ? rss : maxRss;
-                                     }
-                                     report(state, maxRss, 1);
-                                   })
+      benchmark::RegisterBenchmark(
+          label.c_str(),
+          [argv](benchmark::State& state) { runEach(state, argv, 1); })
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
           ->Iterations(1);

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The table of finding kinds is what README.md's list of findings says:
+// The table of finding kinds is what docs/json.md's list of findings says:
 // the same identifiers, meanings and order.
 #include "info/finding_kinds.h"
 
@@ -17,7 +17,7 @@ struct Row {
   std::string id, text;
 };
 
-// The rows of the table under README.md's "### Findings": "| `id` | text |".
+// The rows of the table under docs/json.md's "## Findings": "| `id` | text |".
 std::vector<Row> readmeFindings(const std::string& readme) {
   std::vector<Row> rows;
   std::istringstream in(readme);
@@ -26,7 +26,7 @@ std::vector<Row> readmeFindings(const std::string& readme) {
   while (std::getline(in, line)) {
     if (line.rfind("#", 0) == 0) {
       if (inSection) break;
-      inSection = line == "### Findings";
+      inSection = line == "## Findings";
       continue;
     }
     if (!inSection || line.rfind("| `", 0) != 0) {
@@ -45,9 +45,9 @@ std::vector<Row> readmeFindings(const std::string& readme) {
   return rows;
 }
 
-TEST(FindingKinds, ReadmeListsTheTable) {
-  std::ifstream file(D88_SOURCE_DIR "/README.md", std::ios::binary);
-  ASSERT_TRUE(file) << "cannot open README.md";
+TEST(FindingKinds, JsonDocListsTheTable) {
+  std::ifstream file(D88_SOURCE_DIR "/docs/json.md", std::ios::binary);
+  ASSERT_TRUE(file) << "cannot open docs/json.md";
   std::ostringstream text;
   text << file.rdbuf();
   const std::vector<Row> rows = readmeFindings(text.str());

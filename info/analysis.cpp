@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "info/analysis_parts.h"
+#include "platform/shown_text.h"
 
 namespace info {
 
@@ -54,43 +55,6 @@ const char* mediaName(std::int32_t type) {
     default:
       return "";
   }
-}
-
-bool validUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      more = 1;
-      point = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      more = 2;
-      point = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      more = 3;
-      point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= more) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      point = point << 6 | (next & 0x3fu);
-    }
-    const std::uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-    if (point < least || point > 0x10ffff ||
-        (point >= 0xd800 && point <= 0xdfff)) {
-      return false;
-    }
-    i += more + 1;
-  }
-  return true;
 }
 
 class Analyser {
@@ -273,7 +237,7 @@ FileReport analyse(const std::string& path, Depth depth) {
   FileReport report;
   report.path = path;
   report.shownPath = showPath(path);
-  report.pathIsUtf8 = validUtf8(path);
+  report.pathIsUtf8 = platform::isUtf8(path);
   D88Reader reader;
   if (!reader.open(path.c_str())) {
     report.openError = errno;

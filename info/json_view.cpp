@@ -14,12 +14,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
-
 std::string hexBytes(const std::string& bytes) {
   std::string out;
   char text[4];

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/options.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -176,6 +178,21 @@ void Messages::explain(const std::string& text) {
 void Messages::sayAsIs(const std::string& bytes, const std::string& utf8) {
   out_.flush();
   err_.write(bytes, utf8);
+}
+
+void Messages::sayUsage(const std::string& mistake, const std::string& usage) {
+  if (!mistake.empty()) say(mistake);
+  sayAsIs(usage);
+  if (!mistake.empty() || explains()) sayAsIs(tryHelpLine(program_.c_str()));
+}
+
+int Messages::finish(int status) {
+  if (!out_.flush()) {
+    err_.write(program_ + ": write error: " + std::strerror(out_.error()) +
+               "\n");
+    return 1;
+  }
+  return err_.error() != 0 ? 1 : status;
 }
 
 }  // namespace platform

@@ -16,7 +16,8 @@ namespace info {
 
 namespace {
 
-constexpr char kUsage[] = "usage: d88info [--sectors] [--json] FILE...\n";
+constexpr char kUsage[] =
+    "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
 constexpr char kProgram[] = "d88info";
 constexpr char kHelp[] =
     "Usage: d88info [OPTION]... FILE...\n"

@@ -453,8 +453,18 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
              .sector(sector(0, 0, 1, 1, 256));
        }),
        0, 1,
-       "track 0: 1 record repeat an earlier sector ID, and only the first is "
+       "track 0: 1 record repeats an earlier sector ID, and only the first is "
        "read (first: record 1, C0 H0 R1 N1)"},
+      {"duplicate-id", disk([&](D88Builder& b) {
+         b.track(0)
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256))
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256));
+       }),
+       0, 2,
+       "track 0: 2 records repeat an earlier sector ID, and only the first is "
+       "read (first: record 2, C0 H0 R1 N1)"},
       {"id-off-track", disk([&](D88Builder& b) {
          b.track(4)
              .sector(sector(2, 0, 1, 1, 256))
@@ -1039,7 +1049,8 @@ TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
 }
 
 TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
-  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
+  const std::string usage =
+      "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
   struct Case {
     std::vector<std::string> args;
     std::string mistake;  // "": no file, the usage line alone

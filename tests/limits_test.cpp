@@ -156,7 +156,7 @@ bool readOffsets(const std::string& image, const std::string& log,
                d88test::shellQuote(log) + " -e trace=pread64 -P " +
                d88test::shellQuote(image) + " " +
                d88test::shellQuote(D88INFO_PATH) + " --json " +
-               d88test::shellQuote(image) + " >/dev/null")
+               d88test::shellQuote(image) + " >/dev/null 2>&1")
                   .c_str());
   const Bytes traced = d88test::readWholeFile(log);
   const std::string calls(traced.begin(), traced.end());
@@ -197,13 +197,18 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
 #ifdef __linux__
 constexpr std::int64_t kReach = INT32_MAX;
 
-// A sparse file of `size` bytes: an image header whose size field is
-// INT32_MAX, whose track 4 starts at `track4`, where the record of C2 H0 R4
-// (256 bytes, the program disk's signature in them) stands.
+// A sparse file of `size` bytes whose last image ends at 2^31 - 1: its track
+// 4 starts at file position `track4`, where the record of C2 H0 R4 (256
+// bytes, the program disk's signature in them) stands. With `images` 64, 63
+// bare headers come first, so that finding the images stops before the
+// reach; with 1, the next image's header would start at 2^31 - 1.
 std::string sparseImage(const d88test::TempDir& dir, const std::string& name,
-                        std::int64_t size, std::int32_t track4) {
+                        std::int64_t size, std::int32_t track4,
+                        int images = 1) {
   D88Builder b;
-  b.image("FAR").sizeField(INT32_MAX).trackOffset(4, track4);
+  for (int i = 1; i < images; ++i) b.image("BARE");
+  const std::int32_t base = (images - 1) * 0x2b0;
+  b.image("FAR").sizeField(INT32_MAX - base).trackOffset(4, track4 - base);
   const Bytes header = b.build();
   Bytes at(16, 0);
   at[0] = 2;
@@ -237,42 +242,50 @@ TEST(ReachTest, SectorsAtTheReadersReach) {
     std::int32_t got;     // bytes readSector gives
     std::string reason;   // "" when read whole
     bool recognised;      // the text's 14 bytes are there
+    int error;            // the reader's ioError() after the lookups
   };
   const std::string sector = "sector C2 H0 R4 (track 4) ";
   const Case cases[] = {
-      {"data ends at 2^31 - 1", INT32_MAX - 272, 256, "", true},
+      {"data ends at 2^31 - 1", INT32_MAX - 272, 256, "", true, 0},
       {"data ends a byte later", INT32_MAX - 271, 255,
        sector + "runs on past 2 GiB - 1, beyond what the reader can address",
-       true},
+       true, EOVERFLOW},
       {"header ends at 2^31 - 1, data past it", INT32_MAX - 16, 0,
        sector + "runs on past 2 GiB - 1, beyond what the reader can address",
-       false},
+       false, EOVERFLOW},
       {"header ends a byte later", INT32_MAX - 15, 0,
        sector + "is missing: the track runs on past 2 GiB - 1, beyond what the "
                 "reader can address",
-       false},
+       false, EOVERFLOW},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
     const std::string path =
-        sparseImage(dir, "far.d88", kReach + 4096, k.track4);
+        sparseImage(dir, "far.d88", kReach + 4096, k.track4, 64);
     ASSERT_FALSE(path.empty()) << std::strerror(errno);
     D88Reader reader;
     ASSERT_TRUE(reader.open(path.c_str()));
-    ASSERT_TRUE(reader.selectImage(0));
+    ASSERT_EQ(reader.imageCount(), 64);
+    EXPECT_EQ(reader.ioError(), 0);
+    ASSERT_TRUE(reader.selectImage(63));
     std::uint8_t buffer[256];
     EXPECT_EQ(reader.readSector(4, 2, 0, 4, 1, buffer, 256), k.got);
     const disks::Reason why =
         disks::explainSector(reader, {4, 2, 0, 4}, 1, 256);
     EXPECT_EQ(why.kind, k.reason.empty() ? "" : "beyond-reach");
     EXPECT_EQ(why.text, k.reason);
+    EXPECT_EQ(reader.ioError(), k.error);
     // d88info's probe says the same, and finds the text where it is there.
     std::string program = "d88info";
     std::string arg = path;
     char* argv[] = {program.data(), arg.data(), nullptr};
     const d88test::Captured r = d88test::runInDirectory(
         dir.path(), [&argv] { return info::infoMain(2, argv); });
+    EXPECT_EQ(r.status, k.error == 0 ? 0 : 1);
+    EXPECT_EQ(r.err, k.error == 0 ? ""
+                                  : "d88info: cannot read " + path + ": " +
+                                        std::strerror(k.error) + "\n");
     if (k.recognised) {
       EXPECT_NE(r.out.find("  d88extract: program disk, cuts\n"),
                 std::string::npos)
@@ -307,6 +320,13 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
     EXPECT_EQ(reader.imageCount(), 1);
     EXPECT_EQ(reader.ioError(), k.error);
     EXPECT_EQ(reader.fileSize(), k.size);
+    // Nothing is read at the reach or past it, and the window that holds
+    // the header is kept, not given up to find nothing there.
+    std::vector<long long> offsets;
+    if (readOffsets(path, dir.file("reads.log"), offsets)) {
+      for (const long long at : offsets) EXPECT_LT(at, kReach);
+      EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0), 1);
+    }
   }
 }
 

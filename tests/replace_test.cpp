@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -81,13 +83,28 @@ std::string readText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs `strace -f -qq -y STRACE... d88extract ARGS` in `cwd`, with every
+// The signals whose default action the tool changes: those it cleans up on
+// and SIGXFSZ, which it ignores.
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,
+                                   SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM,
+                                   SIGUSR1, SIGUSR2, SIGXFSZ};
+
+// A traced run under way: the child's process ID and where its streams and
+// strace's log go.
+struct TracedStart {
+  pid_t child = -1;
+  std::unique_ptr<d88test::TempDir> logs;
+};
+
+// Starts `strace -f -qq -y STRACE... d88extract ARGS` in `cwd`, with every
 // signal the tool handles at its default action, or `ignored` ignored, as
-// nohup leaves SIGHUP.
-TracedRun runTraced(const std::string& cwd,
-                    const std::vector<std::string>& strace,
-                    const std::vector<std::string>& args, int ignored = 0) {
-  const d88test::TempDir logs;
+// nohup leaves SIGHUP, and no core dumped where the tool works.
+TracedStart startTraced(const std::string& cwd,
+                        const std::vector<std::string>& strace,
+                        const std::vector<std::string>& args, int ignored = 0) {
+  TracedStart start;
+  start.logs = std::make_unique<d88test::TempDir>();
+  const d88test::TempDir& logs = *start.logs;
   std::vector<std::string> words = {"strace", "-f", "-qq",
                                     "-y",     "-o", logs.file("trace")};
   words.insert(words.end(), strace.begin(), strace.end());
@@ -98,16 +115,16 @@ TracedRun runTraced(const std::string& cwd,
   argv.push_back(nullptr);
   const std::string out = logs.file("out");
   const std::string err = logs.file("err");
-  TracedRun run;
-  const pid_t child = fork();
-  if (child < 0) return run;
-  if (child == 0) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  start.child = fork();
+  if (start.child == 0) {
+    for (const int signal : kHandledSignals) {
       std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     // LeakSanitizer cannot work under ptrace.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options =
@@ -123,11 +140,26 @@ TracedRun runTraced(const std::string& cwd,
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  waitpid(child, &run.waitStatus, 0);
-  run.out = readText(out);
-  run.err = readText(err);
-  run.trace = readText(logs.file("trace"));
+  return start;
+}
+
+// Waits for the run `start` to end and gathers what it left.
+TracedRun finishTraced(const TracedStart& start) {
+  TracedRun run;
+  if (start.child < 0) return run;
+  waitpid(start.child, &run.waitStatus, 0);
+  run.out = readText(start.logs->file("out"));
+  run.err = readText(start.logs->file("err"));
+  run.trace = readText(start.logs->file("trace"));
   return run;
+}
+
+// A run of strace with the raw wait status, so that an end by a signal shows
+// as one: see startTraced.
+TracedRun runTraced(const std::string& cwd,
+                    const std::vector<std::string>& strace,
+                    const std::vector<std::string>& args, int ignored = 0) {
+  return finishTraced(startTraced(cwd, strace, args, ignored));
 }
 
 // The numbers (from 1, as strace's when= counts) of the calls of `call` in
@@ -394,32 +426,71 @@ TEST_F(ToolTest, DirectoryOptionWritesBesideTheOutputOnly) {
 // file and says so; the temporary file goes.
 TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+#ifdef D88_TEST_LIBACL
+  // The mode goes on as the ACL it makes, which sheds an inherited one.
+  const char* const modeCall = "fsetxattr";
+#else
+  const char* const modeCall = "fchmod";
+#endif
   struct Case {
+    const char* why;
     const char* call;
     const char* errorName;
-    int error;
+    int error;    // what the tool says; 0 when it replaces all the same
+    mode_t mode;  // DRIVER's
+    bool ownAcl;  // DRIVER has an ACL of its own
   };
   const Case cases[] = {
       // A full disk or a failing device may show only at close.
-      {"close", "EIO", EIO},
-      {"close", "ENOSPC", ENOSPC},
-      {"fchmod", "EPERM", EPERM},
-      {"rename", "EXDEV", EXDEV},
+      {"a failing device", "close", "EIO", EIO, 0644, false},
+      {"a full disk", "close", "ENOSPC", ENOSPC, 0644, false},
+      {"the mode", modeCall, "EPERM", EPERM, 0644, false},
+      {"the set-ID bits, which an ACL cannot hold", "fchmod", "EPERM", EPERM,
+       04755, false},
+      // Without it the group bits, which stood for the mask, would widen
+      // the owning group's rights.
+      {"the old file's ACL", "fsetxattr", "ENOSPC", ENOSPC, 0640, true},
+#ifdef D88_TEST_LIBACL
+      // A file system without ACLs: the mode is set by chmod instead.
+      {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false},
+#endif
+      {"the rename", "rename", "EXDEV", EXDEV, 0644, false},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.call) + " " + k.errorName);
-    work.write("DRIVER", kOldBytes);
+    SCOPED_TRACE(std::string(k.why) + ": " + k.call + " " + k.errorName);
+    const auto oldFile = [&] {
+      fs::remove(work.file("DRIVER"));  // and with it an earlier row's ACL
+      const std::string driver = work.write("DRIVER", kOldBytes);
+      openToAll(driver, k.mode);
+#ifdef D88_TEST_LIBACL
+      if (k.ownAcl) {
+        acl_t acl = acl_from_text("u::rw-,u:4343:r--,g::---,m::r--,o::---");
+        const int set = acl_set_file(driver.c_str(), ACL_TYPE_ACCESS, acl);
+        acl_free(acl);
+        return set == 0;
+      }
+#endif
+      return !k.ownAcl;
+    };
+    if (!oldFile()) continue;  // no ACLs here
     const TracedRun clean =
         runTraced(work.path(), {"-e", std::string("trace=") + k.call}, {image});
     const std::vector<int> calls = callsOn(clean.trace, k.call, ".DRIVER.");
     ASSERT_FALSE(calls.empty()) << clean.trace;
-    work.write("DRIVER", kOldBytes);
+    oldFile();
     const TracedRun r = runTraced(
         work.path(), inject(k.call, calls.front(), k.errorName), {image});
     ASSERT_TRUE(WIFEXITED(r.waitStatus));
-    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
     EXPECT_EQ(r.out, d88test::kProgramDiskLine + "cutting ... DRIVER\n");
+    if (k.error == 0) {
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+      EXPECT_EQ(r.err, "");
+      expectFiles(d88test::programFiles());
+      EXPECT_EQ(ownedBy(work.file("DRIVER")).mode, k.mode);
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
     d88test::expectWriteError(r.err, "DRIVER", k.error);
     expectFiles({{"DRIVER", kOldBytes}});
   }

@@ -5,6 +5,7 @@
 // user or strace, and are skipped where those are missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -348,6 +349,322 @@ TEST_F(ToolTest, ReplacedFileKeepsItsAttributesAndAcl) {
   }
 #endif
   if (!skipped.empty()) GTEST_SKIP() << "the file system lacks" << skipped;
+}
+
+#ifdef D88_TEST_LIBACL
+// Gives `path` the ACL `text` of type `type`; false where the file system
+// holds none.
+bool setAcl(const std::string& path, acl_type_t type, const char* text) {
+  acl_t acl = acl_from_text(text);
+  if (acl == nullptr) return false;
+  const bool set = acl_set_file(path.c_str(), type, acl) == 0;
+  acl_free(acl);
+  return set;
+}
+
+// The access ACL of `path` as text with numeric IDs, "" when it has none
+// beyond its mode.
+std::string extendedAcl(const std::string& path) {
+  if (acl_extended_file(path.c_str()) != 1) return "";
+  acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "unreadable";
+  char* text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  const std::string got = text != nullptr ? text : "unreadable";
+  acl_free(text);
+  acl_free(acl);
+  return got;
+}
+#endif
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The extended attributes of `path` other than its ACLs, sorted by name.
+Attributes attributesOf(const std::string& path) {
+  Attributes got;
+  std::vector<char> names(65536), value(65536);
+  const ssize_t listed = llistxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < listed;) {
+    const std::string name = names.data() + at;
+    at += static_cast<ssize_t>(name.size()) + 1;
+    if (name.rfind("system.posix_acl_", 0) == 0) continue;
+    const ssize_t length =
+        lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    got.emplace_back(name, std::string(value.data(), length > 0 ? length : 0));
+  }
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
+// A file capability (version 2: cap_net_bind_service permitted), as setcap
+// writes it.
+const std::string kCapability(
+    "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    20);
+
+// What a replaced file keeps, row by row: the old file's mode, owner, ACL
+// and attributes, whether the directory gives new files a default ACL, and
+// who runs the tool (root, or uid 65534 with the groups given). Each row
+// checks the new file's mode, owner and group, its ACL and its attributes,
+// and what the tool says with -v.
+TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX files";
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give files away and set root's attributes";
+  }
+#ifndef D88_TEST_LIBACL
+  GTEST_SKIP() << "needs libacl to set ACLs";
+#else
+  constexpr uid_t kUser = 65534;  // the unprivileged runner
+  // The directory's default ACL lets uid 4343 in; the old files' own ACLs
+  // name uid 4444.
+  const char* const kDefaultAcl = "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx";
+  const char* const kOwnAcl = "u::rw-,u:4444:r--,g::r--,m::r--,o::---";
+  const char* const kOwnAclText =
+      "user::rw-,user:4444:r--,group::r--,mask::r--,other::---";
+  // Written by its owner, read by no one, and written by uid 4444 too.
+  const char* const kWriteOnlyAcl = "u::-w-,u:4444:rw-,g::---,m::rw-,o::---";
+  const char* const kWriteOnlyAclText =
+      "user::-w-,user:4444:rw-,group::---,mask::rw-,other::---";
+  const Attributes kEverything = {
+      {"security.capability", kCapability},
+      {"security.evm", std::string("\x02\x01", 2)},
+      {"security.ima", std::string("\x04\x01", 2)},
+      {"security.selinux", std::string("system_u:object_r:tmp_t:s0\0", 27)},
+      {"trusted.note", "root's"},
+      {"user.note", "cut from the program disk"},
+  };
+  const Attributes kUserNote = {{"user.note", "cut from the program disk"}};
+  // Whether another user may set a security label is the system's policy:
+  // no label here.
+  const Attributes kUserAndDropped = {kEverything[0], kEverything[1],
+                                      kEverything[2], kEverything[4],
+                                      kEverything[5]};
+  const Attributes kNone;
+  const char* const kRoot = nullptr;
+  struct Row {
+    const char* why;
+    const char* groups;  // setpriv's for uid 65534, or kRoot
+    bool defaultAcl;     // the directory's
+    Owned before;        // DRIVER's
+    const char* acl;     // DRIVER's own, or nullptr
+    Attributes attributes;
+    Owned after;
+    const char* aclAfter;  // as text, "" for none beyond the mode
+    Attributes kept;
+    const char* said;  // with -v, after "d88extract: DRIVER "
+  };
+  const Row rows[] = {
+      {"root, a plain file",
+       kRoot,
+       false,
+       {0640, 0, 0},
+       nullptr,
+       kNone,
+       {0640, 0, 0},
+       "",
+       kNone,
+       ""},
+      {"root, a plain file, the default ACL",
+       kRoot,
+       true,
+       {0640, 0, 0},
+       nullptr,
+       kNone,
+       {0640, 0, 0},
+       "",
+       kNone,
+       ""},
+      {"another user's plain file, the default ACL",
+       "",
+       true,
+       {0640, kUser, kUser},
+       nullptr,
+       kNone,
+       {0640, kUser, kUser},
+       "",
+       kNone,
+       ""},
+      {"root, an attribute but no ACL, the default ACL",
+       kRoot,
+       true,
+       {0640, 0, 0},
+       nullptr,
+       kUserNote,
+       {0640, 0, 0},
+       "",
+       kUserNote,
+       ""},
+      {"root, an ACL of its own",
+       kRoot,
+       false,
+       {0640, 0, 0},
+       kOwnAcl,
+       kNone,
+       {0640, 0, 0},
+       kOwnAclText,
+       kNone,
+       ""},
+      {"root, an ACL of its own, the default ACL",
+       kRoot,
+       true,
+       {0640, 0, 0},
+       kOwnAcl,
+       kNone,
+       {0640, 0, 0},
+       kOwnAclText,
+       kNone,
+       ""},
+      {"another user's write-only file with an ACL",
+       "",
+       false,
+       {0260, kUser, kUser},
+       kWriteOnlyAcl,
+       kNone,
+       {0260, kUser, kUser},
+       kWriteOnlyAclText,
+       kNone,
+       ""},
+      {"another user's write-only file with an ACL, the default ACL",
+       "",
+       true,
+       {0260, kUser, kUser},
+       kWriteOnlyAcl,
+       kNone,
+       {0260, kUser, kUser},
+       kWriteOnlyAclText,
+       kNone,
+       ""},
+      {"root, attributes the kernel drops and root's own",
+       kRoot,
+       false,
+       {0755, 0, 0},
+       nullptr,
+       kEverything,
+       {0755, 0, 0},
+       "",
+       {kEverything[3], kEverything[5]},
+       ""},
+      {"another user, attributes the kernel drops and root's own",
+       "",
+       false,
+       {0755, kUser, kUser},
+       nullptr,
+       kUserAndDropped,
+       {0755, kUser, kUser},
+       "",
+       kUserNote,
+       ""},
+      {"root, set-user-ID of another owner",
+       kRoot,
+       false,
+       {04755, 1234, 5678},
+       nullptr,
+       kNone,
+       {04755, 1234, 5678},
+       "",
+       kNone,
+       ""},
+      {"root, set-user-ID, the default ACL",
+       kRoot,
+       true,
+       {04755, 1234, 5678},
+       nullptr,
+       kNone,
+       {04755, 1234, 5678},
+       "",
+       kNone,
+       ""},
+      {"another user's own set-ID file",
+       "",
+       false,
+       {06755, kUser, kUser},
+       nullptr,
+       kNone,
+       {06755, kUser, kUser},
+       "",
+       kNone,
+       ""},
+      {"a group member, root's set-group-ID file",
+       "4242",
+       false,
+       {02775, 0, 4242},
+       nullptr,
+       kNone,
+       {0775, kUser, 4242},
+       "",
+       kNone,
+       "lost its set-group-ID bit: its owner and group could not both be "
+       "kept"},
+      {"another user, set-user-ID, a group not theirs",
+       "",
+       false,
+       {04775, kUser, 5678},
+       nullptr,
+       kNone,
+       {0775, kUser, kUser},
+       "",
+       kNone,
+       "lost its set-user-ID bit: its owner and group could not both be "
+       "kept"},
+      {"another user, set-ID, a group not theirs",
+       "",
+       false,
+       {06775, kUser, 5678},
+       nullptr,
+       kNone,
+       {0775, kUser, kUser},
+       "",
+       kNone,
+       "lost its set-user-ID and set-group-ID bits: its owner and group "
+       "could not both be kept"},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  shareWithAll(work, inputs);
+  for (const Row& k : rows) {
+    SCOPED_TRACE(k.why);
+    d88test::Unprivileged user;
+    if (k.groups != kRoot) {
+      user = d88test::unprivilegedUser(k.groups);
+      if (!user.available) continue;
+    }
+    const d88test::TempDir dir;
+    openToAll(dir.path());
+    if (k.defaultAcl && !setAcl(dir.path(), ACL_TYPE_DEFAULT, kDefaultAcl)) {
+      GTEST_SKIP() << "the file system holds no ACLs";
+    }
+    const std::string driver = dir.write("DRIVER", kOldBytes);
+    ASSERT_EQ(chown(driver.c_str(), k.before.uid, k.before.gid), 0);
+    openToAll(driver, k.before.mode);
+    // Its own ACL, or none, whatever the directory gave it.
+    ASSERT_TRUE(setAcl(driver, ACL_TYPE_ACCESS, "u::rw-,g::---,o::---"));
+    openToAll(driver, k.before.mode);
+    if (k.acl != nullptr) {
+      ASSERT_TRUE(setAcl(driver, ACL_TYPE_ACCESS, k.acl));
+    }
+    for (const auto& [name, value] : k.attributes) {
+      ASSERT_EQ(lsetxattr(driver.c_str(), name.c_str(), value.data(),
+                          value.size(), 0),
+                0)
+          << name << ": " << std::strerror(errno);
+    }
+    ASSERT_EQ(ownedBy(driver).mode, k.before.mode);
+    d88test::RunOptions options;
+    options.wrapper = user.wrapper;
+    const auto r = d88test::runTool(dir.path(), {"-v", image}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, *k.said != '\0'
+                         ? std::string("d88extract: DRIVER ") + k.said + "\n"
+                         : "");
+    expectFilesIn(dir.path(), d88test::programFiles());
+    const Owned got = ownedBy(driver);
+    EXPECT_EQ(got.mode, k.after.mode);
+    EXPECT_EQ(got.uid, k.after.uid);
+    EXPECT_EQ(got.gid, k.after.gid);
+    EXPECT_EQ(extendedAcl(driver), k.aclAfter);
+    EXPECT_EQ(attributesOf(driver), k.kept);
+  }
+#endif
 }
 
 // A link planted at the name the next temporary file would take is passed

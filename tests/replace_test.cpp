@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -24,6 +25,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,24 +102,28 @@ struct TracedStart {
 // Starts `strace -f -qq -y STRACE... d88extract ARGS` in `cwd`, with every
 // signal the tool handles at its default action, or `ignored` ignored, as
 // nohup leaves SIGHUP, and no core dumped where the tool works.
-TracedStart startTraced(const std::string& cwd,
-                        const std::vector<std::string>& strace,
-                        const std::vector<std::string>& args, int ignored = 0) {
+TracedStart startTraced(
+    const std::string& cwd, const std::vector<std::string>& strace,
+    std::vector<std::string> args, int ignored = 0,
+    const std::function<void(std::vector<std::string>&)>& atStart = nullptr) {
   TracedStart start;
   start.logs = std::make_unique<d88test::TempDir>();
   const d88test::TempDir& logs = *start.logs;
-  std::vector<std::string> words = {"strace", "-f", "-qq",
-                                    "-y",     "-o", logs.file("trace")};
-  words.insert(words.end(), strace.begin(), strace.end());
-  words.push_back(D88EXTRACT_PATH);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
   const std::string out = logs.file("out");
   const std::string err = logs.file("err");
   start.child = fork();
   if (start.child == 0) {
+    // The tool's arguments may depend on its process ID: under strace -D,
+    // this one's.
+    if (atStart) atStart(args);
+    std::vector<std::string> words = {"strace", "-f", "-qq",
+                                      "-y",     "-o", logs.file("trace")};
+    words.insert(words.end(), strace.begin(), strace.end());
+    words.push_back(D88EXTRACT_PATH);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
     for (const int signal : kHandledSignals) {
       std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
     }
@@ -913,16 +919,27 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     int signal;
     const char* name;
     const char* call;  // on the temporary file, interrupted as it is made
-    bool ignored;
+    bool ignored;      // by the run's caller
+    bool goesOn;       // the run ends as if no signal had come
   };
   const Case cases[] = {
-      {SIGINT, "SIGINT", "write", false},
-      {SIGTERM, "SIGTERM", "write", false},
-      {SIGHUP, "SIGHUP", "write", false},
-      {SIGPIPE, "SIGPIPE", "write", false},
+      {SIGINT, "SIGINT", "write", false, false},
+      {SIGTERM, "SIGTERM", "write", false, false},
+      {SIGHUP, "SIGHUP", "write", false, false},
+      {SIGPIPE, "SIGPIPE", "write", false, false},
+      {SIGQUIT, "SIGQUIT", "write", false, false},
+      {SIGALRM, "SIGALRM", "write", false, false},
+      {SIGXCPU, "SIGXCPU", "write", false, false},
+      {SIGVTALRM, "SIGVTALRM", "write", false, false},
+      {SIGUSR1, "SIGUSR1", "write", false, false},
+      {SIGUSR2, "SIGUSR2", "write", false, false},
       // Arriving while the file is made: it must count as pending at once.
-      {SIGINT, "SIGINT", "openat", false},
-      {SIGHUP, "SIGHUP", "write", true},
+      {SIGINT, "SIGINT", "openat", false, false},
+      {SIGQUIT, "SIGQUIT", "openat", false, false},
+      {SIGHUP, "SIGHUP", "write", true, true},
+      {SIGUSR1, "SIGUSR1", "write", true, true},
+      // A file-size limit is a write error, not the end of the run.
+      {SIGXFSZ, "SIGXFSZ", "write", false, true},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
   for (const Case& k : cases) {
@@ -936,8 +953,8 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     work.write("DRIVER", kOldBytes);
     const TracedRun r = runTraced(work.path(), inject(k.call, calls[0], k.name),
                                   {image}, k.ignored ? k.signal : 0);
-    if (k.ignored) {
-      ASSERT_TRUE(WIFEXITED(r.waitStatus));
+    if (k.goesOn) {
+      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
       EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
       expectFiles(d88test::programFiles());
       continue;
@@ -947,6 +964,107 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(temporaryFiles(work.path()), std::vector<std::string>());
     expectFiles({{"DRIVER", kOldBytes}});
+  }
+}
+
+// Under a file-size limit (ulimit -f, as a shell sets it) a file past the
+// limit is a write error like any other: the old file stays, nothing is
+// left behind, and the rest of the list is still cut. A file of exactly
+// the limit is written whole.
+TEST_F(ToolTest, FileSizeLimitIsAWriteErrorAndTheListGoesOn) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX limits";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  Files files = d88test::dataFiles();
+  for (auto& [name, bytes] : files) work.write(name, kOldBytes);
+  d88test::RunOptions options;
+  // 512-byte blocks, as POSIX counts them: 2,048 bytes.
+  options.wrapper = "ulimit -f 4 &&";
+  const auto r = d88test::runTool(work.path(), {image}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, consoleText(d88test::kDataDiskLine + cuttingLines(files)));
+  std::string err;
+  bool atTheLimit = false;
+  for (auto& [name, bytes] : files) {
+    atTheLimit = atTheLimit || bytes.size() == 2048;
+    if (bytes.size() > 2048) {
+      err += "d88extract: cannot write " + name + ": " + std::strerror(EFBIG) +
+             "\n";
+      bytes = kOldBytes;
+    }
+  }
+  ASSERT_TRUE(atTheLimit) << "a file of 2,048 bytes";
+  EXPECT_EQ(r.err, err);
+  expectFiles(files);
+}
+
+// The longest name the system takes for the temporary file (PATH_MAX - 1
+// bytes) is still removed on SIGINT; one byte more, and the file cannot be
+// made at all. strace -D keeps the tool at the process ID of the child
+// that execs strace, so that the name's length is known beforehand.
+TEST_F(ToolTest, LongestTemporaryNameIsRemovedOnSigint) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const std::string temporaryTail = "-0.tmp";
+  // A relative directory of `length` bytes, in components short enough for
+  // the system.
+  const auto directoryOf = [](std::size_t length) {
+    std::string dir;
+    while (dir.size() + 201 < length) dir += std::string(200, 'd') + "/";
+    return dir + std::string(length - dir.size(), 'e');
+  };
+  struct Case {
+    const char* why;
+    std::size_t length;  // of the temporary file's name
+  };
+  const Case cases[] = {
+      {"the longest name", PATH_MAX - 1},
+      {"one byte more", PATH_MAX},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    // The write to the temporary file, counted in a run with a short name.
+    const std::string shortDir = "short";
+    const TracedRun clean =
+        runTraced(work.path(), {"-e", "trace=write"}, {"-C", shortDir, image});
+    const std::vector<int> calls = callsOn(clean.trace, "write", ".DRIVER.");
+    ASSERT_EQ(calls.size(), 1u) << clean.trace;
+    fs::remove_all(work.file(shortDir));
+    const auto pickDirectory = [&](pid_t tool) {
+      const std::string fixed =
+          "/.DRIVER." + std::to_string(tool) + temporaryTail;
+      return directoryOf(k.length - fixed.size());
+    };
+    // One byte more makes no file to interrupt the writing of.
+    std::vector<std::string> strace = {"-D"};
+    if (k.length < PATH_MAX) {
+      const std::vector<std::string> signal =
+          inject("write", calls[0], "SIGINT");
+      strace.insert(strace.end(), signal.begin(), signal.end());
+    }
+    const TracedStart start =
+        startTraced(work.path(), strace, {"-C", "", image}, 0,
+                    [&](std::vector<std::string>& args) {
+                      args[1] = pickDirectory(getpid());
+                    });
+    const std::string dir = pickDirectory(start.child);
+    const TracedRun r = finishTraced(start);
+    if (k.length < PATH_MAX) {
+      ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus << r.err;
+      EXPECT_EQ(WTERMSIG(r.waitStatus), SIGINT);
+      EXPECT_EQ(r.err, "");
+    } else {
+      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+      // The message names the file as the tool names it, not its path.
+      d88test::expectWriteError(r.err, "DRIVER", ENAMETOOLONG);
+    }
+    // Looked at from the working directory: the whole path would be longer
+    // than the system takes.
+    const fs::path here = fs::current_path();
+    fs::current_path(work.path());
+    EXPECT_EQ(d88test::listDirectory(dir), std::vector<std::string>());
+    fs::remove_all(dir.substr(0, dir.find('/')));
+    fs::current_path(here);
   }
 }
 

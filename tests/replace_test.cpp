@@ -25,6 +25,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -964,6 +965,124 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(temporaryFiles(work.path()), std::vector<std::string>());
     expectFiles({{"DRIVER", kOldBytes}});
+  }
+}
+
+// A plain file (no ACL, no attributes, no default ACL on the directory) is
+// replaced in no more system calls than before inherited ACLs were shed:
+// from the look at the old file to the rename, eleven (lstat, access,
+// llistxattr, the signal mask twice around the open, write, fchown, the
+// mode, close and rename).
+TEST_F(ToolTest, PlainFileCostsNoMoreSystemCalls) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const Files files = d88test::dataFiles();
+  for (const auto& [name, bytes] : files) work.write(name, kOldBytes);
+  const TracedRun r = runTraced(work.path(), {}, {image});
+  ASSERT_TRUE(WIFEXITED(r.waitStatus));
+  EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+  expectFiles(files);
+  // MUS00, the second file: the first also installs the signal handlers.
+  std::istringstream lines(r.trace);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) {
+    if (calls.empty() && line.find("\"MUS00\"") == std::string::npos) continue;
+    calls.push_back(line);
+    if (line.find(" rename(") != std::string::npos) break;
+  }
+  std::string shown;
+  for (const std::string& call : calls) shown += call + "\n";
+  ASSERT_GE(calls.size(), 2u) << r.trace;
+  EXPECT_NE(calls.back().find("\"MUS00\""), std::string::npos) << shown;
+  EXPECT_LE(calls.size(), 11u) << shown;
+}
+
+// While it is written, the temporary file is its owner's alone (0600),
+// whatever the old file's mode and whatever a default ACL on the directory
+// lets in: another user, one in the old file's group and named in the
+// default ACL, cannot open it. The write to it stops the tool (SIGSTOP, as
+// strace sends it) until that has been tried.
+TEST_F(ToolTest, TemporaryFileIsTheOwnersAloneWhileWritten) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+  constexpr uid_t kReader = 4343;
+  constexpr gid_t kGroup = 4242;  // the old file's
+  struct Case {
+    mode_t mode;  // the old file's
+    bool defaultAcl;
+  };
+  const Case cases[] = {
+      {0644, false}, {0666, false}, {0640, false}, {0604, false}, {0660, true},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  shareWithAll(work, inputs);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.mode) +
+                 (k.defaultAcl ? ", default ACL" : ""));
+    const d88test::TempDir dir;
+    openToAll(dir.path(), 0755);
+#ifdef D88_TEST_LIBACL
+    if (k.defaultAcl && !setAcl(dir.path(), ACL_TYPE_DEFAULT,
+                                "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+      continue;  // no ACLs here
+    }
+#else
+    if (k.defaultAcl) continue;
+#endif
+    const auto oldFile = [&] {
+      fs::remove(dir.file("DRIVER"));
+      const std::string driver = dir.write("DRIVER", kOldBytes);
+      ASSERT_EQ(chown(driver.c_str(), 0, kGroup), 0);
+      openToAll(driver, k.mode);
+    };
+    oldFile();
+    const TracedRun clean =
+        runTraced(dir.path(), {"-e", "trace=write"}, {image});
+    const std::vector<int> calls = callsOn(clean.trace, "write", ".DRIVER.");
+    ASSERT_EQ(calls.size(), 1u) << clean.trace;
+    oldFile();
+    const TracedStart start =
+        startTraced(dir.path(), inject("write", calls[0], "SIGSTOP"), {image});
+    // Stopped, with its temporary file in place.
+    std::string temporary;
+    pid_t tool = -1;
+    for (int wait = 0; wait < 1000 && tool < 0; ++wait) {
+      usleep(10000);
+      const std::vector<std::string> left = temporaryFiles(dir.path());
+      if (left.size() != 1) continue;
+      const pid_t named = static_cast<pid_t>(
+          std::atol(left[0].c_str() + std::strlen(".DRIVER.")));
+      const std::string stat =
+          readText("/proc/" + std::to_string(named) + "/stat");
+      const std::size_t state = stat.rfind(") ");
+      if (state != std::string::npos &&
+          (stat[state + 2] == 'T' || stat[state + 2] == 't')) {
+        tool = named;
+        temporary = dir.file(left[0]);
+      }
+    }
+    ASSERT_GT(tool, 0) << "the tool did not stop at the write";
+    EXPECT_EQ(ownedBy(temporary).mode, 0600u);
+    const pid_t reader = fork();
+    if (reader == 0) {
+      const gid_t groups[] = {kGroup};
+      if (setgroups(1, groups) != 0 || setgid(kGroup) != 0 ||
+          setuid(kReader) != 0) {
+        _exit(2);
+      }
+      const int fd = open(temporary.c_str(), O_RDONLY);
+      _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int readerStatus = -1;
+    waitpid(reader, &readerStatus, 0);
+    kill(tool, SIGCONT);
+    const TracedRun r = finishTraced(start);
+    EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0)
+        << "another user opened it, or could not be made: " << readerStatus;
+    ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+    expectFilesIn(dir.path(), d88test::programFiles());
+    EXPECT_EQ(ownedBy(dir.file("DRIVER")).mode, k.mode);
   }
 }
 

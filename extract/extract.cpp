@@ -110,6 +110,16 @@ int finish(int status) {
   return run().err.error() != 0 ? 1 : status;
 }
 
+// The set-ID bits named in `bits`, for a person.
+const char* setIdBits(unsigned bits) {
+  constexpr unsigned kSetUid = 04000;
+  constexpr unsigned kSetGid = 02000;
+  if (bits == (kSetUid | kSetGid)) {
+    return "set-user-ID and set-group-ID bits";
+  }
+  return bits == kSetUid ? "set-user-ID bit" : "set-group-ID bit";
+}
+
 }  // namespace
 
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,
@@ -137,9 +147,10 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const std::string& directory = run().directory;
   const std::string path =
       directory.empty() ? std::string(name) : directory + "/" + name;
+  platform::ReplaceNotes notes;
   const int error = platform::replaceFile(path, transferBuffer + skip,
                                           static_cast<std::size_t>(cut.bytes),
-                                          theReader.fileIdentity());
+                                          theReader.fileIdentity(), &notes);
   if (error != 0) {
     messages().say(format("cannot write %s: %s", shownName.c_str(),
                           error == platform::kIsTheImage
@@ -147,6 +158,11 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
                               : std::strerror(error)));
     run().writeFailed = true;
     return false;
+  }
+  if (notes.clearedSetId != 0) {
+    messages().explain(format("%s lost its %s: %s", shownName.c_str(),
+                              setIdBits(notes.clearedSetId),
+                              "its owner and group could not both be kept"));
   }
   if (cut.outcome == disks::Outcome::kShort) {
     messages().say(format("warning: %s: only %d of %d bytes could be read",

@@ -55,7 +55,7 @@ class D88Reader::Cursor {
   // The next record's header, or null when the walk is over.
   const std::uint8_t* next() {
     if (ended_ != End::kNone) return nullptr;
-    if (rules_ == Rules::kLaidOut && next_ + kRecordHeaderSize > end_) {
+    if (rules_ == Rules::kLaidOut && !headerWithin(next_, end_)) {
       return stop(End::kRoom);
     }
     const std::uint8_t* record = reader_->fetch(next_, kRecordHeaderSize);
@@ -315,7 +315,8 @@ bool D88Reader::selectImage(std::int32_t index) {
   std::uint8_t header[kHeaderSize];
   if (!readHeader(base_, header)) return false;
   for (std::int32_t i = 0; i < kTrackCount; ++i) {
-    trackOffsets_[i] = readLe32(header + kTrackTableOffset + 4 * i);
+    trackOffsets_[i] =
+        readLe32(header + kTrackTableOffset + kTrackEntrySize * i);
   }
   writeProtect_ = header[kWriteProtectOffset];
   mediaType_ = header[kMediaTypeOffset];

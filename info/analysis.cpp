@@ -194,7 +194,7 @@ void Analyser::summarise(Image& im) {
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
   if (im.mediaType == 0x30 || im.mediaType == 0x40) {
-    findings.add("single-sided", -1, -1, -1, [&] {
+    findings.add(FindingKind::kSingleSided, -1, -1, -1, [&] {
       return im.mediaName +
              (indexedByCylinder
                   ? " media: the track table is indexed by cylinder, one "
@@ -261,7 +261,8 @@ Image Analyser::image(std::int32_t index) {
     // One finding for the whole of it, not hundreds drawn from noise.
     im.trailingData = true;
     parts::FindingList findings(im.findings);
-    findings.add("trailing-data", -1, -1, -1, [&] { return trailing; });
+    findings.add(FindingKind::kTrailingData, -1, -1, -1,
+                 [&] { return trailing; });
     return im;
   }
   summarise(im);

@@ -394,7 +394,8 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
 // terminal.
 TEST_F(ToolTest, InfoPointsToHelpOnATerminal) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
-  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
+  const std::string usage =
+      "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
   const std::string tryHelp = "Try 'd88info --help' for more information.\n";
   EXPECT_EQ(d88test::runOnTerminal(D88INFO_PATH, work.path(), {}, {}),
             d88test::onTerminal(usage + tryHelp));

@@ -130,6 +130,9 @@ TEST(OptionsTest, TakesCommandLinesApartAsGnuToolsDo) {
 // characters at the edges of each range; and what stays as it is.
 struct ShownCase {
   std::string why, raw, shown;
+  // What d88extract's Shift_JIS stream shows of it, "" when that is
+  // `shown`: in code page 932 where it has the text, else as \xNN.
+  std::string piped = "";
 };
 
 std::string utf8(std::uint32_t code) {
@@ -175,8 +178,9 @@ std::vector<ShownCase> shownCases() {
       {"quote and backslash", "\"\\", "\\\"\\\\"},
       {"Japanese text stays",
        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf",
-       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf"},
-      {"no-break space stays", "\xc2\xa0", "\xc2\xa0"},
+       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf",
+       "\x83\x66\x83\x42\x83\x58\x83\x4e"},
+      {"no-break space stays", "\xc2\xa0", "\xc2\xa0", "\\xc2\\xa0"},
   };
   // Bidirectional controls, and the line and paragraph separators.
   for (const std::uint32_t code :
@@ -191,7 +195,7 @@ std::vector<ShownCase> shownCases() {
   for (const std::uint32_t code : {0x2027u, 0x202fu, 0x2065u, 0x206au}) {
     char why[40];
     std::snprintf(why, sizeof why, "U+%04X stays", static_cast<unsigned>(code));
-    cases.push_back({why, utf8(code), utf8(code)});
+    cases.push_back({why, utf8(code), utf8(code), hexOf(utf8(code))});
   }
   return cases;
 }
@@ -422,9 +426,12 @@ TEST_F(ToolTest, PathsInMessagesAreEscapedInBothTools) {
     SCOPED_TRACE(k.why);
     const std::string path = inputs.file("x" + k.raw + ".d88");
     const std::string shown = inputs.path() + "/x" + k.shown + ".d88";
+    // d88extract's stream is all Shift_JIS; d88info's all UTF-8.
+    const std::string piped = k.piped.empty() ? k.shown : k.piped;
     const auto extract = d88test::runTool(work.path(), {"-v", path});
     EXPECT_EQ(extract.err, d88test::kCannotOpenLine +
-                               "d88extract: cannot open " + shown +
+                               "d88extract: cannot open " + inputs.path() +
+                               "/x" + piped + ".d88" +
                                ": No such file or directory\n");
     std::string program = "d88info";
     std::string arg = path;
@@ -439,12 +446,12 @@ TEST_F(ToolTest, PathsInMessagesAreEscapedInBothTools) {
     std::filesystem::create_symlink("/proc/self/mem", link);
     const auto read = d88test::runTool(work.path(), {link});
     EXPECT_EQ(read.err, "d88extract: cannot read " + inputs.path() + "/m" +
-                            k.shown + ": Input/output error\n");
+                            piped + ": Input/output error\n");
     // A directory below a file cannot be made.
     const auto dir =
         d88test::runTool(work.path(), {"-C", "file/y" + k.raw, image});
     const std::string prefix =
-        "d88extract: cannot make directory file/y" + k.shown + ": ";
+        "d88extract: cannot make directory file/y" + piped + ": ";
     EXPECT_EQ(dir.err.rfind(prefix, 0), 0u) << dir.err;
   }
 }

@@ -44,6 +44,8 @@ constexpr char kHelp[] =
     "  -v, --verbose        say why a file is short or not cut, why the image\n"
     "                       did not open, and when nothing was recognised\n"
     "                       (always said on a terminal)\n"
+    "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
+    "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the rest is the image\n"
@@ -52,12 +54,11 @@ constexpr char kHelp[] =
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-enum OptionId { kDirectory, kVerbose, kHelpOption, kVersion };
+enum OptionId { kDirectory, kVerbose, kEncoding, kHelpOption, kVersion };
 
 const platform::OptionSpec kOptions[] = {
-    {kDirectory, 'C', "directory", true},
-    {kVerbose, 'v', "verbose", false},
-    {kHelpOption, 'h', "help", false},
+    {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
+    {kEncoding, 0, "encoding", true},     {kHelpOption, 'h', "help", false},
     {kVersion, 'V', "version", false},
 };
 
@@ -79,6 +80,9 @@ Run& run() {
 void restart(Run& state) {
   state.out = platform::ConsoleStream(stdout);
   state.err = platform::ConsoleStream(stderr);
+  // The fixed texts are Shift_JIS; every other line joins them.
+  state.out.setEncoding(platform::Encoding::kShiftJis);
+  state.err.setEncoding(platform::Encoding::kShiftJis);
   state.messages.setVerbose(false);
   state.directory.clear();
   state.writeFailed = false;
@@ -99,6 +103,33 @@ bool readFailed(const std::string& image) {
 }
 
 int finish(int status) { return messages().finish(status); }
+
+// The encoding --encoding names, for a file or a pipe; false for a name it
+// does not know.
+bool encodingNamed(const std::string& name, platform::Encoding& encoding) {
+  std::string lower;
+  for (const char ch : name) {
+    lower += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  if (lower == "utf-8" || lower == "utf8") {
+    encoding = platform::Encoding::kUtf8;
+  } else if (lower == "cp932" || lower == "shift_jis") {
+    encoding = platform::Encoding::kShiftJis;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The set-ID bits named in `bits`, for a person.
+const char* setIdBits(unsigned bits) {
+  constexpr unsigned kSetUid = 04000;
+  constexpr unsigned kSetGid = 02000;
+  if (bits == (kSetUid | kSetGid)) {
+    return "set-user-ID and set-group-ID bits";
+  }
+  return bits == kSetUid ? "set-user-ID bit" : "set-group-ID bit";
+}
 
 }  // namespace
 
@@ -127,9 +158,10 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const std::string& directory = run().directory;
   const std::string path =
       directory.empty() ? std::string(name) : directory + "/" + name;
+  platform::ReplaceNotes notes;
   const int error = platform::replaceFile(path, transferBuffer + skip,
                                           static_cast<std::size_t>(cut.bytes),
-                                          theReader.fileIdentity());
+                                          theReader.fileIdentity(), &notes);
   if (error != 0) {
     messages().say(format("cannot write %s: %s", shownName.c_str(),
                           error == platform::kIsTheImage
@@ -137,6 +169,11 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
                               : std::strerror(error)));
     run().writeFailed = true;
     return false;
+  }
+  if (notes.clearedSetId != 0) {
+    messages().explain(format("%s lost its %s: %s", shownName.c_str(),
+                              setIdBits(notes.clearedSetId),
+                              "its owner and group could not both be kept"));
   }
   if (cut.outcome == disks::Outcome::kShort) {
     messages().say(format("warning: %s: only %d of %d bytes could be read",
@@ -157,9 +194,10 @@ int extractMain(int argc, char** argv) {
       argc >= 1 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0'
           ? argv[0]
           : kProgram;
-  const platform::CommandLine line =
-      platform::parseCommandLine(argc, argv, kOptions);
+  platform::CommandLine line = platform::parseCommandLine(argc, argv, kOptions);
+  bool wrongValue = false;  // taking the options apart stops there
   for (const platform::GivenOption& given : line.options) {
+    if (wrongValue) break;
     switch (given.id) {
       case kDirectory:
         state.directory = given.value;
@@ -167,6 +205,18 @@ int extractMain(int argc, char** argv) {
       case kVerbose:
         state.messages.setVerbose(true);
         break;
+      case kEncoding: {
+        platform::Encoding encoding = platform::Encoding::kShiftJis;
+        if (!encodingNamed(given.value, encoding)) {
+          line.mistake = "option '--encoding' takes cp932 or utf-8, not '" +
+                         platform::showPath(given.value) + "'";
+          wrongValue = true;
+          break;
+        }
+        state.out.setEncoding(encoding, true);
+        state.err.setEncoding(encoding, true);
+        break;
+      }
       case kHelpOption:
         state.out.write(format(kHelp, program));
         return finish(0);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "info/analysis_parts.h"
 
@@ -105,7 +106,8 @@ class Analyser {
 
  private:
   void readHeader(Image& im);
-  void recognise(Image& im);
+  void recognise(Image& im, const disks::Recognition& seen);
+  Cut cut(const disks::FileCut& file);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
   std::vector<std::int64_t> rooms() const;
@@ -134,15 +136,33 @@ void Analyser::readHeader(Image& im) {
   }
 }
 
-void Analyser::recognise(Image& im) {
-  std::uint8_t sector[disks::kSignatureSectorSize];
-  const disks::Recognition seen = disks::recogniseDisk(reader_, sector);
+void Analyser::recognise(Image& im, const disks::Recognition& seen) {
   im.kind = seen.kind;
   im.program = parts::probe(reader_, disks::kProgramSignature, seen.program);
   im.data = parts::probe(reader_, disks::kDataSignature, seen.data);
   for (const disks::FileCut& file : disks::cutList(seen.kind)) {
-    im.cuts.push_back(parts::cut(reader_, file));
+    im.cuts.push_back(cut(file));
   }
+}
+
+Cut Analyser::cut(const disks::FileCut& file) {
+  std::vector<std::uint8_t>& run = parts::scratch().run;
+  const auto runLength = static_cast<std::size_t>(file.skip + file.length);
+  if (run.size() < runLength) run.resize(runLength);
+  const disks::CutResult result = disks::cut(
+      reader_, file, run.data(), static_cast<std::int32_t>(run.size()));
+  Cut c;
+  c.name = file.name;
+  c.length = file.length;
+  c.outcome = result.outcome;
+  c.bytes = result.bytes;
+  if (result.outcome != Outcome::kNotCut) {
+    c.crc32 = parts::crcAdd(parts::crcStart(), run.data() + file.skip, c.bytes);
+  }
+  if (result.outcome != Outcome::kWhole) {
+    c.reason = disks::explainCut(reader_, result);
+  }
+  return c;
 }
 
 // Single-sided media: the table may hold one entry a cylinder.
@@ -194,7 +214,7 @@ void Analyser::summarise(Image& im) {
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
   if (im.mediaType == 0x30 || im.mediaType == 0x40) {
-    findings.add("single-sided", -1, -1, -1, [&] {
+    findings.add(FindingKind::kSingleSided, -1, -1, -1, [&] {
       return im.mediaName +
              (indexedByCylinder
                   ? " media: the track table is indexed by cylinder, one "
@@ -249,11 +269,13 @@ Image Analyser::image(std::int32_t index) {
   Image im;
   im.index = index;
   im.offset = reader_.imageOffset(index);
-  if (!reader_.selectImage(index)) return im;
+  std::uint8_t sector[disks::kSignatureSectorSize];
+  const std::optional<disks::Recognition> seen =
+      disks::openKnownDisk(reader_, index, sector);
+  if (!seen) return im;
   im.headerRead = true;
-  reader_.setSectorRange(1, 16);
   readHeader(im);
-  recognise(im);
+  recognise(im, *seen);
   const std::string trailing = im.kind == disks::DiskKind::kNone
                                    ? parts::trailingDataText(reader_, im)
                                    : std::string();
@@ -261,7 +283,8 @@ Image Analyser::image(std::int32_t index) {
     // One finding for the whole of it, not hundreds drawn from noise.
     im.trailingData = true;
     parts::FindingList findings(im.findings);
-    findings.add("trailing-data", -1, -1, -1, [&] { return trailing; });
+    findings.add(FindingKind::kTrailingData, -1, -1, -1,
+                 [&] { return trailing; });
     return im;
   }
   summarise(im);

@@ -1029,7 +1029,7 @@ TEST_F(InfoTest, ReadsAnOrdinaryDiskInAFewReads) {
     const Bytes traced = d88test::readWholeFile(trace);
     const long reads = std::count(traced.begin(), traced.end(), '\n');
     EXPECT_GT(reads, 0);
-    EXPECT_LE(reads, 16);
+    EXPECT_LE(reads, 14);
   }
 }
 #endif
@@ -1158,13 +1158,13 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
        at = calls.find("pread64(", at + 1)) {
     ++firstHeader;
   }
-  // Two reads to find the one image (the second finds the file's end) and
-  // one to select it.
+  // One read finds the one image, and the selection takes its header from
+  // that read: the next read is the first probe's.
   const std::string out = work.file("../info-out.log");
   status = std::system((strace +
                         "-f -qq -o /dev/null -e trace=pread64 "
                         "-e inject=pread64:error=EIO:when=" +
-                        std::to_string(firstHeader + 3) + "+ " + tool + " " +
+                        std::to_string(firstHeader + 1) + "+ " + tool + " " +
                         image + " >" + d88test::shellQuote(out) + " 2>" +
                         d88test::shellQuote(log))
                            .c_str());

@@ -11,6 +11,7 @@
 #include "disks/explain.h"
 #include "disks/file_lists.h"
 #include "disks/recognition.h"
+#include "disks/replaced_files.h"
 #include "extract/messages.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -238,6 +239,12 @@ int extractMain(int argc, char** argv) {
   if (!line.mistake.empty() || line.operands.size() != 1) {
     if (!line.mistake.empty()) state.messages.say(line.mistake);
     state.messages.sayAsIs(format(kUsage, program));
+    if (line.mistake.empty() && line.operands.size() > 1) {
+      state.messages.explain(
+          format("one image at a time (%d given); for several, see "
+                 "\"Several images\" in the README",
+                 static_cast<int>(line.operands.size())));
+    }
     if (!line.mistake.empty() || state.messages.explains()) {
       state.messages.sayAsIs(platform::tryHelpLine(kProgram));
     }
@@ -269,6 +276,7 @@ int extractMain(int argc, char** argv) {
   }
   const std::int32_t count = theReader.imageCount();
   bool recognised = false;
+  disks::ReplacedFiles replaced;  // a later image's files over an earlier's
   for (std::int32_t i = 0; i < count; ++i) {
     theReader.selectImage(i);
     theReader.setSectorRange(1, 16);
@@ -278,9 +286,14 @@ int extractMain(int argc, char** argv) {
     recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
     for (const FileCut& cut : disks::cutList(seen.kind)) {
-      cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
-              cut.length);
+      if (cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
+                  cut.length)) {
+        replaced.wrote(cut.name, i);
+      }
       if (readFailed(shownImage)) return finish(1);
+    }
+    for (const std::string& text : replaced.take(i)) {
+      state.messages.explain("warning: " + text);
     }
   }
   if (!recognised) {

@@ -541,9 +541,17 @@ TEST_F(InfoTest, ShowsNamesReadablyAndSafely) {
        "\xef\xbd\xb9\xef\xbe\x9e\xef\xbd\xb0\xef\xbe\x91", "shift_jis"},
       {"Shift_JIS, JIS X 0208", "\x83\x66\x83\x42\x83\x58\x83\x4e",
        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf", "shift_jis"},
-      {"quote and backslash", "A\"B\\x41", "A\\\"B\\\\x41", "ascii"},
-      {"control bytes", "\x1b[2J\x7f", "\\x1b[2J\\x7f", "ascii"},
+      {"a quote", "A\"B", "A\\\"B", "ascii"},
+      {"a backslash before what looks like an escape", "B\\x41", "B\\\\x41",
+       "ascii"},
+      {"a C0 control: escape", "\x1b[2J", "\\x1b[2J", "ascii"},
+      {"DEL", "A\x7f", "A\\x7f", "ascii"},
+      {"U+007E stays", "A~", "A~", "ascii"},
       {"a lead byte with no trail", "AB\x83", "AB\\x83", "bytes"},
+      {"Shift_JIS kana and a control byte", "\xb1\x1b", "\xef\xbd\xb1\\x1b",
+       "shift_jis"},
+      // Code page 932's user-defined area decodes to private use: no text.
+      {"Shift_JIS user-defined area", "\xf0\x40", "\\xf0@", "bytes"},
       // In UTF-8 this is a C1 control (CSI); as Shift_JIS it is no text.
       {"a C1 control in UTF-8",
        "\xc2\x9b"

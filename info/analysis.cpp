@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
 #include "platform/shown_text.h"
 
@@ -246,8 +247,14 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.opened = true;
   report.size = reader.fileSize();
   Analyser analyser(reader, depth);
+  disks::ReplacedFiles replaced;
   for (std::int32_t i = 0; i < reader.imageCount(); ++i) {
-    report.images.push_back(analyser.image(i));
+    Image im = analyser.image(i);
+    for (const Cut& cut : im.cuts) {
+      if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, i);
+    }
+    im.replaces = replaced.take(i);
+    report.images.push_back(std::move(im));
   }
   report.ioError = reader.ioError();
   return report;

@@ -165,6 +165,9 @@ struct Image {
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;
   std::vector<Cut> cuts;
+  // What its cuts would replace of the files earlier images of the file
+  // would write, as d88extract warns of it.
+  std::vector<std::string> replaces;
   std::vector<TrackIds> sectors;  // with --sectors only
 };
 

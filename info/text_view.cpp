@@ -178,6 +178,9 @@ std::string imageLines(const Image& im) {
            " disk\n  d88extract would write:\n";
   }
   for (const Cut& cut : im.cuts) out += cutLine(cut);
+  for (const std::string& text : im.replaces) {
+    out += "  d88extract: warning: " + text + "\n";
+  }
   if (!im.sectors.empty()) {
     out += "  sectors:\n";
     for (const TrackIds& t : im.sectors) {

@@ -212,9 +212,11 @@ void Messages::sayAsIs(const std::string& text) {
   err_.write(text);
 }
 
-void Messages::sayUsage(const std::string& mistake, const std::string& usage) {
+void Messages::sayUsage(const std::string& mistake, const std::string& usage,
+                        const std::string& why) {
   if (!mistake.empty()) say(mistake);
   sayAsIs(usage);
+  if (mistake.empty() && !why.empty()) explain(why);
   if (!mistake.empty() || explains()) sayAsIs(tryHelpLine(program_.c_str()));
 }
 

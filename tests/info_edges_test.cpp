@@ -114,6 +114,40 @@ TEST_F(InfoEdgesTest, LengthsAtTheirEdges) {
   }
 }
 
+// A C or H that no track expects (C 164 and on, H 2 and on) is off every
+// track, as one that another track expects is off this one.
+TEST_F(InfoEdgesTest, IdsOffTrackAtTheTablesEdge) {
+  struct Case {
+    const char* why;
+    int c, h;
+  };
+  const Case cases[] = {
+      {"C163 H1, another track's", 163, 1},
+      {"C164 H0, no track's", 164, 0},
+      {"C164 H1, no track's", 164, 1},
+      {"C0 H2, no track's", 0, 2},
+      {"C255 H255", 255, 255},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    for (const bool alone : {false, true}) {
+      SCOPED_TRACE(alone ? "the track's only ID" : "after one of the track's");
+      D88Builder b;
+      b.image("OFF").track(0);
+      if (!alone) b.sector(record(0, 0, 1, 1, 256));
+      b.sector(record(k.c, k.h, 2, 1, 256));
+      const json im = imageOf(b.build());
+      std::vector<json> off;
+      for (const json& f : im["findings"]) {
+        if (f["id"] == "id-off-track") off.push_back(f);
+      }
+      ASSERT_EQ(off.size(), 1u) << im["findings"].dump(2);
+      EXPECT_EQ(off[0]["records"], 1);
+      EXPECT_EQ(off[0]["record"], alone ? 0 : 1);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Single-sided media: a table by cylinder, unless some track says otherwise;
 // a track without records says nothing.

@@ -389,14 +389,15 @@ TEST(ReachTest, DeviceReadPastTheReach) {
 // ---------------------------------------------------------------------------
 // The budgets of an image's summaries and content checksums.
 
-// `tracks` tracks of `records` records each, every one with `length` bytes
-// of data and an ID of its own (R, then N, counting up).
-Bytes manyRecords(int tracks, int records, int length) {
+// `tracks` tracks of `records` records each (the last `fewer` fewer), every
+// one with `length` bytes of data and an ID of its own (R, then N, counting
+// up).
+Bytes manyRecords(int tracks, int records, int length, int fewer = 0) {
   D88Builder b;
   b.image("MANY");
   for (int t = 0; t < tracks; ++t) {
     b.track(t);
-    for (int i = 0; i < records; ++i) {
+    for (int i = 0; i < records - (t + 1 == tracks ? fewer : 0); ++i) {
       Sector s;
       s.id = {static_cast<std::uint8_t>(t / 2),
               static_cast<std::uint8_t>(t % 2),
@@ -411,8 +412,9 @@ Bytes manyRecords(int tracks, int records, int length) {
 }
 
 // The same, and then one more track of one record of `lastLength` bytes.
-Bytes withOneMore(int tracks, int records, int length, int lastLength) {
-  Bytes file = manyRecords(tracks, records, length);
+Bytes withOneMore(int tracks, int records, int length, int lastLength,
+                  int fewer = 0) {
+  Bytes file = manyRecords(tracks, records, length, fewer);
   // The extra track goes at the end of the file and the image.
   const auto end = static_cast<std::int32_t>(file.size());
   Bytes extra(16, 0);
@@ -449,6 +451,10 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
       {"131072 records", manyRecords(32, 4096, 0), 32, 32, 0, ""},
       {"a record more", withOneMore(32, 4096, 0, 0), 33, 32, 0,
        "track 32 is" + budget},
+      // The last of them a track of one record, which is all its room holds:
+      // it costs the budget one record.
+      {"131072 records, the last alone", withOneMore(32, 4096, 0, 0, 1), 33, 33,
+       0, ""},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {

@@ -13,6 +13,7 @@
 
 #include "d88/d88_reader.h"
 #include "disks/explain.h"
+#include "disks/known_disk.h"
 #include "disks/recognition.h"
 #include "info/finding_kinds.h"
 #include "info/names.h"
@@ -78,7 +79,7 @@ struct Probe {
 };
 
 /// What becomes of one file of a recognised disk.
-enum class Outcome { kWhole, kShort, kNotCut };
+using Outcome = disks::Outcome;
 
 /// "whole", "short" or "not-cut".
 const char* outcomeName(Outcome outcome);

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The pieces of d88info's analysis, each in a file of its own: checksums,
 // track summaries under a fixed budget (tracks.cpp), findings
-// (findings.cpp), and recognition and cuts with their reasons (cuts.cpp),
-// the reasons themselves the reader's own (disks/explain.h). analysis.cpp
-// puts them together for each image.
+// (findings.cpp), and what stands where the recognition texts should
+// (probes.cpp), its reasons the reader's own (disks/explain.h). analysis.cpp
+// puts them together for each image, with the cuts as disks/ makes them.
 #ifndef D88_INFO_ANALYSIS_PARTS_H
 #define D88_INFO_ANALYSIS_PARTS_H
 
@@ -43,11 +43,10 @@ struct Piece {
   std::int32_t length = 0;
 };
 
-/// Room for one walk of the most records a listing takes, its data, and an
-/// image's content: made once for each thread, so that a run over many
-/// files does not make and zero it again for each.
+/// Room for one walk of the most records a listing takes (d88::kMaxLaidOut),
+/// its data, and an image's content: made once for each thread, so that a
+/// run over many files does not make and zero it again for each.
 struct Scratch {
-  static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
   std::vector<std::uint8_t> run;  // a file's run of sectors
@@ -228,14 +227,11 @@ void unsummarisedFinding(FindingList& out,
 /// The sentence for a number of records: "1 record", "5 records".
 std::string recordCount(long long count);
 
-// ---- Recognition and cuts.
+// ---- Recognition (probes.cpp).
 
 /// What stands where `signature`'s text should, as `seen` found it.
 Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
             const disks::SignatureProbe& seen);
-
-/// What d88extract would write for `file` from the selected image.
-Cut cut(d88::D88Reader& reader, const disks::FileCut& file);
 
 }  // namespace parts
 }  // namespace info

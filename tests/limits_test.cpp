@@ -287,8 +287,7 @@ TEST(ReachTest, SectorsAtTheReadersReach) {
                                   : "d88info: cannot read " + path + ": " +
                                         std::strerror(k.error) + "\n");
     if (k.recognised) {
-      EXPECT_NE(r.out.find("  d88extract: program disk, cuts\n"),
-                std::string::npos)
+      EXPECT_NE(r.out.find("  d88extract: program disk\n"), std::string::npos)
           << r.out;
     } else {
       EXPECT_NE(r.out.find("    program disk: " + k.reason), std::string::npos)

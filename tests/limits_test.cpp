@@ -170,24 +170,34 @@ bool readOffsets(const std::string& image, const std::string& log,
   return true;
 }
 
-// A file smaller than the window is read once: what starts exactly at its
-// end (the next image's header, a record header there) is answered from the
-// window, which holds the file's end, with no read of its own.
+// What starts exactly at the end of the file (the next image's header, a
+// record header there) is answered from the window that reached the end,
+// with no read of its own.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
-  D88Builder b;
-  b.image("ONE").track(0);
-  b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
-  // Track 1 starts where the image and the file end, as the next image's
-  // header would.
-  Bytes file = b.build();
-  d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
-  d88test::TempDir dir;
-  const std::string image = dir.write("one.d88", file);
-  std::vector<long long> offsets;
-  if (!readOffsets(image, dir.file("reads.log"), offsets)) {
-    GTEST_SKIP() << "no strace to count the reads with";
+  // Track 0 right after the header, whose read the walk goes on from, or
+  // after a gap, which it reads anew; track 1 starts where the image and
+  // the file end, as the next image's header would.
+  for (const int gap : {0, 312}) {
+    SCOPED_TRACE(gap);
+    D88Builder b;
+    b.image("ONE").track(0);
+    b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
+    Bytes file = b.build();
+    file.insert(file.begin() + 0x2b0, static_cast<std::size_t>(gap), 0);
+    d88test::putLe32(file, 0x20, 0x2b0 + gap);
+    d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
+    d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+    d88test::TempDir dir;
+    const std::string image = dir.write("one.d88", file);
+    std::vector<long long> offsets;
+    if (!readOffsets(image, dir.file("reads.log"), offsets)) {
+      GTEST_SKIP() << "no strace to count the reads with";
+    }
+    ASSERT_FALSE(offsets.empty());
+    for (const long long at : offsets) {
+      EXPECT_LT(at, static_cast<long long>(file.size()));
+    }
   }
-  EXPECT_EQ(offsets, std::vector<long long>{0});
 }
 #endif
 
@@ -303,15 +313,17 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
     std::int64_t size;
     int error;
   };
+  // The next image's header would start at 2^31 - 1: past the reach, and
+  // in the file only where it holds the whole of it.
   const Case cases[] = {
       {kReach - 1, 0},
       {kReach, 0},
-      {kReach + 1, EOVERFLOW},
+      {kReach + 0x2b0 - 1, 0},
+      {kReach + 0x2b0, EOVERFLOW},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
-    // The next image's header would start at 2^31 - 1.
     const std::string path = sparseImage(dir, "size.d88", k.size, 0x2b0);
     ASSERT_FALSE(path.empty()) << std::strerror(errno);
     D88Reader reader;

@@ -666,3 +666,34 @@ TEST(ReaderBoundsTest, SectorPastTheWalkIsLookedForSoFar) {
     }
   }
 }
+
+// A signature's sector that holds the text's last byte is recognised; one
+// a byte shorter is not.
+TEST(ReaderBoundsTest, SignatureSectorJustLongEnough) {
+  struct Case {
+    const char* why;
+    int track, c, r;
+    Bytes sector;
+    std::string disk;
+  };
+  const Case cases[] = {
+      {"data text ending the sector", 0, 0, 2,
+       d88test::textSector("WELCOME TO", 2, 12), "data"},
+      {"data sector a byte shorter", 0, 0, 2,
+       d88test::textSector("WELCOME T", 2, 11), "none"},
+      {"program text ending the sector", 4, 2, 4,
+       d88test::textSector("PUSH SPACE KEY", 0, 14), "program"},
+      {"program sector a byte shorter", 4, 2, 4,
+       d88test::textSector("PUSH SPACE KE", 0, 13), "none"},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("SIG").track(k.track).sector(
+        {static_cast<std::uint8_t>(k.c), 0, static_cast<std::uint8_t>(k.r), 1},
+        k.sector);
+    const json im = imageReport(dir, b.build());
+    EXPECT_EQ(im["d88extract"]["disk"], k.disk);
+  }
+}

@@ -192,12 +192,16 @@ struct D88Reader::TrackWalk {
   Found found[256];
 };
 
-// Whether a regular file ends at `end`: what starts there is answered from
-// the window, with no read to find nothing. A size of 0 says nothing: files
-// of /proc give it and hold bytes.
-static bool endsFile(const InputFile& file, std::int64_t end) {
-  return file.size() > 0 && end >= file.size();
+namespace {
+
+// Whether a regular file ends at `position`: a read that stops there only
+// because it asked no further still tells what a read from there would
+// find. A size of 0 says nothing (files of /proc give it and hold bytes).
+bool endsFile(const InputFile& file, std::int64_t position) {
+  return file.size() > 0 && position >= file.size();
 }
+
+}  // namespace
 
 const std::uint8_t* D88Reader::Window::at(InputFile& file,
                                           std::int64_t position,
@@ -232,7 +236,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
       return nullptr;
     }
     length_ += read;
-    atEnd_ = read < want || endsFile(file, start_ + length_);
+    atEnd_ = read < want || endsFile(file, end + read);
     const std::int64_t held = start_ + length_ - position;
     got = held < length ? static_cast<std::int32_t>(held) : length;
     return bytes_ + (position - start_);
@@ -246,7 +250,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   }
   start_ = position;
   length_ = read;
-  atEnd_ = read < ask || endsFile(file, start_ + length_);
+  atEnd_ = read < ask || endsFile(file, position + read);
   got = read < length ? read : length;
   return bytes_;
 }

@@ -170,9 +170,10 @@ bool readOffsets(const std::string& image, const std::string& log,
   return true;
 }
 
-// A file smaller than the window is read once: what starts exactly at its
-// end (the next image's header, a record header there) is answered from the
-// window, which holds the file's end, with no read of its own.
+// A small file is read as its lookups need it: the header, then the track
+// from its start to the file's end. What starts exactly at the end (the
+// next image's header, a record header there) takes no read of its own: the
+// file's size says nothing is there.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   D88Builder b;
   b.image("ONE").track(0);
@@ -187,7 +188,7 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   if (!readOffsets(image, dir.file("reads.log"), offsets)) {
     GTEST_SKIP() << "no strace to count the reads with";
   }
-  EXPECT_EQ(offsets, std::vector<long long>{0});
+  EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0}));
 }
 #endif
 

@@ -294,9 +294,12 @@ bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
   // A regular file's size says where no header can stand: the image scan
   // ends there without a read, which keeps the last header in the window.
-  // A size of 0 says nothing: files of /proc give it and hold bytes.
+  // A size of 0 says nothing: files of /proc give it and hold bytes. Past
+  // the reach, the read is still asked for, to tell whether the file goes
+  // on there.
   const std::int64_t size = file_.size();
-  if (size > 0 && position + kHeaderSize > size) {
+  if (size > 0 && position + kHeaderSize > size &&
+      position + kHeaderSize <= kMaxPosition) {
     shortfall_ = Shortfall::kFileEnds;
     return false;
   }
@@ -343,6 +346,9 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
   }
   if (to > position + kWindowSize) to = position + kWindowSize;
   if (to > kMaxPosition) to = kMaxPosition;
+  // Nor anything past a regular file's end.
+  const std::int64_t size = file_.size();
+  if (size > asked && to > size) to = size;
   return to > asked ? static_cast<std::int32_t>(to - position) : length;
 }
 
@@ -369,6 +375,12 @@ const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
     if (position < 0 || reach <= 0) return nullptr;
     cut = shortfall_;
     length = static_cast<std::int32_t>(reach);
+  }
+  // Where a regular file's size says it holds nothing, nothing is read.
+  const std::int64_t size = file_.size();
+  if (size > 0 && position >= size) {
+    shortfall_ = cut != Shortfall::kNone ? cut : Shortfall::kFileEnds;
+    return nullptr;
   }
   const std::uint8_t* bytes = window_.at(
       file_, position, length, readLength(position, length, readTo), keep, got);

@@ -170,9 +170,10 @@ bool readOffsets(const std::string& image, const std::string& log,
   return true;
 }
 
-// What starts exactly at the end of the file (the next image's header, a
-// record header there) is answered from the window that reached the end,
-// with no read of its own.
+// A small file is read as its lookups need it: the header, then the track
+// from its start to the file's end. What starts exactly at the end (the
+// next image's header, a record header there) takes no read of its own: the
+// file's size says nothing is there.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   // Track 0 right after the header, whose read the walk goes on from, or
   // after a gap, which it reads anew; track 1 starts where the image and
@@ -193,10 +194,7 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
     if (!readOffsets(image, dir.file("reads.log"), offsets)) {
       GTEST_SKIP() << "no strace to count the reads with";
     }
-    ASSERT_FALSE(offsets.empty());
-    for (const long long at : offsets) {
-      EXPECT_LT(at, static_cast<long long>(file.size()));
-    }
+    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap}));
   }
 }
 #endif

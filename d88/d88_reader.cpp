@@ -293,13 +293,11 @@ bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
 
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
   // A regular file's size says where no header can stand: the image scan
-  // ends there without a read, which keeps the last header in the window.
-  // A size of 0 says nothing: files of /proc give it and hold bytes. Past
-  // the reach, the read is still asked for, to tell whether the file goes
-  // on there.
+  // ends there without a read, which keeps the last header in the window,
+  // and bytes past the reach that could hold no header are no loss.
+  // A size of 0 says nothing: files of /proc give it and hold bytes.
   const std::int64_t size = file_.size();
-  if (size > 0 && position + kHeaderSize > size &&
-      position + kHeaderSize <= kMaxPosition) {
+  if (size > 0 && position + kHeaderSize > size) {
     shortfall_ = Shortfall::kFileEnds;
     return false;
   }

@@ -240,7 +240,7 @@ void Analyser::summarise(Image& im) {
   parts::unsummarisedFinding(findings, leftOut, runOn);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
-                                             contentMd5_, content);
+                                             contentMd5_, crc, content);
   if (im.contentLeftOut.empty()) im.content = content;
   parts::contentLayout(im, tracks, indexedByCylinder);
 }

@@ -184,12 +184,22 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
 
 // ---- Findings.
 
+/// What the images of a file still may keep in all (kFilePlacesKept,
+/// kFileRangesKept), and whether something was left out for that.
+struct FileBudget {
+  std::int32_t placesLeft = kFilePlacesKept;
+  std::int32_t rangesLeft = kFileRangesKept;
+  bool spent = false;  // something was counted but not kept for the file
+  bool told = false;   // the report-bounded finding has been made
+};
+
 /// Collects an image's findings: every place is counted, and a place is kept
-/// while the image's kPlacesKept allow it, each kind's first kFirstPlaces
-/// always. A sentence is made only for a place that is kept.
+/// while the image's kPlacesKept and the file's budget allow it, each kind's
+/// first kFirstPlaces always. A sentence is made only for a place that is
+/// kept.
 class FindingList {
  public:
-  explicit FindingList(Findings& out) : out_(out) {}
+  FindingList(Findings& out, FileBudget& file) : out_(out), file_(file) {}
 
   template <typename MakeText>
   void add(const char* id, std::int32_t track, std::int32_t record,
@@ -203,6 +213,7 @@ class FindingList {
   bool keep(const char* id);
 
   Findings& out_;
+  FileBudget& file_;
   std::vector<std::int32_t> kept_;  // by kind, as out_.counts
   std::int32_t shared_ = 0;         // places kept beyond the first ones
 };
@@ -233,6 +244,10 @@ void trackFindings(FindingList& out, std::int32_t track,
 void unsummarisedFinding(FindingList& out,
                          const std::vector<std::int32_t>& leftOut,
                          const std::vector<std::int32_t>& runOn);
+
+/// The one report-bounded finding, in the image where the file's budget
+/// first left something out.
+void boundedFinding(FindingList& out, FileBudget& file);
 
 /// The sentence for a number of records: "1 record", "5 records".
 std::string recordCount(long long count);

@@ -20,7 +20,7 @@ constexpr const char* kKinds[] = {
     "single-sided",          "data-length-mismatch", "record-counts-disagree",
     "record-count-mismatch", "duplicate-id",         "id-off-track",
     "deleted-data",          "sector-status",        "single-density",
-    "tracks-unsummarised"};
+    "tracks-unsummarised",   "report-bounded"};
 constexpr std::int32_t kKindCount =
     static_cast<std::int32_t>(sizeof kKinds / sizeof kKinds[0]);
 static_assert(kKindCount * kFirstPlaces < kPlacesKept,
@@ -96,13 +96,29 @@ bool FindingList::keep(const char* id) {
     ++kept_[kind];
     return true;
   }
-  if (shared_ < kSharedPlaces) {
+  if (shared_ < kSharedPlaces && file_.placesLeft > 0) {
     ++shared_;
+    --file_.placesLeft;
     ++kept_[kind];
     return true;
   }
+  if (shared_ < kSharedPlaces) file_.spent = true;
   out_.cutShort = true;
   return false;
+}
+
+void boundedFinding(FindingList& out, FileBudget& file) {
+  if (!file.spent || file.told) return;
+  file.told = true;
+  out.add("report-bounded", -1, -1, -1, [] {
+    return "the file's report is at its bound: its images keep at most " +
+           std::to_string(kFilePlacesKept) +
+           " places of findings beyond each kind's first " +
+           std::to_string(kFirstPlaces) + " and " +
+           std::to_string(kFileRangesKept) +
+           " sector ID ranges in all; from here on the rest are counted, "
+           "not kept";
+  });
 }
 
 std::string trailingDataText(const d88::D88Reader& reader, const Image& image) {

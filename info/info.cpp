@@ -81,12 +81,17 @@ int infoMain(int argc, char** argv) {
     }
   }
   const std::vector<std::string>& paths = line.operands;
+  // Two forms of JSON at once is a mistake, not a choice made in silence.
+  std::string mistake = line.mistake;
+  if (mistake.empty() && json && jsonLines) {
+    mistake = "options '--json' and '--json-lines' cannot be given together";
+  }
   // A mistake is named before the usage line; no file gets the usage line
   // alone, and the pointer to --help only for a person.
-  if (!line.mistake.empty() || paths.empty()) {
-    if (!line.mistake.empty()) messages.say(line.mistake);
+  if (!mistake.empty() || paths.empty()) {
+    if (!mistake.empty()) messages.say(mistake);
     messages.sayAsIs(kUsage);
-    if (!line.mistake.empty() || messages.explains()) {
+    if (!mistake.empty() || messages.explains()) {
       messages.sayAsIs(platform::tryHelpLine(kProgram));
     }
     return finish(1);
@@ -94,7 +99,7 @@ int infoMain(int argc, char** argv) {
   // Each file's report goes out as soon as it is made, and nothing of it
   // is kept: memory does not grow with the number of files.
   int status = 0;
-  if (json && !jsonLines) out.write(jsonDocumentStart());
+  if (json) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileReport report =
         analyse(paths[i], Depth{listSectors, json || jsonLines});
@@ -117,7 +122,7 @@ int infoMain(int argc, char** argv) {
           "\n");
     }
   }
-  if (json && !jsonLines) out.write(jsonDocumentEnd(paths.size()));
+  if (json) out.write(jsonDocumentEnd(paths.size()));
   return finish(status);
 }
 

@@ -192,6 +192,13 @@ struct D88Reader::TrackWalk {
   Found found[256];
 };
 
+// Whether a regular file ends at `end`: what starts there is answered from
+// the window, with no read to find nothing. A size of 0 says nothing: files
+// of /proc give it and hold bytes.
+static bool endsFile(const InputFile& file, std::int64_t end) {
+  return file.size() > 0 && end >= file.size();
+}
+
 const std::uint8_t* D88Reader::Window::at(InputFile& file,
                                           std::int64_t position,
                                           std::int32_t length, std::int32_t ask,
@@ -225,7 +232,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
       return nullptr;
     }
     length_ += read;
-    atEnd_ = read < want;
+    atEnd_ = read < want || endsFile(file, start_ + length_);
     const std::int64_t held = start_ + length_ - position;
     got = held < length ? static_cast<std::int32_t>(held) : length;
     return bytes_ + (position - start_);
@@ -239,7 +246,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   }
   start_ = position;
   length_ = read;
-  atEnd_ = read < ask;
+  atEnd_ = read < ask || endsFile(file, start_ + length_);
   got = read < length ? read : length;
   return bytes_;
 }

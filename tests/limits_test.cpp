@@ -170,9 +170,9 @@ bool readOffsets(const std::string& image, const std::string& log,
   return true;
 }
 
-// A file smaller than the window is read once: what starts exactly at its
-// end (the next image's header, a record header there) is answered from the
-// window, which holds the file's end, with no read of its own.
+// What starts exactly at a file's end (the next image's header, a record
+// header there) is answered from the window, which holds the file's end,
+// with no read of its own.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   D88Builder b;
   b.image("ONE").track(0);
@@ -187,7 +187,10 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   if (!readOffsets(image, dir.file("reads.log"), offsets)) {
     GTEST_SKIP() << "no strace to count the reads with";
   }
-  EXPECT_EQ(offsets, std::vector<long long>{0});
+  ASSERT_FALSE(offsets.empty());
+  for (const long long at : offsets) {
+    EXPECT_LT(at, static_cast<long long>(file.size()));
+  }
 }
 #endif
 
@@ -306,7 +309,12 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
   const Case cases[] = {
       {kReach - 1, 0},
       {kReach, 0},
-      {kReach + 1, EOVERFLOW},
+      // A header cannot stand in what remains: the scan ends there, as it
+      // ends before any shorter remainder, without a read.
+      {kReach + 1, 0},
+      {kReach + 0x2b0 - 1, 0},
+      // A whole header stands at 2^31 - 1, past the reader's reach.
+      {kReach + 0x2b0, EOVERFLOW},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {

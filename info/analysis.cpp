@@ -74,12 +74,14 @@ class Analyser {
   Cut cut(const disks::FileCut& file);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
+  void keepRanges(const TrackSummary& s, TrackIds& ids);
   void summarise(Image& im);
 
   D88Reader& reader_;
   bool listSectors_;
   bool contentMd5_;
   parts::TrackSummaries summaries_;
+  parts::FileBudget budget_;
 };
 
 void Analyser::readHeader(Image& im) {
@@ -140,6 +142,20 @@ bool Analyser::byCylinder(
   return true;
 }
 
+// A track's ID ranges, as many as the file's budget still allows; the
+// records of those left out are counted in moreRecords.
+void Analyser::keepRanges(const TrackSummary& s, TrackIds& ids) {
+  const auto all = static_cast<std::int32_t>(s.ranges.size());
+  const std::int32_t kept = std::min(all, budget_.rangesLeft);
+  budget_.rangesLeft -= kept;
+  ids.ranges.assign(s.ranges.begin(), s.ranges.begin() + kept);
+  ids.moreRecords = s.moreRecords;
+  for (std::int32_t i = kept; i < all; ++i) {
+    ids.moreRecords += s.ranges[static_cast<std::size_t>(i)].records;
+  }
+  if (kept < all) budget_.spent = true;
+}
+
 void Analyser::summarise(Image& im) {
   summaries_.startImage(im.fileHolds >= 0 ? im.fileHolds : 0);
   // In track order, so that the budget goes to the first tracks.
@@ -151,7 +167,7 @@ void Analyser::summarise(Image& im) {
     roomEnds[at] = reader_.trackRoomEnd(t);
     tracks[at] = &summaries_.get(t, roomEnds[at]);
   }
-  parts::FindingList findings(im.findings);
+  parts::FindingList findings(im.findings, budget_);
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
   if (d88::singleSided(im.mediaType)) {
@@ -192,16 +208,16 @@ void Analyser::summarise(Image& im) {
     parts::trackFindings(findings, t, *s, expected, roomEnd == imageEnd);
     if (listSectors_) {
       ids.records = s->listed;
-      ids.ranges = s->ranges;
-      ids.moreRecords = s->moreRecords;
+      keepRanges(*s, ids);
       im.sectors.push_back(ids);
     }
   }
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
+  parts::boundedFinding(findings, budget_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
-                                             contentMd5_, content);
+                                             contentMd5_, crc, content);
   if (im.contentLeftOut.empty()) im.content = content;
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
@@ -215,6 +231,7 @@ Image Analyser::image(std::int32_t index) {
       disks::openKnownDisk(reader_, index, sector);
   if (!seen) return im;
   im.headerRead = true;
+  im.sectorsListed = listSectors_;
   readHeader(im);
   recognise(im, *seen);
   const std::string trailing = im.kind == disks::DiskKind::kNone
@@ -223,7 +240,7 @@ Image Analyser::image(std::int32_t index) {
   if (!trailing.empty()) {
     // One finding for the whole of it, not hundreds drawn from noise.
     im.trailingData = true;
-    parts::FindingList findings(im.findings);
+    parts::FindingList findings(im.findings, budget_);
     findings.add(FindingKind::kTrailingData, -1, -1, -1,
                  [&] { return trailing; });
     return im;

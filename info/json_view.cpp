@@ -177,7 +177,7 @@ json image(const Image& im) {
   for (const Cut& c : im.cuts) cuts.push_back(cut(c));
   extract["files"] = cuts;
   out["d88extract"] = extract;
-  if (!im.sectors.empty()) {
+  if (im.sectorsListed) {
     json sectors = json::array();
     for (const TrackIds& t : im.sectors) sectors.push_back(trackIds(t));
     out["sectors"] = sectors;

@@ -466,36 +466,43 @@ TEST_F(InfoEdgesTest, FirstPlacesAreKeptOfEveryKind) {
     bool cutShort;
     int lastTrack, lastRecord;  // of the last sector-status place kept
   };
+  // Every kind's first three are kept, and as many places beyond them as
+  // the 1,000 leave: a kind that has them all keeps 3 of them and those.
+  const int all =
+      3 + static_cast<int>(info::kPlacesKept) -
+      static_cast<int>(info::kFindingKindCount) * info::kFirstPlaces;
+  // The track and record of the `kept`-th sector-status place from `from`.
+  auto lastTrack = [](int kept, int from) { return from + (kept - 1) / 255; };
+  auto lastRecord = [](int kept) { return (kept - 1) % 255; };
   const Case cases[] = {
-      // 3 + 952 shared places.
-      {"955 places of one kind: all kept",
-       places(955, 0, 0, 0),
-       955,
+      {"all of one kind kept",
+       places(all, 0, 0, 0),
+       all,
        {},
        false,
-       3,
-       189},
-      {"956: the last is left out",
-       places(956, 0, 0, 0),
-       955,
+       lastTrack(all, 0),
+       lastRecord(all)},
+      {"one more: the last is left out",
+       places(all + 1, 0, 0, 0),
+       all,
        {},
        true,
-       3,
-       189},
+       lastTrack(all, 0),
+       lastRecord(all)},
       {"then another kind: its first three",
-       places(956, 0, 5, 10),
-       955,
+       places(all + 1, 0, 5, 10),
+       all,
        {10, 11, 12},
        true,
-       3,
-       189},
+       lastTrack(all, 0),
+       lastRecord(all)},
       {"another kind first: all of its five",
-       places(955, 5, 5, 0),
-       953,
+       places(all, 5, 5, 0),
+       all - 2,
        {0, 1, 2, 3, 4},
        true,
-       8,
-       187},
+       lastTrack(all - 2, 5),
+       lastRecord(all - 2)},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
@@ -518,8 +525,8 @@ TEST_F(InfoEdgesTest, FirstPlacesAreKeptOfEveryKind) {
     EXPECT_EQ(last["record"], k.lastRecord);
   }
   // Every place is counted, kept or not.
-  const json im = imageOf(places(956, 0, 5, 10));
-  EXPECT_EQ(countOf(im, "sector-status"), 956);
+  const json im = imageOf(places(all + 1, 0, 5, 10));
+  EXPECT_EQ(countOf(im, "sector-status"), all + 1);
   EXPECT_EQ(countOf(im, "deleted-data"), 5);
 }
 

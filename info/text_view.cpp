@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "info/views.h"
+#include "info/wording.h"
 
 namespace info {
 
@@ -107,39 +108,24 @@ std::string idsLine(const TrackIds& t) {
 // The checksum in record order, those of the content in logical order, and
 // whether a raw sector image has the latter.
 std::string checksumLines(const Image& im) {
-  std::string out = "  crc32:   " + hex32(*im.dataCrc32) + " (";
-  out += im.tracksSummarised == im.tracksUsable
-             ? std::string("all sector data")
-             : "the sector data of " + std::to_string(im.tracksSummarised) +
-                   " of its tracks";
-  out += ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
+  std::string out = "  crc32:   " + hex32(*im.dataCrc32) + " (" +
+                    recordChecksumText(im) + ")\n";
   if (im.content) {
     const ContentChecksum& c = *im.content;
     out += "  content: crc32 " + hex32(c.crc32);
     if (!c.sha1.empty()) out += ", sha1 " + c.sha1;
-    out += " (" + std::to_string(c.sectors) +
-           (c.sectors == 1 ? " sector" : " sectors") + " in logical order, " +
-           std::to_string(c.bytes) + " bytes)\n";
+    out += " (" + contentChecksumText(c) + ")\n";
   } else {
     out += "  content: not checksummed: " + im.contentLeftOut + "\n";
   }
-  if (im.geometry) {
-    const Geometry& g = *im.geometry;
-    return out + "  layout:  regular, " + std::to_string(g.cylinders) + " x " +
-           std::to_string(g.heads) + " x " + std::to_string(g.sectors) + " x " +
-           std::to_string(g.sectorBytes) +
-           " (cylinders x heads x sectors x bytes), as a raw sector image "
-           "holds it\n";
-  }
-  out += "  layout:  not regular, unlike a raw sector image:";
+  out += "  layout:  " + layoutText(im);
+  if (im.geometry) return out + "\n";
+  out += ":";
   const char* separator = " ";
   for (const NotRegular& why : im.notRegular) {
     out += separator + why.id;
-    if (!why.text.empty()) {
-      out += " (" + why.text + ")";
-    } else if (why.track >= 0) {
-      out += " (track " + std::to_string(why.track) + ")";
-    }
+    const std::string said = notRegularText(why);
+    if (!said.empty()) out += " (" + said + ")";
     separator = ", ";
   }
   return out + "\n";

@@ -105,6 +105,10 @@ TEST(JsonWordingTest, TheTextViewsLinesAreTheJsonsFields) {
     const std::string path = dir.write("disk.d88", k.file);
     const json im = json::parse(info::jsonReport(path, false))["images"][0];
     EXPECT_EQ(im["record_checksum"]["text"], k.record);
+    if (im["content_checksum"]["sectors"] == 1) {
+      EXPECT_EQ(im["content_checksum"]["text"],
+                "1 sector in logical order, 256 bytes");
+    }
     EXPECT_EQ(im["content_layout"]["text"], k.layout);
     const std::string text =
         info::textView(info::analyse(path, info::Depth{false, false}));
@@ -112,6 +116,19 @@ TEST(JsonWordingTest, TheTextViewsLinesAreTheJsonsFields) {
         << linesFromJson(im) << "\n"
         << text;
   }
+}
+
+// Code page 932's own characters (NEC's, as U+2460 at 0x8740) are not
+// Shift_JIS's: a name holding one is decoded by code page 932, where the C
+// library has it by that name.
+TEST(JsonWordingTest, NamesDecodeByCodePage932) {
+  d88test::TempDir dir;
+  D88Builder b;
+  b.image("\x87\x40").fullTrack(0);
+  const json name = json::parse(info::jsonReport(dir.write("n.d88", b.build()),
+                                                 false))["images"][0]["name"];
+  EXPECT_EQ(name["form"], "shift_jis") << name.dump();
+  EXPECT_EQ(name["text"], "\u2460") << name.dump();
 }
 
 TEST(JsonWordingTest, ContentAndReasons) {
@@ -133,6 +150,19 @@ TEST(JsonWordingTest, ContentAndReasons) {
       EXPECT_EQ(one["explanation"],
                 "track " + std::to_string(one["track"].get<int>()));
     }
+  }
+  // A reason about track 0 names it.
+  {
+    D88Builder b;
+    b.image("REPEAT").track(0);
+    b.sector({0, 0, 1, 1}, d88test::sectorData(0, 1));
+    b.sector({0, 0, 1, 1}, d88test::sectorData(0, 2));
+    const json layout = json::parse(info::jsonReport(
+        dir.write("r.d88", b.build()), false))["images"][0]["content_layout"];
+    ASSERT_FALSE(layout["not_regular"].empty()) << layout.dump();
+    EXPECT_EQ(layout["not_regular"][0]["track"], 0);
+    EXPECT_EQ(layout["not_regular"][0]["explanation"], "track 0")
+        << layout.dump();
   }
   // Trailing data (images one byte apart read headers out of step) has
   // neither checksums nor layout, so no words for them.

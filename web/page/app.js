@@ -189,8 +189,9 @@
         event.preventDefault();
         if (worker !== mine) return;
         mine.terminate();
+        worker = null;
         if (current) fail(w('toolsFailed', nameNode(current.shown), said(event.message || w('workerFailed'))));
-        startWorker();
+        else startWorker();
       };
       return mine;
     });
@@ -205,6 +206,14 @@
       if (entry) {
         entry.text = data.text;
         showText(entry);
+      }
+      // A Worker for each file: its three instances of the tools go with
+      // it, at once, where a collector of garbage would take its time.
+      if (event.target === worker) {
+        worker.terminate();
+        worker = null;
+        startWorker();
+        next();
       }
       return;
     }
@@ -235,7 +244,8 @@
       } else {
         say(w('done', nameNode(job.shown), ms.toFixed(0)));
       }
-      next();
+      // The next file waits for this one's text, and a new Worker.
+      if (queue.length === 0) document.body.dataset.state = 'done';
     } else if (data.type === 'failed') {
       fail(w('toolsFailed', nameNode(current.shown), said(data.message)));
     }
@@ -263,6 +273,9 @@
     endJob();
     say(word, 'bad');
     if (queue.length === 0) document.body.dataset.state = 'failed';
+    if (worker) worker.terminate();
+    worker = null;
+    startWorker();
     next();
   }
 
@@ -290,12 +303,11 @@
 
   // Files chosen together: each reported in turn, below the one before.
   function examineAll(files) {
-    if (current) {
-      worker.terminate();
-      worker = null;
-      endJob();
-      startWorker();
-    }
+    // A Worker still at work on earlier files (or their text) stops.
+    endJob();
+    if (worker) worker.terminate();
+    worker = null;
+    startWorker();
     forgetDownloads();
     report.replaceChildren();
     shown = [];
@@ -361,11 +373,17 @@
       const firstShown = Math.min(kPlacesFirst, places.length);
       for (const f of places.slice(0, firstShown)) first.append(element('li', {}, said(f.text)));
       if (count > firstShown) {
-        const rest = element('ul', { class: 'places' });
-        for (const f of places.slice(firstShown)) rest.append(element('li', {}, said(f.text)));
-        if (count > places.length) rest.append(element('li', {}, w('moreInJson', number(count - places.length))));
-        first.append(element('li', { class: 'more' }, element('details', {},
-          element('summary', {}, w('more', number(count - firstShown))), rest)));
+        // The rest is made when first opened: a hostile file keeps a
+        // thousand places of each of many kinds in each of 64 images.
+        const more = element('details', {}, element('summary', {}, w('more', number(count - firstShown))));
+        more.addEventListener('toggle', () => {
+          if (!more.open || more.querySelector('ul')) return;
+          const rest = element('ul', { class: 'places' });
+          for (const f of places.slice(firstShown)) rest.append(element('li', {}, said(f.text)));
+          if (count > places.length) rest.append(element('li', {}, w('moreInJson', number(count - places.length))));
+          more.append(rest);
+        });
+        first.append(element('li', { class: 'more' }, more));
       }
       list.append(element('li', { 'data-finding': id, 'data-count': count, id: findingAnchor(job, image.index, id) },
         element('code', { class: 'finding-id', lang: 'en', text: id }), w('places', number(count), count), first));
@@ -529,8 +547,9 @@
     if (result.files.length > 0) {
       const names = zipNames(result.files);
       const zip = downloadLink(result.zip, `${base}-files.zip`, w('zip', result.files.length, names), 'primary');
-      zip.setAttribute('aria-label', w('zipLabel', result.files.length, names, job.shown));
-      out.push(element('div', { class: 'downloads' }, zip, element('span', {}, w('zipFor', nameNode(job.shown)))));
+      const describedBy = `file-${job.id}-zip`;
+      zip.setAttribute('aria-describedby', describedBy);
+      out.push(element('div', { class: 'downloads' }, zip, element('span', { id: describedBy }, w('zipFor', nameNode(job.shown)))));
     } else if (entryDoc && images.length > 0 && recognised.length === 0) {
       out.push(message(w('nothingCut')));
     }
@@ -579,6 +598,7 @@
   function showText(entry) {
     const { text, section } = entry;
     if (text === null || !section) return;
+    section.dataset.text = 'shown';
     const pre = section.querySelector('pre[data-console="d88info"]');
     if (pre) pre.textContent = text.stopped !== null ? w('textStopped') + stoppedText(text.stopped) : utf8(text.out) + utf8(text.err);
     const links = section.querySelector('[data-reports]');

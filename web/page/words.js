@@ -61,7 +61,6 @@ const kWords = {
     readError: 'The file could not be read to the end; the report stops there: ',
     zip: (count, names) => `Download ${count === 1 ? 'the 1 file' : `all ${count} files`} as a .zip: ${names}`,
     zipFor: (name) => ['what d88extract writes for ', name, ', byte for byte'],
-    zipLabel: (count, names, name) => `${count === 1 ? 'the 1 file' : `all ${count} files`} d88extract writes for ${name}, as a .zip: ${names}`,
     nothingCut: 'd88extract recognises no disk in this file, so it cuts no files. Below, each image says what stands '
       + 'where the texts of the program disk and the data disk should.',
     extractStopped: (why) => `d88extract stopped on this file: ${why}`,
@@ -165,7 +164,6 @@ const kWords = {
     readError: 'ファイルを最後まで読めなかったため、報告はそこで終わります: ',
     zip: (count, names) => `${count === 1 ? '1 個のファイル' : `全 ${count} 個のファイル`}を .zip で保存: ${names}`,
     zipFor: (name) => ['d88extract が ', name, ' から書き出すものと 1 バイトも違いません'],
-    zipLabel: (count, names, name) => `d88extract が ${name} から書き出す${count === 1 ? ' 1 個のファイル' : `全 ${count} 個のファイル`}の .zip: ${names}`,
     nothingCut: 'd88extract はこのファイルのどのディスクも認識しないため、ファイルを切り出しません。'
       + '下のイメージごとに、プログラムディスクとデータディスクの文字列があるべき場所に何があるかを示します。',
     extractStopped: (why) => `d88extract はこのファイルの処理中に止まりました: ${why}`,

@@ -122,7 +122,7 @@ function runTool(tools, name, types, args) {
   }
   const FS = tools.FS;
   const output = (path) => (FS.analyzePath(path).exists ? FS.readFile(path) : new Uint8Array(0));
-  return { status, stopped, out: output('/run/out'), err: output('/run/err') };
+  return { status, stopped, out: output('/run/out'), err: output('/run/err'), heap: tools.HEAPU8.length };
 }
 
 async function examine(file, post) {
@@ -134,7 +134,16 @@ async function examine(file, post) {
     lastProgress = now;
     post({ type: 'progress', phase, done, total: file.size });
   };
-  const read = imageReader(file, progress);
+  const counted = imageReader(file, progress);
+  const reads = { count: 0, bytes: 0, ms: 0 };
+  const read = (buffer, offset, length, position) => {
+    reads.count += 1;
+    reads.bytes += length;
+    const t = performance.now();
+    const n = counted(buffer, offset, length, position);
+    reads.ms += performance.now() - t;
+    return n;
+  };
   // Each tool's start is said at once: a small file is read at once and
   // then walked.
   const begin = (name) => {
@@ -150,6 +159,7 @@ async function examine(file, post) {
   const info = runTool(await freshTools(file, read), 'd88webInfo',
     ['string', 'number', 'string', 'string'], [file.name, 1, '/run/out', '/run/err']);
   lap('info');
+  times.infoHeap = info.heap;
 
   begin('d88extract');
   const tools = await freshTools(file, read);
@@ -162,6 +172,10 @@ async function examine(file, post) {
   }
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   lap('extract');
+  times.extractHeap = extract.heap;
+  times.reads = reads.count;
+  times.readBytes = reads.bytes;
+  times.readMs = Math.round(reads.ms);
 
   let zip = null;
   if (files.length > 0) {

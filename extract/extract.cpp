@@ -5,11 +5,13 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "d88/version.h"
 #include "disks/explain.h"
 #include "disks/file_lists.h"
+#include "disks/known_disk.h"
 #include "disks/recognition.h"
 #include "extract/messages.h"
 #include "platform/console.h"
@@ -42,6 +44,8 @@ constexpr char kHelp[] =
     "  -v, --verbose        say why a file is short or not cut, why the image\n"
     "                       did not open, and when nothing was recognised\n"
     "                       (always said on a terminal)\n"
+    "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
+    "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the rest is the image\n"
@@ -50,12 +54,11 @@ constexpr char kHelp[] =
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-enum OptionId { kDirectory, kVerbose, kHelpOption, kVersion };
+enum OptionId { kDirectory, kVerbose, kEncoding, kHelpOption, kVersion };
 
 const platform::OptionSpec kOptions[] = {
-    {kDirectory, 'C', "directory", true},
-    {kVerbose, 'v', "verbose", false},
-    {kHelpOption, 'h', "help", false},
+    {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
+    {kEncoding, 0, "encoding", true},     {kHelpOption, 'h', "help", false},
     {kVersion, 'V', "version", false},
 };
 
@@ -77,6 +80,9 @@ Run& run() {
 void restart(Run& state) {
   state.out = platform::ConsoleStream(stdout);
   state.err = platform::ConsoleStream(stderr);
+  // The fixed texts are Shift_JIS; every other line joins them.
+  state.out.setEncoding(platform::Encoding::kShiftJis);
+  state.err.setEncoding(platform::Encoding::kShiftJis);
   state.messages.setVerbose(false);
   state.directory.clear();
   state.writeFailed = false;
@@ -108,10 +114,31 @@ int finish(int status) {
   return run().err.error() != 0 ? 1 : status;
 }
 
-// Why the cut of `cut` broke off after `got` bytes, or gave nothing when
-// `got` is 0: the reader's own account, "" when it has none.
-std::string whyCut(const FileCut& cut, std::int32_t got) {
-  return disks::explainCut(theReader, cut, got).text;
+// The encoding --encoding names, for a file or a pipe; false for a name it
+// does not know.
+bool encodingNamed(const std::string& name, platform::Encoding& encoding) {
+  std::string lower;
+  for (const char ch : name) {
+    lower += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  if (lower == "utf-8" || lower == "utf8") {
+    encoding = platform::Encoding::kUtf8;
+  } else if (lower == "cp932" || lower == "shift_jis") {
+    encoding = platform::Encoding::kShiftJis;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// The set-ID bits named in `bits`, for a person.
+const char* setIdBits(unsigned bits) {
+  constexpr unsigned kSetUid = 04000;
+  constexpr unsigned kSetGid = 02000;
+  if (bits == (kSetUid | kSetGid)) {
+    return "set-user-ID and set-group-ID bits";
+  }
+  return bits == kSetUid ? "set-user-ID bit" : "set-group-ID bit";
 }
 
 }  // namespace
@@ -119,37 +146,32 @@ std::string whyCut(const FileCut& cut, std::int32_t got) {
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,
              std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
              std::int32_t length) {
-  if (skip < 0 || length < 0) return false;
-  const std::int64_t runLength = std::int64_t{skip} + length;
-  if (runLength > kTransferBufferSize) return false;
-  const std::int32_t got = theReader.readSectors(
-      track, c, h, r, n, transferBuffer, static_cast<std::int32_t>(runLength));
-  // A failed read is not the end of the data: nothing is made of it.
-  if (theReader.ioError() != 0) return false;
-  FileCut cut = {{}, track, c, h, r, n, skip, length};
-  std::snprintf(cut.name, sizeof cut.name, "%s", name);
+  FileCut file = {{}, track, c, h, r, n, skip, length};
+  std::snprintf(file.name, sizeof file.name, "%s", name);
+  const disks::CutResult cut =
+      disks::cut(theReader, file, transferBuffer, kTransferBufferSize);
+  if (cut.readFailed) return false;
+  // Why it is short or not cut: the reader's own account, "" when it has
+  // none or the run does not explain.
+  const std::string why =
+      cut.outcome != disks::Outcome::kWhole && messages().explains()
+          ? disks::explainCut(theReader, cut).text
+          : std::string();
   const std::string shownName = platform::showPath(name);
-  if (got == 0) {
-    if (messages().explains()) {
-      const std::string why = whyCut(cut, got);
-      if (!why.empty()) {
-        messages().say(
-            format("%s not cut: %s", shownName.c_str(), why.c_str()));
-      }
+  if (cut.outcome == disks::Outcome::kNotCut) {
+    if (!why.empty()) {
+      messages().say(format("%s not cut: %s", shownName.c_str(), why.c_str()));
     }
     return false;
   }
   run().out.write(format("cutting ... %s\n", name));
-
-  // Only what this run read goes into the file: past a break, the buffer
-  // holds bytes of earlier reads.
-  const std::int32_t kept = got > skip ? got - skip : 0;
   const std::string& directory = run().directory;
   const std::string path =
       directory.empty() ? std::string(name) : directory + "/" + name;
+  platform::ReplaceNotes notes;
   const int error = platform::replaceFile(path, transferBuffer + skip,
-                                          static_cast<std::size_t>(kept),
-                                          theReader.fileIdentity());
+                                          static_cast<std::size_t>(cut.bytes),
+                                          theReader.fileIdentity(), &notes);
   if (error != 0) {
     messages().say(format("cannot write %s: %s", shownName.c_str(),
                           error == platform::kIsTheImage
@@ -158,16 +180,18 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
     run().writeFailed = true;
     return false;
   }
-  if (kept < length) {
+  if (notes.clearedSetId != 0) {
+    messages().explain(format("%s lost its %s: %s", shownName.c_str(),
+                              setIdBits(notes.clearedSetId),
+                              "its owner and group could not both be kept"));
+  }
+  if (cut.outcome == disks::Outcome::kShort) {
     messages().say(format("warning: %s: only %d of %d bytes could be read",
-                          shownName.c_str(), static_cast<int>(kept),
+                          shownName.c_str(), static_cast<int>(cut.bytes),
                           static_cast<int>(length)));
-    if (messages().explains()) {
-      const std::string why = whyCut(cut, got);
-      if (!why.empty()) {
-        messages().say(
-            format("%s cut short: %s", shownName.c_str(), why.c_str()));
-      }
+    if (!why.empty()) {
+      messages().say(
+          format("%s cut short: %s", shownName.c_str(), why.c_str()));
     }
   }
   return true;
@@ -180,9 +204,10 @@ int extractMain(int argc, char** argv) {
       argc >= 1 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0'
           ? argv[0]
           : kProgram;
-  const platform::CommandLine line =
-      platform::parseCommandLine(argc, argv, kOptions);
+  platform::CommandLine line = platform::parseCommandLine(argc, argv, kOptions);
+  bool wrongValue = false;  // taking the options apart stops there
   for (const platform::GivenOption& given : line.options) {
+    if (wrongValue) break;
     switch (given.id) {
       case kDirectory:
         state.directory = given.value;
@@ -190,6 +215,18 @@ int extractMain(int argc, char** argv) {
       case kVerbose:
         state.messages.setVerbose(true);
         break;
+      case kEncoding: {
+        platform::Encoding encoding = platform::Encoding::kShiftJis;
+        if (!encodingNamed(given.value, encoding)) {
+          line.mistake = "option '--encoding' takes cp932 or utf-8, not '" +
+                         platform::showPath(given.value) + "'";
+          wrongValue = true;
+          break;
+        }
+        state.out.setEncoding(encoding, true);
+        state.err.setEncoding(encoding, true);
+        break;
+      }
       case kHelpOption:
         state.out.write(format(kHelp, program));
         return finish(0);
@@ -236,10 +273,11 @@ int extractMain(int argc, char** argv) {
   const std::int32_t count = theReader.imageCount();
   bool recognised = false;
   for (std::int32_t i = 0; i < count; ++i) {
-    theReader.selectImage(i);
-    theReader.setSectorRange(1, 16);
-    const Recognition seen = disks::recogniseDisk(theReader, transferBuffer);
+    const std::optional<Recognition> opened =
+        disks::openKnownDisk(theReader, i, transferBuffer);
     if (readFailed(shownImage)) return finish(1);
+    if (!opened) continue;
+    const Recognition& seen = *opened;
     if (seen.kind == DiskKind::kNone) continue;
     recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);

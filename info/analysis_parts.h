@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The pieces of d88info's analysis, each in a file of its own: checksums,
 // track summaries under a fixed budget (tracks.cpp), findings
-// (findings.cpp), and recognition and cuts with their reasons (cuts.cpp),
-// the reasons themselves the reader's own (disks/explain.h). analysis.cpp
-// puts them together for each image.
+// (findings.cpp), and what stands where the recognition texts should
+// (probes.cpp), its reasons the reader's own (disks/explain.h). analysis.cpp
+// puts them together for each image, with the cuts as disks/ makes them.
 #ifndef D88_INFO_ANALYSIS_PARTS_H
 #define D88_INFO_ANALYSIS_PARTS_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -42,11 +43,10 @@ struct Piece {
   std::int32_t length = 0;
 };
 
-/// Room for one walk of the most records a listing takes, its data, and an
-/// image's content: made once for each thread, so that a run over many
-/// files does not make and zero it again for each.
+/// Room for one walk of the most records a listing takes (d88::kMaxLaidOut),
+/// its data, and an image's content: made once for each thread, so that a
+/// run over many files does not make and zero it again for each.
 struct Scratch {
-  static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
   std::vector<std::uint8_t> run;  // a file's run of sectors
@@ -177,22 +177,24 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
 /// always. A sentence is made only for a place that is kept.
 class FindingList {
  public:
-  explicit FindingList(Findings& out) : out_(out) {}
+  explicit FindingList(Findings& out) : out_(out) { counted_.fill(-1); }
 
   template <typename MakeText>
-  void add(const char* id, std::int32_t track, std::int32_t record,
+  void add(FindingKind kind, std::int32_t track, std::int32_t record,
            std::int32_t records, MakeText makeText) {
-    if (keep(id)) {
-      out_.places.push_back(Finding{id, makeText(), track, record, records});
+    if (keep(kind)) {
+      out_.places.push_back(Finding{kind, makeText(), track, record, records});
     }
   }
 
  private:
-  bool keep(const char* id);
+  bool keep(FindingKind kind);
 
   Findings& out_;
-  std::vector<std::int32_t> kept_;  // by kind, as out_.counts
-  std::int32_t shared_ = 0;         // places kept beyond the first ones
+  // By kind: its entry in out_.counts (-1: none yet), and places kept.
+  std::array<std::int32_t, kFindingKindCount> counted_;
+  std::array<std::int32_t, kFindingKindCount> kept_{};
+  std::int32_t shared_ = 0;  // places kept beyond the first ones
 };
 
 /// What a track expects of its records: C and H.
@@ -225,14 +227,11 @@ void unsummarisedFinding(FindingList& out,
 /// The sentence for a number of records: "1 record", "5 records".
 std::string recordCount(long long count);
 
-// ---- Recognition and cuts.
+// ---- Recognition (probes.cpp).
 
 /// What stands where `signature`'s text should, as `seen` found it.
 Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
             const disks::SignatureProbe& seen);
-
-/// What d88extract would write for `file` from the selected image.
-Cut cut(d88::D88Reader& reader, const disks::FileCut& file);
 
 }  // namespace parts
 }  // namespace info

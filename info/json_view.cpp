@@ -78,7 +78,7 @@ json findings(const Findings& f, json& counts) {
   json places = json::array();
   for (const Finding& place : f.places) {
     json one = json::object();
-    one["id"] = place.id;
+    one["id"] = findingId(place.kind);
     one["text"] = place.text;
     one["track"] = orNull(place.track);
     one["record"] = orNull(place.record);
@@ -86,7 +86,7 @@ json findings(const Findings& f, json& counts) {
     places.push_back(std::move(one));
   }
   counts = json::object();
-  for (const auto& [kind, count] : f.counts) counts[kind] = count;
+  for (const auto& [kind, count] : f.counts) counts[findingId(kind)] = count;
   return places;
 }
 

@@ -54,11 +54,11 @@ std::string findingLines(const Findings& findings) {
   if (findings.counts.empty()) return "";
   std::string out = "  findings:\n";
   for (const auto& [kind, count] : findings.counts) {
-    out += "    " + kind + ", " + std::to_string(count) +
-           (count == 1 ? " place:\n" : " places:\n");
+    out += std::string("    ") + findingId(kind) + ", " +
+           std::to_string(count) + (count == 1 ? " place:\n" : " places:\n");
     std::size_t shown = 0;
     for (const Finding& f : findings.places) {
-      if (f.id != kind || shown == kPlacesShown) continue;
+      if (f.kind != kind || shown == kPlacesShown) continue;
       out += "      " + f.text + "\n";
       ++shown;
     }
@@ -105,17 +105,35 @@ std::string idsLine(const TrackIds& t) {
   return out;
 }
 
-// The checksum in record order, those of the content in logical order, and
-// whether a raw sector image has the latter.
+// The checksum in record order and those of the content in logical order,
+// in one line when the two orders give the same bytes (a disk written in
+// order), and whether a raw sector image has the latter.
 std::string checksumLines(const Image& im) {
-  std::string out = "  crc32:   " + hex32(*im.dataCrc32) + " (" +
-                    recordChecksumText(im) + ")\n";
+  const std::string covered = im.tracksSummarised == im.tracksUsable
+                                  ? std::string("all sector data")
+                                  : "the sector data of " +
+                                        std::to_string(im.tracksSummarised) +
+                                        " of its tracks";
+  std::string out;
   if (im.content) {
     const ContentChecksum& c = *im.content;
+    const bool alike = c.crc32 == *im.dataCrc32 && c.bytes == im.dataBytes;
+    if (!alike) {
+      out += "  crc32:   " + hex32(*im.dataCrc32) + " (" +
+             recordChecksumText(im) + ")\n";
+    }
     out += "  content: crc32 " + hex32(c.crc32);
     if (!c.sha1.empty()) out += ", sha1 " + c.sha1;
-    out += " (" + contentChecksumText(c) + ")\n";
+    out += " (" +
+           (alike ? covered + ", " + std::to_string(c.sectors) +
+                        (c.sectors == 1 ? " sector" : " sectors") + ", " +
+                        std::to_string(c.bytes) +
+                        " bytes, in record order and in logical order alike"
+                  : contentChecksumText(c)) +
+           ")\n";
   } else {
+    out += "  crc32:   " + hex32(*im.dataCrc32) + " (" +
+           recordChecksumText(im) + ")\n";
     out += "  content: not checksummed: " + im.contentLeftOut + "\n";
   }
   out += "  layout:  " + layoutText(im);
@@ -155,8 +173,8 @@ std::string imageLines(const Image& im) {
     out += probeLine(im.program);
     out += probeLine(im.data);
   } else {
-    out +=
-        std::string("  d88extract: ") + diskKindName(im.kind) + " disk, cuts\n";
+    out += std::string("  d88extract: ") + diskKindName(im.kind) +
+           " disk\n  d88extract would write:\n";
   }
   for (const Cut& cut : im.cuts) out += cutLine(cut);
   if (!im.sectors.empty()) {

@@ -37,22 +37,10 @@ Bytes disk(int tracks, std::vector<int> order = {1, 2, 3, 4, 5, 6, 7, 8}) {
   return b.build();
 }
 
-// The text view's checksum and layout lines, made of the JSON's fields.
+// The text view's layout line, made of the JSON's fields.
 std::string linesFromJson(const json& im) {
-  const json& record = im["record_checksum"];
-  std::string out = "  crc32:   " + record["crc32"].get<std::string>() + " (" +
-                    record["text"].get<std::string>() + ")\n";
-  const json& content = im["content_checksum"];
-  if (content.is_null()) {
-    out += "  content: not checksummed: " +
-           im["content_left_out"].get<std::string>() + "\n";
-  } else {
-    out += "  content: crc32 " + content["crc32"].get<std::string>() +
-           ", sha1 " + content["sha1"].get<std::string>() + " (" +
-           content["text"].get<std::string>() + ")\n";
-  }
   const json& layout = im["content_layout"];
-  out += "  layout:  " + layout["text"].get<std::string>();
+  std::string out = "  layout:  " + layout["text"].get<std::string>();
   if (layout["regular"] == false) {
     out += ":";
     const char* separator = " ";

@@ -635,7 +635,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 3);
+  EXPECT_EQ(doc["schema"], 4);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);

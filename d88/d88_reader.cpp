@@ -68,7 +68,7 @@ class D88Reader::Cursor {
   // The next record's header, or null when the walk is over.
   const std::uint8_t* next() {
     if (ended_ != End::kNone) return nullptr;
-    if (rules_ == Rules::kLaidOut && next_ + kRecordHeaderSize > end_) {
+    if (rules_ == Rules::kLaidOut && !headerWithin(next_, end_)) {
       return stop(End::kRoom);
     }
     const std::uint8_t* record = reader_->fetch(
@@ -192,6 +192,17 @@ struct D88Reader::TrackWalk {
   Found found[256];
 };
 
+namespace {
+
+// Whether a regular file ends at `position`: a read that stops there only
+// because it asked no further still tells what a read from there would
+// find. A size of 0 says nothing (files of /proc give it and hold bytes).
+bool endsFile(const InputFile& file, std::int64_t position) {
+  return file.size() > 0 && position >= file.size();
+}
+
+}  // namespace
+
 const std::uint8_t* D88Reader::Window::at(InputFile& file,
                                           std::int64_t position,
                                           std::int32_t length, std::int32_t ask,
@@ -225,7 +236,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
       return nullptr;
     }
     length_ += read;
-    atEnd_ = read < want;
+    atEnd_ = read < want || endsFile(file, end + read);
     const std::int64_t held = start_ + length_ - position;
     got = held < length ? static_cast<std::int32_t>(held) : length;
     return bytes_ + (position - start_);
@@ -239,7 +250,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   }
   start_ = position;
   length_ = read;
-  atEnd_ = read < ask;
+  atEnd_ = read < ask || endsFile(file, position + read);
   got = read < length ? read : length;
   return bytes_;
 }
@@ -282,13 +293,11 @@ bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
 
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
   // A regular file's size says where no header can stand: the image scan
-  // ends there without a read, which keeps the last header in the window.
-  // A size of 0 says nothing: files of /proc give it and hold bytes. Past
-  // the reach, the read is still asked for, to tell whether the file goes
-  // on there.
+  // ends there without a read, which keeps the last header in the window,
+  // and bytes past the reach that could hold no header are no loss.
+  // A size of 0 says nothing: files of /proc give it and hold bytes.
   const std::int64_t size = file_.size();
-  if (size > 0 && position + kHeaderSize > size &&
-      position + kHeaderSize <= kMaxPosition) {
+  if (size > 0 && position + kHeaderSize > size) {
     shortfall_ = Shortfall::kFileEnds;
     return false;
   }
@@ -436,7 +445,8 @@ bool D88Reader::selectImage(std::int32_t index) {
   std::uint8_t header[kHeaderSize];
   if (!readHeader(base_, header)) return false;
   for (std::int32_t i = 0; i < kTrackCount; ++i) {
-    trackOffsets_[i] = readLe32(header + kTrackTableOffset + 4 * i);
+    trackOffsets_[i] =
+        readLe32(header + kTrackTableOffset + kTrackEntrySize * i);
   }
   writeProtect_ = header[kWriteProtectOffset];
   mediaType_ = header[kMediaTypeOffset];

@@ -69,8 +69,29 @@ constexpr std::int32_t kWriteProtectOffset = 0x1a;
 constexpr std::int32_t kMediaTypeOffset = 0x1b;
 constexpr std::int32_t kDiskSizeOffset = 0x1c;
 constexpr std::int32_t kTrackTableOffset = 0x20;
+constexpr std::int32_t kTrackEntrySize = 4;
 constexpr std::int32_t kTrackCount = 164;
 constexpr std::int32_t kMaxImages = 64;
+
+/// Older tools wrote a table of 160 entries, and their first track starts
+/// where it ends, at 0x2a0: entries 160-163 are then that track's first
+/// record header.
+constexpr std::int32_t kShortTableTracks = 160;
+constexpr std::int32_t kShortTableEnd =
+    kTrackTableOffset + kTrackEntrySize * kShortTableTracks;
+
+/// Media type bytes, and the write-protect byte of a protected image.
+constexpr std::int32_t kMedia2D = 0x00;
+constexpr std::int32_t kMedia2DD = 0x10;
+constexpr std::int32_t kMedia2HD = 0x20;
+constexpr std::int32_t kMedia1D = 0x30;
+constexpr std::int32_t kMedia1DD = 0x40;
+constexpr std::int32_t kWriteProtected = 0x10;
+
+/// Whether media of type `mediaType` has one side: 1D and 1DD.
+constexpr bool singleSided(std::int32_t mediaType) {
+  return mediaType == kMedia1D || mediaType == kMedia1DD;
+}
 
 constexpr std::int32_t kRecordHeaderSize = 16;
 constexpr std::int32_t kRecordCountOffset = 0x04;
@@ -79,6 +100,16 @@ constexpr std::int32_t kDeletedOffset = 0x07;
 constexpr std::int32_t kStatusOffset = 0x08;
 constexpr std::int32_t kRecordDataLengthOffset = 0x0e;
 
+/// The density byte of a record in single density (FM).
+constexpr std::int32_t kSingleDensity = 0x40;
+
+/// Whether a record header at file position `position` stands within a
+/// track's room that ends at `end`: the rule by which listLaidOut takes
+/// records.
+constexpr bool headerWithin(std::int64_t position, std::int64_t end) {
+  return position + kRecordHeaderSize <= end;
+}
+
 /// Bytes at file positions below this can be read: files up to 2 GiB - 1.
 constexpr std::int64_t kMaxPosition = INT32_MAX;
 
@@ -86,8 +117,9 @@ constexpr std::int64_t kMaxPosition = INT32_MAX;
 /// record can claim, fits, and a 2D or 2HD track many times over.
 constexpr std::int32_t kWindowSize = 0x11000;
 
-/// The most records an explanation looks through past a walk's end for the
-/// sector it did not reach: more than any record count can claim.
+/// More records than any record count can claim: the most an explanation
+/// looks through past a walk's end for the sector it did not reach, and
+/// room enough for a listing of any track whose count is honest.
 constexpr std::int32_t kMaxLaidOut = 65536;
 
 /// Where a run of sectors stands: a track index and the C, H, R of a sector.
@@ -106,11 +138,11 @@ struct RecordInfo {
   std::uint16_t dataLength = 0;
 };
 
-/// Why a lookup of a sector gives what it gives. The names d88info shows for
-/// them are in brackets.
+/// Why a lookup of a sector gives what it gives. The tools name each status
+/// but kFound, and put it in a sentence (disks/explain.h).
 enum class LookupStatus {
   kFound,                // the sector holds all that was wanted
-  kNoImage,              // no image is selected ("no-image")
+  kNoImage,              // no image is selected
   kTrackOutsideTable,    // the track index is not 0-163
   kTrackAbsent,          // the track's table entry is 0
   kTrackBeyondImage,     // the track starts past the image's size

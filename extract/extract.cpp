@@ -13,6 +13,7 @@
 #include "disks/file_lists.h"
 #include "disks/known_disk.h"
 #include "disks/recognition.h"
+#include "disks/replaced_files.h"
 #include "extract/messages.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -44,6 +45,8 @@ constexpr char kHelp[] =
     "  -v, --verbose        say why a file is short or not cut, why the image\n"
     "                       did not open, and when nothing was recognised\n"
     "                       (always said on a terminal)\n"
+    "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
+    "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the rest is the image\n"
@@ -52,12 +55,11 @@ constexpr char kHelp[] =
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-enum OptionId { kDirectory, kVerbose, kHelpOption, kVersion };
+enum OptionId { kDirectory, kVerbose, kEncoding, kHelpOption, kVersion };
 
 const platform::OptionSpec kOptions[] = {
-    {kDirectory, 'C', "directory", true},
-    {kVerbose, 'v', "verbose", false},
-    {kHelpOption, 'h', "help", false},
+    {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
+    {kEncoding, 0, "encoding", true},     {kHelpOption, 'h', "help", false},
     {kVersion, 'V', "version", false},
 };
 
@@ -79,6 +81,9 @@ Run& run() {
 void restart(Run& state) {
   state.out = platform::ConsoleStream(stdout);
   state.err = platform::ConsoleStream(stderr);
+  // The fixed texts are Shift_JIS; every other line joins them.
+  state.out.setEncoding(platform::Encoding::kShiftJis);
+  state.err.setEncoding(platform::Encoding::kShiftJis);
   state.messages.setVerbose(false);
   state.directory.clear();
   state.writeFailed = false;
@@ -98,16 +103,23 @@ bool readFailed(const std::string& image) {
   return true;
 }
 
-// The exit status, once what was written to the console is known to have
-// arrived.
-int finish(int status) {
-  if (!run().out.flush()) {
-    messages().say(format("write error: %s", std::strerror(run().out.error())));
-    return 1;
+int finish(int status) { return messages().finish(status); }
+
+// The encoding --encoding names, for a file or a pipe; false for a name it
+// does not know.
+bool encodingNamed(const std::string& name, platform::Encoding& encoding) {
+  std::string lower;
+  for (const char ch : name) {
+    lower += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
   }
-  // A warning or an error that could not be given leaves the status to say
-  // that something is amiss.
-  return run().err.error() != 0 ? 1 : status;
+  if (lower == "utf-8" || lower == "utf8") {
+    encoding = platform::Encoding::kUtf8;
+  } else if (lower == "cp932" || lower == "shift_jis") {
+    encoding = platform::Encoding::kShiftJis;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The set-ID bits named in `bits`, for a person.
@@ -183,9 +195,10 @@ int extractMain(int argc, char** argv) {
       argc >= 1 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0'
           ? argv[0]
           : kProgram;
-  const platform::CommandLine line =
-      platform::parseCommandLine(argc, argv, kOptions);
+  platform::CommandLine line = platform::parseCommandLine(argc, argv, kOptions);
+  bool wrongValue = false;  // taking the options apart stops there
   for (const platform::GivenOption& given : line.options) {
+    if (wrongValue) break;
     switch (given.id) {
       case kDirectory:
         state.directory = given.value;
@@ -193,6 +206,18 @@ int extractMain(int argc, char** argv) {
       case kVerbose:
         state.messages.setVerbose(true);
         break;
+      case kEncoding: {
+        platform::Encoding encoding = platform::Encoding::kShiftJis;
+        if (!encodingNamed(given.value, encoding)) {
+          line.mistake = "option '--encoding' takes cp932 or utf-8, not '" +
+                         platform::showPath(given.value) + "'";
+          wrongValue = true;
+          break;
+        }
+        state.out.setEncoding(encoding, true);
+        state.err.setEncoding(encoding, true);
+        break;
+      }
       case kHelpOption:
         state.out.write(format(kHelp, program));
         return finish(0);
@@ -205,11 +230,14 @@ int extractMain(int argc, char** argv) {
   // the usage line alone, as it always has, and the pointer to --help only
   // for a person.
   if (!line.mistake.empty() || line.operands.size() != 1) {
-    if (!line.mistake.empty()) state.messages.say(line.mistake);
-    state.messages.sayAsIs(format(kUsage, program));
-    if (!line.mistake.empty() || state.messages.explains()) {
-      state.messages.sayAsIs(platform::tryHelpLine(kProgram));
-    }
+    const std::string why =
+        line.operands.size() > 1
+            ? format(
+                  "one image at a time (%d given); for several, see "
+                  "\"Several images\" in the README",
+                  static_cast<int>(line.operands.size()))
+            : std::string();
+    state.messages.sayUsage(line.mistake, format(kUsage, program), why);
     return finish(1);
   }
   const std::string& image = line.operands[0];
@@ -238,6 +266,7 @@ int extractMain(int argc, char** argv) {
   }
   const std::int32_t count = theReader.imageCount();
   bool recognised = false;
+  disks::ReplacedFiles replaced;  // a later image's files over an earlier's
   for (std::int32_t i = 0; i < count; ++i) {
     const std::optional<Recognition> opened =
         disks::openKnownDisk(theReader, i, transferBuffer);
@@ -248,9 +277,14 @@ int extractMain(int argc, char** argv) {
     recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
     for (const FileCut& cut : disks::cutList(seen.kind)) {
-      cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
-              cut.length);
+      if (cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
+                  cut.length)) {
+        replaced.wrote(cut.name, i);
+      }
       if (readFailed(shownImage)) return finish(1);
+    }
+    for (const std::string& text : replaced.take(i)) {
+      state.messages.explain("warning: " + text);
     }
   }
   if (!recognised) {

@@ -3,11 +3,12 @@
 // cuts, then the tracks' summaries and the findings they give.
 #include "info/analysis.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 
+#include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
+#include "platform/shown_text.h"
 
 namespace info {
 
@@ -42,56 +43,19 @@ using parts::TrackSummary;
 
 const char* mediaName(std::int32_t type) {
   switch (type) {
-    case 0x00:
+    case d88::kMedia2D:
       return "2D";
-    case 0x10:
+    case d88::kMedia2DD:
       return "2DD";
-    case 0x20:
+    case d88::kMedia2HD:
       return "2HD";
-    case 0x30:
+    case d88::kMedia1D:
       return "1D";
-    case 0x40:
+    case d88::kMedia1DD:
       return "1DD";
     default:
       return "";
   }
-}
-
-bool validUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      more = 1;
-      point = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      more = 2;
-      point = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      more = 3;
-      point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= more) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      point = point << 6 | (next & 0x3fu);
-    }
-    const std::uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-    if (point < least || point > 0x10ffff ||
-        (point >= 0xd800 && point <= 0xdfff)) {
-      return false;
-    }
-    i += more + 1;
-  }
-  return true;
 }
 
 class Analyser {
@@ -110,13 +74,14 @@ class Analyser {
   Cut cut(const disks::FileCut& file);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
-  std::vector<std::int64_t> rooms() const;
+  void keepRanges(const TrackSummary& s, TrackIds& ids);
   void summarise(Image& im);
 
   D88Reader& reader_;
   bool listSectors_;
   bool contentMd5_;
   parts::TrackSummaries summaries_;
+  parts::FileBudget budget_;
 };
 
 void Analyser::readHeader(Image& im) {
@@ -125,7 +90,7 @@ void Analyser::readHeader(Image& im) {
   im.mediaType = reader_.mediaType();
   im.mediaName = mediaName(im.mediaType);
   im.writeProtect = reader_.writeProtect();
-  im.writeProtected = im.writeProtect == 0x10;
+  im.writeProtected = im.writeProtect == d88::kWriteProtected;
   const std::int32_t size = reader_.diskSize();
   im.sizeField = static_cast<std::uint32_t>(size);
   if (size < 0) im.sizeAsRead = size;
@@ -168,7 +133,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
 // Single-sided media: the table may hold one entry a cylinder.
 bool Analyser::byCylinder(
     const Image& im, const std::vector<const TrackSummary*>& tracks) const {
-  if (im.mediaType != 0x30 && im.mediaType != 0x40) return false;
+  if (!d88::singleSided(im.mediaType)) return false;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const TrackSummary* s = tracks[static_cast<std::size_t>(t)];
     if (s == nullptr || !s->summarised) continue;
@@ -177,43 +142,35 @@ bool Analyser::byCylinder(
   return true;
 }
 
-// Where each usable track's room ends, as D88Reader::trackRoomEnd gives it
-// (the next usable track's start above its own, or the image's end), for
-// every track at once; -1 for the others.
-std::vector<std::int64_t> Analyser::rooms() const {
-  std::vector<std::int64_t> starts;
-  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    if (reader_.trackUsable(t)) starts.push_back(reader_.trackPosition(t));
+// A track's ID ranges, as many as the file's budget still allows; the
+// records of those left out are counted in moreRecords.
+void Analyser::keepRanges(const TrackSummary& s, TrackIds& ids) {
+  const auto all = static_cast<std::int32_t>(s.ranges.size());
+  const std::int32_t kept = std::min(all, budget_.rangesLeft);
+  budget_.rangesLeft -= kept;
+  ids.ranges.assign(s.ranges.begin(), s.ranges.begin() + kept);
+  ids.moreRecords = s.moreRecords;
+  for (std::int32_t i = kept; i < all; ++i) {
+    ids.moreRecords += s.ranges[static_cast<std::size_t>(i)].records;
   }
-  std::sort(starts.begin(), starts.end());
-  const std::int64_t imageEnd =
-      std::int64_t{reader_.imageOffset(reader_.currentImage())} +
-      reader_.diskSize();
-  std::vector<std::int64_t> ends(d88::kTrackCount, -1);
-  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    if (!reader_.trackUsable(t)) continue;
-    const auto next = std::upper_bound(starts.begin(), starts.end(),
-                                       reader_.trackPosition(t));
-    ends[static_cast<std::size_t>(t)] =
-        next != starts.end() && *next < imageEnd ? *next : imageEnd;
-  }
-  return ends;
+  if (kept < all) budget_.spent = true;
 }
 
 void Analyser::summarise(Image& im) {
   summaries_.startImage(im.fileHolds >= 0 ? im.fileHolds : 0);
   // In track order, so that the budget goes to the first tracks.
   std::vector<const TrackSummary*> tracks(d88::kTrackCount, nullptr);
-  const std::vector<std::int64_t> roomEnds = rooms();
+  std::vector<std::int64_t> roomEnds(d88::kTrackCount, -1);
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     if (!reader_.trackUsable(t)) continue;
     const auto at = static_cast<std::size_t>(t);
+    roomEnds[at] = reader_.trackRoomEnd(t);
     tracks[at] = &summaries_.get(t, roomEnds[at]);
   }
-  parts::FindingList findings(im.findings);
+  parts::FindingList findings(im.findings, budget_);
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
-  if (im.mediaType == 0x30 || im.mediaType == 0x40) {
+  if (d88::singleSided(im.mediaType)) {
     findings.add(FindingKind::kSingleSided, -1, -1, -1, [&] {
       return im.mediaName +
              (indexedByCylinder
@@ -251,16 +208,16 @@ void Analyser::summarise(Image& im) {
     parts::trackFindings(findings, t, *s, expected, roomEnd == imageEnd);
     if (listSectors_) {
       ids.records = s->listed;
-      ids.ranges = s->ranges;
-      ids.moreRecords = s->moreRecords;
+      keepRanges(*s, ids);
       im.sectors.push_back(ids);
     }
   }
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
+  parts::boundedFinding(findings, budget_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
-                                             contentMd5_, content);
+                                             contentMd5_, crc, content);
   if (im.contentLeftOut.empty()) im.content = content;
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
@@ -274,6 +231,7 @@ Image Analyser::image(std::int32_t index) {
       disks::openKnownDisk(reader_, index, sector);
   if (!seen) return im;
   im.headerRead = true;
+  im.sectorsListed = listSectors_;
   readHeader(im);
   recognise(im, *seen);
   const std::string trailing = im.kind == disks::DiskKind::kNone
@@ -282,7 +240,7 @@ Image Analyser::image(std::int32_t index) {
   if (!trailing.empty()) {
     // One finding for the whole of it, not hundreds drawn from noise.
     im.trailingData = true;
-    parts::FindingList findings(im.findings);
+    parts::FindingList findings(im.findings, budget_);
     findings.add(FindingKind::kTrailingData, -1, -1, -1,
                  [&] { return trailing; });
     return im;
@@ -297,7 +255,7 @@ FileReport analyse(const std::string& path, Depth depth) {
   FileReport report;
   report.path = path;
   report.shownPath = showPath(path);
-  report.pathIsUtf8 = validUtf8(path);
+  report.pathIsUtf8 = platform::isUtf8(path);
   D88Reader reader;
   if (!reader.open(path.c_str())) {
     report.openError = errno;
@@ -306,8 +264,14 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.opened = true;
   report.size = reader.fileSize();
   Analyser analyser(reader, depth);
+  disks::ReplacedFiles replaced;
   for (std::int32_t i = 0; i < reader.imageCount(); ++i) {
-    report.images.push_back(analyser.image(i));
+    Image im = analyser.image(i);
+    for (const Cut& cut : im.cuts) {
+      if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, i);
+    }
+    im.replaces = replaced.take(i);
+    report.images.push_back(std::move(im));
   }
   report.ioError = reader.ioError();
   return report;

@@ -65,8 +65,8 @@ std::string trackList(const std::vector<std::int32_t>& tracks) {
 
 bool outsideImage(std::int32_t offset, std::uint32_t size) {
   const auto at = static_cast<std::uint32_t>(offset);
-  // 0x2a0: the first track of an older tool's table of 160 entries.
-  return at < 0x2a0 || at > size;
+  // Below the first track of an older tool's table of 160 entries.
+  return at < static_cast<std::uint32_t>(d88::kShortTableEnd) || at > size;
 }
 
 }  // namespace
@@ -87,13 +87,29 @@ bool FindingList::keep(FindingKind of) {
     ++kept_[kind];
     return true;
   }
-  if (shared_ < kSharedPlaces) {
+  if (shared_ < kSharedPlaces && file_.placesLeft > 0) {
     ++shared_;
+    --file_.placesLeft;
     ++kept_[kind];
     return true;
   }
+  if (shared_ < kSharedPlaces) file_.spent = true;
   out_.cutShort = true;
   return false;
+}
+
+void boundedFinding(FindingList& out, FileBudget& file) {
+  if (!file.spent || file.told) return;
+  file.told = true;
+  out.add(FindingKind::kReportBounded, -1, -1, -1, [] {
+    return "the file's report is at its bound: its images keep at most " +
+           std::to_string(kFilePlacesKept) +
+           " places of findings beyond each kind's first " +
+           std::to_string(kFirstPlaces) + " and " +
+           std::to_string(kFileRangesKept) +
+           " sector ID ranges in all; from here on the rest are counted, "
+           "not kept";
+  });
 }
 
 std::string trailingDataText(const d88::D88Reader& reader, const Image& image) {
@@ -145,17 +161,17 @@ namespace {
 // table is such a one.
 bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
   std::int32_t first = 0;
-  for (std::int32_t t = 0; t < 160; ++t) {
+  for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
     const std::int32_t offset = reader.trackOffset(t);
     if (offset > 0 && (first == 0 || offset < first)) first = offset;
   }
-  if (first != 0x2a0) return false;
+  if (first != d88::kShortTableEnd) return false;
   out.add(FindingKind::kTrackTable160, -1, -1, -1, [&] {
     std::string entries;
     std::int32_t usable = 0;
-    for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
-      entries +=
-          (t == 160 ? "" : ", ") + disks::fieldText(reader.trackOffset(t));
+    for (std::int32_t t = d88::kShortTableTracks; t < d88::kTrackCount; ++t) {
+      entries += (t == d88::kShortTableTracks ? "" : ", ") +
+                 disks::fieldText(reader.trackOffset(t));
       usable += reader.trackUsable(t) ? 1 : 0;
     }
     return "the track table has 160 entries (the first track starts at "
@@ -219,7 +235,8 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
       continue;
     }
     starts.emplace_back(reader.trackPosition(t), t);
-    if (offset < d88::kHeaderSize && !(table160 && offset >= 0x2a0)) {
+    if (offset < d88::kHeaderSize &&
+        !(table160 && offset >= d88::kShortTableEnd)) {
       out.add(FindingKind::kTrackBeforeHeader, t, -1, -1, [&] {
         return track + " starts at offset " + disks::fieldText(offset) +
                (offset < 0 ? ", before the image's start"
@@ -261,8 +278,10 @@ void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
              (lastTrack ? " before the image's end" : " before the next track");
     });
   }
-  add(FindingKind::kDuplicateId, s.duplicates,
-      [] { return "repeat an earlier sector ID, and only the first is read"; });
+  add(FindingKind::kDuplicateId, s.duplicates, [&] {
+    return std::string(s.duplicates.count == 1 ? "repeats" : "repeat") +
+           " an earlier sector ID, and only the first is read";
+  });
   add(FindingKind::kIdOffTrack, s.offTrack(expected.c, expected.h), [&] {
     return "whose C or H is not the track's (C" + std::to_string(expected.c) +
            " H" + std::to_string(expected.h) + ")";

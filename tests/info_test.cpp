@@ -123,17 +123,16 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
                        "  name:    \"PROGRAM\"\n"
                        "  media:   0x00 (2D)\n"
                        "  tracks:  2 present, 2 usable\n"
-                       "  crc32:   " +
-                       crcOf(joined({joined(track4), driver})) +
-                       " (all sector data, in record order, 8192 bytes)\n"
                        "  content: crc32 " +
                        crcOf(joined({joined(track4), driver})) + ", sha1 " +
                        sha1Of(joined({joined(track4), driver})) +
-                       " (32 sectors in logical order, 8192 bytes)\n"
+                       " (all sector data, 32 sectors, 8192 bytes, in record "
+                       "order and in logical order alike)\n"
                        "  layout:  not regular, unlike a raw sector image: "
                        "tracks-missing (track 0 is missing, though track 8 is "
                        "present)\n"
-                       "  d88extract: program disk, cuts\n"
+                       "  d88extract: program disk\n"
+                       "  d88extract would write:\n"
                        "    DRIVER   4096 bytes  crc32 " +
                        crcOf(driver) +
                        "\n"
@@ -141,11 +140,10 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
                        "  name:    \"\\x01NAME\\x7f\"\n"
                        "  media:   0x20 (2HD)\n"
                        "  tracks:  0 present, 0 usable\n"
-                       "  crc32:   00000000 (all sector data, in record "
-                       "order, 0 bytes)\n"
                        "  content: crc32 00000000, sha1 "
-                       "da39a3ee5e6b4b0d3255bfef95601890afd80709 (0 sectors "
-                       "in logical order, 0 bytes)\n"
+                       "da39a3ee5e6b4b0d3255bfef95601890afd80709 (all sector "
+                       "data, 0 sectors, 0 bytes, in record order and in "
+                       "logical order alike)\n"
                        "  layout:  not regular, unlike a raw sector image: "
                        "tracks-missing (no track is usable)\n"
                        "  d88extract: not recognised\n"
@@ -163,8 +161,9 @@ TEST_F(InfoTest, MarksFilesThatWouldComeOutShortOrNotAtAll) {
   b.sector({34, 1, 2, 1}, d88test::sectorData(69, 2, 100));
   const Report r = infoOn(b.build());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(linesFrom(r.out, "  d88extract:", 4),
-            "  d88extract: data disk, cuts\n"
+  EXPECT_EQ(linesFrom(r.out, "  d88extract:", 5),
+            "  d88extract: data disk\n"
+            "  d88extract would write:\n"
             "    VOICE     768 bytes  short, 256 bytes, crc32 " +
                 crcOf(d88test::sectorData(69, 1)) +
                 ": sector C34 H1 R2 (track 69) holds only 100 bytes\n"
@@ -453,8 +452,18 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
              .sector(sector(0, 0, 1, 1, 256));
        }),
        0, 1,
-       "track 0: 1 record repeat an earlier sector ID, and only the first is "
+       "track 0: 1 record repeats an earlier sector ID, and only the first is "
        "read (first: record 1, C0 H0 R1 N1)"},
+      {"duplicate-id", disk([&](D88Builder& b) {
+         b.track(0)
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256))
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256));
+       }),
+       0, 2,
+       "track 0: 2 records repeat an earlier sector ID, and only the first is "
+       "read (first: record 2, C0 H0 R1 N1)"},
       {"id-off-track", disk([&](D88Builder& b) {
          b.track(4)
              .sector(sector(2, 0, 1, 1, 256))
@@ -542,9 +551,17 @@ TEST_F(InfoTest, ShowsNamesReadablyAndSafely) {
        "\xef\xbd\xb9\xef\xbe\x9e\xef\xbd\xb0\xef\xbe\x91", "shift_jis"},
       {"Shift_JIS, JIS X 0208", "\x83\x66\x83\x42\x83\x58\x83\x4e",
        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf", "shift_jis"},
-      {"quote and backslash", "A\"B\\x41", "A\\\"B\\\\x41", "ascii"},
-      {"control bytes", "\x1b[2J\x7f", "\\x1b[2J\\x7f", "ascii"},
+      {"a quote", "A\"B", "A\\\"B", "ascii"},
+      {"a backslash before what looks like an escape", "B\\x41", "B\\\\x41",
+       "ascii"},
+      {"a C0 control: escape", "\x1b[2J", "\\x1b[2J", "ascii"},
+      {"DEL", "A\x7f", "A\\x7f", "ascii"},
+      {"U+007E stays", "A~", "A~", "ascii"},
       {"a lead byte with no trail", "AB\x83", "AB\\x83", "bytes"},
+      {"Shift_JIS kana and a control byte", "\xb1\x1b", "\xef\xbd\xb1\\x1b",
+       "shift_jis"},
+      // Code page 932's user-defined area decodes to private use: no text.
+      {"Shift_JIS user-defined area", "\xf0\x40", "\\xf0@", "bytes"},
       // In UTF-8 this is a C1 control (CSI); as Shift_JIS it is no text.
       {"a C1 control in UTF-8",
        "\xc2\x9b"
@@ -618,7 +635,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 3);
+  EXPECT_EQ(doc["schema"], 4);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);
@@ -734,7 +751,8 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     EXPECT_EQ(im["record_checksum"]["bytes"], 256 * 65535);
   }
   // Every track of 8 images points at one track of 256 records with status
-  // bytes 0-255: 41,820 sector-status places in image 0 alone.
+  // bytes 0-255: 41,820 sector-status places in image 0 alone. The first
+  // four images fill the file's places; the rest keep their first ones.
   {
     std::vector<Sector> records;
     for (int v = 0; v < 256; ++v) {
@@ -746,10 +764,12 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     const Bytes file = d88test::sharedTrack(8, records);
     const json doc = jsonOn(file);
     ASSERT_EQ(doc["files"][0]["images"].size(), 8u);
-    for (const json& im : doc["files"][0]["images"]) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      const json& im = doc["files"][0]["images"][i];
       EXPECT_EQ(im["finding_counts"]["sector-status"], 164 * 255);
       EXPECT_LE(im["findings"].size(), 1000u);
-      EXPECT_GE(im["findings"].size(), 900u);
+      EXPECT_GE(im["findings"].size(), i < 4 ? 900u : 3u);
       EXPECT_EQ(im["findings_cut_short"], true);
       // Every kind keeps its first places.
       for (const auto& [kind, count] : im["finding_counts"].items()) {
@@ -1039,7 +1059,8 @@ TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
 }
 
 TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
-  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
+  const std::string usage =
+      "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
   struct Case {
     std::vector<std::string> args;
     std::string mistake;  // "": no file, the usage line alone
@@ -1052,6 +1073,13 @@ TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
       {{"a.d88", "-x"}, "unknown option '-x'"},
       {{"--js", "a.d88"}, "unknown option '--js'"},
       {{"a.d88", "--json=yes"}, "option '--json' takes no value"},
+      {{"--json", "--json-lines", "a.d88"},
+       "options '--json' and '--json-lines' cannot be given together"},
+      {{"--json-lines", "a.d88", "--json"},
+       "options '--json' and '--json-lines' cannot be given together"},
+      // An unknown option is named first, whatever else is wrong.
+      {{"--json", "--json-lines", "--bogus", "a.d88"},
+       "unknown option '--bogus'"},
   };
   for (const Case& k : wrong) {
     SCOPED_TRACE(k.args.empty() ? "no arguments" : k.args[0]);

@@ -175,20 +175,27 @@ bool readOffsets(const std::string& image, const std::string& log,
 // next image's header, a record header there) takes no read of its own: the
 // file's size says nothing is there.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
-  D88Builder b;
-  b.image("ONE").track(0);
-  b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
-  // Track 1 starts where the image and the file end, as the next image's
-  // header would.
-  Bytes file = b.build();
-  d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
-  d88test::TempDir dir;
-  const std::string image = dir.write("one.d88", file);
-  std::vector<long long> offsets;
-  if (!readOffsets(image, dir.file("reads.log"), offsets)) {
-    GTEST_SKIP() << "no strace to count the reads with";
+  // Track 0 right after the header, whose read the walk goes on from, or
+  // after a gap, which it reads anew; track 1 starts where the image and
+  // the file end, as the next image's header would.
+  for (const int gap : {0, 312}) {
+    SCOPED_TRACE(gap);
+    D88Builder b;
+    b.image("ONE").track(0);
+    b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
+    Bytes file = b.build();
+    file.insert(file.begin() + 0x2b0, static_cast<std::size_t>(gap), 0);
+    d88test::putLe32(file, 0x20, 0x2b0 + gap);
+    d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
+    d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+    d88test::TempDir dir;
+    const std::string image = dir.write("one.d88", file);
+    std::vector<long long> offsets;
+    if (!readOffsets(image, dir.file("reads.log"), offsets)) {
+      GTEST_SKIP() << "no strace to count the reads with";
+    }
+    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap}));
   }
-  EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0}));
 }
 #endif
 
@@ -288,8 +295,7 @@ TEST(ReachTest, SectorsAtTheReadersReach) {
                                   : "d88info: cannot read " + path + ": " +
                                         std::strerror(k.error) + "\n");
     if (k.recognised) {
-      EXPECT_NE(r.out.find("  d88extract: program disk, cuts\n"),
-                std::string::npos)
+      EXPECT_NE(r.out.find("  d88extract: program disk\n"), std::string::npos)
           << r.out;
     } else {
       EXPECT_NE(r.out.find("    program disk: " + k.reason), std::string::npos)
@@ -305,15 +311,17 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
     std::int64_t size;
     int error;
   };
+  // The next image's header would start at 2^31 - 1: past the reach, and
+  // in the file only where it holds the whole of it.
   const Case cases[] = {
       {kReach - 1, 0},
       {kReach, 0},
-      {kReach + 1, EOVERFLOW},
+      {kReach + 0x2b0 - 1, 0},
+      {kReach + 0x2b0, EOVERFLOW},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
-    // The next image's header would start at 2^31 - 1.
     const std::string path = sparseImage(dir, "size.d88", k.size, 0x2b0);
     ASSERT_FALSE(path.empty()) << std::strerror(errno);
     D88Reader reader;
@@ -390,14 +398,15 @@ TEST(ReachTest, DeviceReadPastTheReach) {
 // ---------------------------------------------------------------------------
 // The budgets of an image's summaries and content checksums.
 
-// `tracks` tracks of `records` records each, every one with `length` bytes
-// of data and an ID of its own (R, then N, counting up).
-Bytes manyRecords(int tracks, int records, int length) {
+// `tracks` tracks of `records` records each (the last `fewer` fewer), every
+// one with `length` bytes of data and an ID of its own (R, then N, counting
+// up).
+Bytes manyRecords(int tracks, int records, int length, int fewer = 0) {
   D88Builder b;
   b.image("MANY");
   for (int t = 0; t < tracks; ++t) {
     b.track(t);
-    for (int i = 0; i < records; ++i) {
+    for (int i = 0; i < records - (t + 1 == tracks ? fewer : 0); ++i) {
       Sector s;
       s.id = {static_cast<std::uint8_t>(t / 2),
               static_cast<std::uint8_t>(t % 2),
@@ -412,8 +421,9 @@ Bytes manyRecords(int tracks, int records, int length) {
 }
 
 // The same, and then one more track of one record of `lastLength` bytes.
-Bytes withOneMore(int tracks, int records, int length, int lastLength) {
-  Bytes file = manyRecords(tracks, records, length);
+Bytes withOneMore(int tracks, int records, int length, int lastLength,
+                  int fewer = 0) {
+  Bytes file = manyRecords(tracks, records, length, fewer);
   // The extra track goes at the end of the file and the image.
   const auto end = static_cast<std::int32_t>(file.size());
   Bytes extra(16, 0);
@@ -450,6 +460,10 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
       {"131072 records", manyRecords(32, 4096, 0), 32, 32, 0, ""},
       {"a record more", withOneMore(32, 4096, 0, 0), 33, 32, 0,
        "track 32 is" + budget},
+      // The last of them a track of one record, which is all its room holds:
+      // it costs the budget one record.
+      {"131072 records, the last alone", withOneMore(32, 4096, 0, 0, 1), 33, 33,
+       0, ""},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
@@ -521,3 +535,163 @@ TEST(BudgetTest, ContentIsChecksummedToTheLastSectorAndByte) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What a view shows of a long list: the first ones, and how many more.
+
+// Track 0 with `ranges` records whose R do not follow on: one range each.
+Bytes separateRanges(int ranges) {
+  D88Builder b;
+  b.image("RANGES").track(0);
+  for (int i = 0; i < ranges; ++i) b.sector(record(0, 0, 1 + 2 * i, 1, 256));
+  return b.build();
+}
+
+// `tracks` tracks with a deleted record each.
+Bytes deletedOn(int tracks) {
+  D88Builder b;
+  b.image("DELETED");
+  for (int t = 0; t < tracks; ++t) {
+    Sector s = record(t / 2, t % 2, 1, 1, 256);
+    s.deleted = 0x10;
+    b.track(t).sector(s);
+  }
+  return b.build();
+}
+
+TEST(ShownListTest, FirstOnesAndHowManyMore) {
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::string line;  // the line of the text view, from its start
+    bool more;         // whether "... and 1 more" follows it
+  };
+  const Case cases[] = {
+      {"16 ranges", separateRanges(16), "    track   0 (C0 H0): R1 R3", false},
+      {"17 ranges", separateRanges(17), "    track   0 (C0 H0): R1 R3", true},
+      {"3 places", deletedOn(3), "    deleted-data, 3 places:", false},
+      {"4 places", deletedOn(4), "    deleted-data, 4 places:", true},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string path = dir.write("list.d88", k.file);
+    const std::string text = info::textView(
+        info::analyse(path, info::Depth{/*listSectors=*/true, false}));
+    const std::size_t at = text.find(k.line);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t more = text.find("... and 1 more", at);
+    EXPECT_EQ(more != std::string::npos, k.more) << text;
+    EXPECT_EQ(text.find("... and"), more) << text;
+  }
+  // JSON keeps the first 16 ranges, and counts the records after them.
+  for (const int ranges : {16, 17}) {
+    SCOPED_TRACE(ranges);
+    const std::string path = dir.write("list.d88", separateRanges(ranges));
+    const json track =
+        json::parse(info::jsonReport(path, true))["images"][0]["sectors"][0];
+    EXPECT_EQ(track["ids"].size(), 16u);
+    EXPECT_EQ(track["ids"][15]["r_first"], 31);
+    EXPECT_EQ(track["ids_more"], ranges - 16);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reader's own bounds.
+
+TEST(ReaderBoundsTest, SixtyFourImagesAtMost) {
+  d88test::TempDir dir;
+  for (const int images : {63, 64, 65}) {
+    SCOPED_TRACE(images);
+    D88Builder b;
+    for (int i = 0; i < images; ++i) b.image("I" + std::to_string(i));
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(dir.write("images.d88", b.build()).c_str()));
+    EXPECT_EQ(reader.imageCount(), std::min(images, 64));
+    EXPECT_EQ(reader.imageOffset(images == 65 ? 64 : images),
+              -1);  // one past the last
+    ASSERT_TRUE(reader.selectImage(std::min(images, 64) - 1));
+    EXPECT_EQ(std::string(reader.diskName()),
+              "I" + std::to_string(std::min(images, 64) - 1));
+  }
+}
+
+TEST(ReaderBoundsTest, LimitCutsASectorAtItsEdge) {
+  D88Builder b;
+  b.image("D").fullTrack(0);
+  d88test::TempDir dir;
+  D88Reader reader;
+  ASSERT_TRUE(reader.open(dir.write("limit.d88", b.build()).c_str()));
+  ASSERT_TRUE(reader.selectImage(0));
+  for (const int limit : {1, 255, 256, 257}) {
+    SCOPED_TRACE(limit);
+    std::uint8_t buffer[258];
+    std::memset(buffer, 0xee, sizeof buffer);
+    const int want = std::min(limit, 256);
+    EXPECT_EQ(reader.readSector(0, 0, 0, 5, 1, buffer, limit), want);
+    const Bytes data = d88test::sectorData(0, 5);
+    EXPECT_EQ(Bytes(buffer, buffer + want),
+              Bytes(data.begin(), data.begin() + want));
+    EXPECT_EQ(buffer[want], 0xee);
+    EXPECT_EQ(reader.lookUpSector(0, 0, 0, 5, 1, limit).status,
+              limit <= 256 ? d88::LookupStatus::kFound
+                           : d88::LookupStatus::kDataShort);
+  }
+}
+
+// A sector past its walk's end is looked for among the next 65,536 records
+// laid out, more than any record count can claim.
+TEST(ReaderBoundsTest, SectorPastTheWalkIsLookedForSoFar) {
+  d88test::TempDir dir;
+  for (const int at : {65535, 65536}) {
+    SCOPED_TRACE(at);
+    // Records without data, the walk ending at the first; R2 at `at`.
+    D88Builder b;
+    b.image("FAR").track(0);
+    for (int i = 0; i <= at; ++i) {
+      b.sector(record(0, 0, i == at ? 2 : 1, 1, 0, 1));
+    }
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(dir.write("far.d88", b.build()).c_str()));
+    ASSERT_TRUE(reader.selectImage(0));
+    const disks::Reason why = disks::explainSector(reader, {0, 0, 0, 2}, 1, 0);
+    if (at < d88::kMaxLaidOut) {
+      EXPECT_EQ(why.kind, "walk-ends-at-count");
+      EXPECT_EQ(why.record, at);
+    } else {
+      EXPECT_EQ(why.kind, "no-such-id");
+      EXPECT_EQ(why.record, -1);
+    }
+  }
+}
+
+// A signature's sector that holds the text's last byte is recognised; one
+// a byte shorter is not.
+TEST(ReaderBoundsTest, SignatureSectorJustLongEnough) {
+  struct Case {
+    const char* why;
+    int track, c, r;
+    Bytes sector;
+    std::string disk;
+  };
+  const Case cases[] = {
+      {"data text ending the sector", 0, 0, 2,
+       d88test::textSector("WELCOME TO", 2, 12), "data"},
+      {"data sector a byte shorter", 0, 0, 2,
+       d88test::textSector("WELCOME T", 2, 11), "none"},
+      {"program text ending the sector", 4, 2, 4,
+       d88test::textSector("PUSH SPACE KEY", 0, 14), "program"},
+      {"program sector a byte shorter", 4, 2, 4,
+       d88test::textSector("PUSH SPACE KE", 0, 13), "none"},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("SIG").track(k.track).sector(
+        {static_cast<std::uint8_t>(k.c), 0, static_cast<std::uint8_t>(k.r), 1},
+        k.sector);
+    const json im = imageReport(dir, b.build());
+    EXPECT_EQ(im["d88extract"]["disk"], k.disk);
+  }
+}

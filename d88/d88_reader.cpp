@@ -322,16 +322,17 @@ const std::uint8_t* D88Reader::fetchAnew(std::int64_t position,
 }
 
 std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
-                                   std::int64_t readTo) const {
+                                   std::int64_t readTo,
+                                   std::int64_t keep) const {
   const std::int64_t asked = position + length;
   std::int64_t to = readTo > asked ? readTo : asked;
-  // A walk that runs on off the window's end, or a record header that
-  // straddles it, is a walk through more than was expected: read twice as
-  // far as the last read, and at least a quarter of the window, so that a
-  // long run or a listing takes a few reads.
+  // A walk that has taken records and runs on off the window's end, or into
+  // a record header that straddles it, is a walk through more than was
+  // expected: read twice as far as the last read, and at least a quarter of
+  // the window, so that a long run or a listing takes a few reads.
   const std::int64_t end = window_.end();
-  if (window_.lastRead() > 0 && position <= end &&
-      position > end - kRecordHeaderSize) {
+  if (keep >= 0 && keep < position && window_.lastRead() > 0 &&
+      position <= end && position > end - kRecordHeaderSize) {
     const std::int64_t grown = 2 * std::int64_t{window_.lastRead()};
     const std::int64_t ahead =
         position + (grown > kWindowSize / 4 ? grown : kWindowSize / 4);
@@ -380,8 +381,9 @@ const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
     shortfall_ = cut != Shortfall::kNone ? cut : Shortfall::kFileEnds;
     return nullptr;
   }
-  const std::uint8_t* bytes = window_.at(
-      file_, position, length, readLength(position, length, readTo), keep, got);
+  const std::uint8_t* bytes =
+      window_.at(file_, position, length,
+                 readLength(position, length, readTo, keep), keep, got);
   if (bytes == nullptr) {
     noteError(errno);
     return nullptr;

@@ -3,7 +3,10 @@
 // keep together, and the size of the report on the hostile layouts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,5 +193,47 @@ TEST_F(InfoBoundsTest, SectorsListIsThereEvenEmpty) {
     EXPECT_FALSE(im.contains("sectors"));
   }
 }
+
+#ifdef __linux__
+// A track longer than the reader's window: its records are listed, then
+// read in turn, a window at a time, not one read a record (2,000 reads of
+// 128 bytes, before). The walks that list and explain it each pass over it.
+TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "no strace to count the reads with";
+  }
+  D88Builder b;
+  b.image("LONG").track(0);
+  for (int i = 0; i < 2000; ++i) {
+    b.sector({0, 0, static_cast<std::uint8_t>(i % 200 + 1), 0},
+             Bytes(128, static_cast<std::uint8_t>(i)));
+  }
+  const Bytes file = b.build();
+  const std::string image = inputs.write("long.d88", file);
+  const std::string log = work.file("../reads.log");
+  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+               "strace -qq -o " +
+               d88test::shellQuote(log) + " -e trace=pread64 -P " +
+               d88test::shellQuote(image) + " " +
+               d88test::shellQuote(D88INFO_PATH) + " " +
+               d88test::shellQuote(image) + " >/dev/null")
+                  .c_str());
+  const Bytes traced = d88test::readWholeFile(log);
+  std::istringstream lines(std::string(traced.begin(), traced.end()));
+  const std::regex call(R"(\) += (\d+)$)");
+  long long reads = 0, bytes = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m;
+    if (std::regex_search(line, m, call)) {
+      ++reads;
+      bytes += std::stoll(m[1]);
+    }
+  }
+  // 288 KB: 5 windows of 68 KiB, for each of six passes over it.
+  EXPECT_GT(reads, 0);
+  EXPECT_LE(reads, 40);
+  EXPECT_LE(bytes, static_cast<long long>(file.size()) * 7);
+}
+#endif
 
 }  // namespace

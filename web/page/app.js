@@ -179,7 +179,9 @@
   }
 
   let workerReady = null;
+  let workerBusy = false;  // a file posted to the Worker, its text not yet back
   function startWorker() {
+    workerBusy = false;
     workerReady = Promise.all([workerUrl(), toolsModule()]).then(([url, module]) => {
       const mine = new Worker(url);
       worker = mine;
@@ -283,7 +285,7 @@
     if (!current) return;
     const name = current.shown;
     const left = queue.length;
-    worker.terminate();
+    if (worker) worker.terminate();
     worker = null;
     endJob();
     queue = [];
@@ -303,11 +305,14 @@
 
   // Files chosen together: each reported in turn, below the one before.
   function examineAll(files) {
-    // A Worker still at work on earlier files (or their text) stops.
+    // A Worker still at work on earlier files (or their text) stops; an
+    // idle one, perhaps still starting, is kept.
     endJob();
-    if (worker) worker.terminate();
-    worker = null;
-    startWorker();
+    if (workerBusy) {
+      if (worker) worker.terminate();
+      worker = null;
+      startWorker();
+    }
     forgetDownloads();
     report.replaceChildren();
     shown = [];
@@ -341,7 +346,10 @@
     mine.looksText = await looksLikeText(file).catch(() => false);
     const ready = await workerReady;
     mine.posted = performance.now() - started;
-    if (current === mine) ready.postMessage({ id: mine.id, file });
+    if (current === mine) {
+      workerBusy = true;
+      ready.postMessage({ id: mine.id, file });
+    }
   }
 
   // ---- the report ----------------------------------------------------------

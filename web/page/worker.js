@@ -128,9 +128,12 @@ function runTool(tools, name, types, args) {
 async function examine(file, post) {
   let lastProgress = 0;
   let phase = 'd88info';
+  // The first read is always told, the rest every kProgressEvery ms.
+  let readTold = false;
   const progress = (done) => {
     const now = performance.now();
-    if (now - lastProgress < kProgressEvery) return;
+    if (readTold && now - lastProgress < kProgressEvery) return;
+    readTold = true;
     lastProgress = now;
     post({ type: 'progress', phase, done, total: file.size });
   };

@@ -15,12 +15,6 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-std::string hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
-
 std::string hexBytes(const std::string& bytes) {
   std::string out;
   char text[4];
@@ -186,7 +180,7 @@ json image(const Image& im) {
   for (const Cut& c : im.cuts) cuts.push_back(cut(c));
   extract["files"] = cuts;
   out["d88extract"] = extract;
-  if (!im.sectors.empty()) {
+  if (im.sectorsListed) {
     json sectors = json::array();
     for (const TrackIds& t : im.sectors) sectors.push_back(trackIds(t));
     out["sectors"] = sectors;

@@ -13,12 +13,6 @@ namespace {
 // Places of one kind of finding shown in the text view.
 constexpr std::size_t kPlacesShown = 3;
 
-std::string hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
-
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text
                               : text + std::string(width - text.size(), ' ');
@@ -177,6 +171,9 @@ std::string imageLines(const Image& im) {
            " disk\n  d88extract would write:\n";
   }
   for (const Cut& cut : im.cuts) out += cutLine(cut);
+  for (const std::string& text : im.replaces) {
+    out += "  d88extract: warning: " + text + "\n";
+  }
   if (!im.sectors.empty()) {
     out += "  sectors:\n";
     for (const TrackIds& t : im.sectors) {

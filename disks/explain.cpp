@@ -16,17 +16,12 @@ std::string records(long long count) {
   return number(count) + (count == 1 ? " record" : " records");
 }
 
-std::string sectorName(const d88::SectorPosition& at) {
-  return "sector C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
-         " (track " + number(at.track) + ")";
-}
-
 // The sentence for a lookup that did not give all that was wanted;
 // `trackOffset` and `diskSize` are the track's entry and the image's size.
 std::string sentence(const d88::SectorPosition& at,
                      const d88::SectorLookup& look, std::int32_t trackOffset,
                      std::int32_t diskSize) {
-  const std::string sector = sectorName(at);
+  const std::string sector = "sector " + sectorName(at);
   switch (look.status) {
     case LookupStatus::kFound:
       return "";
@@ -77,6 +72,11 @@ std::string sentence(const d88::SectorPosition& at,
 }
 
 }  // namespace
+
+std::string sectorName(const d88::SectorPosition& at) {
+  return "C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
+         " (track " + number(at.track) + ")";
+}
 
 std::string fieldText(std::int32_t asRead) {
   std::string text = number(static_cast<std::uint32_t>(asRead));

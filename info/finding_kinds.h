@@ -54,7 +54,12 @@ namespace info {
   ROW(kTracksUnsummarised, "tracks-unsummarised", \
       "tracks left out of the summaries: an image's walks may take 131,072 records and 16 MiB " \
       "of sector data, and the walks before them took that (said: which tracks, and whether " \
-      "walks ran on past their tracks over others)")
+      "walks ran on past their tracks over others)") \
+  ROW(kReportBounded, "report-bounded", \
+      "the file's report is at its bound: all its images together keep 4,000 places of " \
+      "findings beyond each kind's first three in each image, and 4,096 sector ID ranges; " \
+      "from this image on, the rest are counted, not kept (said once, in the image where it " \
+      "happened)")
 // clang-format on
 
 /// A kind of finding, in the table's order.

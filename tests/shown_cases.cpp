@@ -50,10 +50,9 @@ std::vector<ShownCase> shownCases() {
       // Private use stands for no text either.
       {"U+E000, the first of private use", "\xee\x80\x80", "\\xee\\x80\\x80"},
       {"U+F8FF, the last of private use", "\xef\xa3\xbf", "\\xef\\xa3\\xbf"},
-      {"U+DFFF's neighbour U+D7FF stays", "\xed\x9f\xbf", "\xed\x9f\xbf",
-       true, "\\xed\\x9f\\xbf"},
-      {"U+F900 stays", "\xef\xa4\x80", "\xef\xa4\x80", true,
-       "\\xef\\xa4\\x80"},
+      {"U+DFFF's neighbour U+D7FF stays", "\xed\x9f\xbf", "\xed\x9f\xbf", true,
+       "\\xed\\x9f\\xbf"},
+      {"U+F900 stays", "\xef\xa4\x80", "\xef\xa4\x80", true, "\\xef\\xa4\\x80"},
       {"quote and backslash", "\"\\", "\\\"\\\\"},
       {"Japanese text stays",
        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf",

@@ -86,9 +86,8 @@ TEST(FindingPlacesTest, TrailingDataByOffsetsOutsideTheImage) {
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    const info::Image& im =
-        onlyImage(analysed(imageWithTrack0At(0x77, k.offset)));
-    EXPECT_EQ(im.trailingData, k.trailing);
+    const info::FileReport report = analysed(imageWithTrack0At(0x77, k.offset));
+    EXPECT_EQ(onlyImage(report).trailingData, k.trailing);
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,13 +46,17 @@ std::vector<Read> readsOf(const std::string& image, const std::string& dir) {
   std::system(command.c_str());
   const Bytes traced = d88test::readWholeFile(log);
   std::istringstream lines(std::string(traced.begin(), traced.end()));
-  const std::regex call(R"(, (\d+), (\d+)\) += (-?\d+)$)");
   std::vector<Read> reads;
+  // pread64(fd, "...", length, offset) = got
   for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, call)) {
-      reads.push_back({std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])});
-    }
+    const std::size_t close = line.rfind(") = ");
+    if (line.rfind("pread64(", 0) != 0 || close == std::string::npos) continue;
+    const std::size_t offset = line.rfind(", ", close);
+    const std::size_t length = line.rfind(", ", offset - 1);
+    if (offset == std::string::npos || length == std::string::npos) continue;
+    reads.push_back({std::atoll(line.c_str() + length + 2),
+                     std::atoll(line.c_str() + offset + 2),
+                     std::atoll(line.c_str() + close + 4)});
   }
   return reads;
 }

@@ -746,7 +746,16 @@ std::int32_t D88Reader::readRecordData(const RecordInfo& record,
   if (!file_.isOpen() || limit <= 0) return 0;
   const std::int32_t length =
       record.dataLength < limit ? record.dataLength : limit;
-  return copyOut(record.position + kRecordHeaderSize, buffer, length);
+  // Records are read in the order they are listed: a read for one brings in
+  // those that follow it, a window's worth, not one read a record.
+  const std::int64_t position = record.position + kRecordHeaderSize;
+  std::int32_t got = 0;
+  const std::uint8_t* bytes =
+      bytesAt(position, length, got, position + kWindowSize);
+  if (bytes != nullptr) {
+    std::memcpy(buffer, bytes, static_cast<std::size_t>(got));
+  }
+  return got;
 }
 
 }  // namespace d88

@@ -309,7 +309,8 @@ class D88Reader {
                             std::int32_t wanted);
 
   /// Reads the data of a record that listRecords gave, at most `limit`
-  /// bytes; fewer where the file ends inside it.
+  /// bytes; fewer where the file ends inside it. Reading the records of a
+  /// listing in turn reads the file once, a window at a time.
   std::int32_t readRecordData(const RecordInfo& record, std::uint8_t* buffer,
                               std::int32_t limit);
 

@@ -3,7 +3,9 @@
 // keep together, and the size of the report on the hostile layouts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 namespace {
 
@@ -190,5 +193,37 @@ TEST_F(InfoBoundsTest, SectorsListIsThereEvenEmpty) {
     EXPECT_FALSE(im.contains("sectors"));
   }
 }
+
+#ifdef __linux__
+// A track longer than the reader's window: its records are listed, then
+// read in turn, a window at a time, not one read a record (2,000 reads of
+// 128 bytes, before). The walks that list and explain it each pass over it.
+TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
+  if (!d88test::haveStrace()) {
+    GTEST_SKIP() << "no strace to count the reads with";
+  }
+  D88Builder b;
+  b.image("LONG").track(0);
+  for (int i = 0; i < 2000; ++i) {
+    b.sector({0, 0, static_cast<std::uint8_t>(i % 200 + 1), 0},
+             Bytes(128, static_cast<std::uint8_t>(i)));
+  }
+  const Bytes file = b.build();
+  const std::string image = inputs.write("long.d88", file);
+  const std::vector<d88test::TracedRead> traced = d88test::tracedReads(
+      image,
+      d88test::shellQuote(D88INFO_PATH) + " " + d88test::shellQuote(image),
+      work.file("../reads.log"));
+  long long reads = 0, bytes = 0;
+  for (const d88test::TracedRead& r : traced) {
+    ++reads;
+    bytes += r.got;
+  }
+  // 288 KB: 5 windows of 68 KiB, for each of six passes over it.
+  EXPECT_GT(reads, 0);
+  EXPECT_LE(reads, 40);
+  EXPECT_LE(bytes, static_cast<long long>(file.size()) * 7);
+}
+#endif
 
 }  // namespace

@@ -245,6 +245,38 @@ TEST_F(InfoEdgesTest, EveryPlaceSaysWhatItIsAbout) {
   }
 }
 
+// The shape a raw sector image of the usable tracks has, by 2 x C + H: a
+// run from track 0 is double-sided, every even track alone single-sided,
+// from the fewest tracks that tell them apart.
+TEST_F(InfoEdgesTest, ShapeFromTheFewestTracks) {
+  struct Case {
+    std::vector<int> tracks;
+    int cylinders, heads;  // 0: not regular
+  };
+  const Case cases[] = {
+      {{0}, 1, 1},       {{0, 1}, 1, 2},       {{0, 2}, 2, 1},
+      {{0, 2, 4}, 3, 1}, {{0, 1, 2, 3}, 2, 2}, {{0, 1, 2}, 0, 0},
+      {{0, 2, 3}, 0, 0}, {{1}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    std::string why;
+    for (const int t : k.tracks) why += std::to_string(t) + " ";
+    SCOPED_TRACE("tracks " + why);
+    D88Builder b;
+    b.image("SHAPE");
+    for (const int t : k.tracks) {
+      b.track(t);
+      for (int r = 1; r <= 4; ++r) b.sector(record(t / 2, t % 2, r, 1, 256));
+    }
+    const json layout = imageOf(b.build())["content_layout"];
+    EXPECT_EQ(layout["regular"], k.cylinders > 0) << layout.dump(2);
+    if (k.cylinders > 0) {
+      EXPECT_EQ(layout["geometry"]["cylinders"], k.cylinders);
+      EXPECT_EQ(layout["geometry"]["heads"], k.heads);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Single-sided media: a table by cylinder, unless some track says otherwise;
 // a track without records says nothing.

@@ -17,6 +17,7 @@
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 #ifdef __linux__
 
@@ -25,40 +26,15 @@ namespace {
 using d88test::Bytes;
 using d88test::D88Builder;
 
-struct Read {
-  long long length, offset, got;
-};
-
-bool haveStrace() {
-  return std::system("command -v strace >/dev/null 2>&1") == 0;
-}
+using Read = d88test::TracedRead;
+using d88test::haveStrace;
 
 // The positioned reads d88extract makes of `image`, run in `dir`.
 std::vector<Read> readsOf(const std::string& image, const std::string& dir) {
-  const std::string log = dir + "/reads.log";
-  const std::string command =
-      "cd " + d88test::shellQuote(dir) +
-      " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-      "strace -qq -o " +
-      d88test::shellQuote(log) + " -e trace=pread64 -P " +
-      d88test::shellQuote(image) + " " + d88test::shellQuote(D88EXTRACT_PATH) +
-      " " + d88test::shellQuote(image) + " >/dev/null 2>&1";
-  std::system(command.c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  std::istringstream lines(std::string(traced.begin(), traced.end()));
-  std::vector<Read> reads;
-  // pread64(fd, "...", length, offset) = got
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t close = line.rfind(") = ");
-    if (line.rfind("pread64(", 0) != 0 || close == std::string::npos) continue;
-    const std::size_t offset = line.rfind(", ", close);
-    const std::size_t length = line.rfind(", ", offset - 1);
-    if (offset == std::string::npos || length == std::string::npos) continue;
-    reads.push_back({std::atoll(line.c_str() + length + 2),
-                     std::atoll(line.c_str() + offset + 2),
-                     std::atoll(line.c_str() + close + 4)});
-  }
-  return reads;
+  return d88test::tracedReads(
+      image,
+      d88test::shellQuote(D88EXTRACT_PATH) + " " + d88test::shellQuote(image),
+      dir + "/reads.log", dir);
 }
 
 long long bytesOf(const std::vector<Read>& reads) {

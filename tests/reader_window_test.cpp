@@ -453,12 +453,21 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
          r.readSectors(0, 0, 0, 11, 1, buffer, 2 * 256);
        },
        2, 4 * kRoom},
+      {"a listing of IDs reads on to the image's end", plainTracks(4),
+       [&](D88Reader& r) { r.listSectorIds(0, buffer, 64); }, 1, 4 * kRoom},
       {"a listing reads on to the image's end", plainTracks(4),
        [&](D88Reader& r) {
          d88::RecordInfo records[16];
          r.listRecords(0, records, 16);
        },
        1, 4 * kRoom},
+      {"a walk running off again reads twice as far", plainTracks(16, 2),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
+         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
+         r.readSectors(4, 2, 0, 1, 1, buffer, 16 * 256);
+       },
+       3, 6 * 272 + 16 * 1088 + 32 * 1088},
       {"a walk running off again reads twice as far, to the image's end",
        plainTracks(12, 2),
        [&](D88Reader& r) {

@@ -219,8 +219,8 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   // A walk that runs on off the window's end keeps what it walked from its
   // start, and reads only what follows, as much of `ask` as there is room
   // for.
-  if (keep >= start_ && keep <= position && position <= end && length_ > 0 &&
-      !atEnd_ && position + length - keep <= kWindowSize) {
+  if (keep >= start_ && keep <= position && position <= end && !atEnd_ &&
+      position + length - keep <= kWindowSize) {
     const std::int64_t room = keep + kWindowSize;
     const std::int64_t to = position + ask < room ? position + ask : room;
     const auto kept = static_cast<std::int32_t>(end - keep);
@@ -348,7 +348,9 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
   // Nor anything past a regular file's end.
   const std::int64_t size = file_.size();
   if (size > asked && to > size) to = size;
-  return to > asked ? static_cast<std::int32_t>(to - position) : length;
+  // Every bound keeps what was asked for: callers keep it within reach and
+  // kWindowSize.
+  return static_cast<std::int32_t>(to - position);
 }
 
 std::int64_t D88Reader::expectedEnd(std::int32_t track, std::int64_t records,

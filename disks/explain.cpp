@@ -6,6 +6,12 @@
 
 namespace disks {
 
+std::string sectorName(const d88::SectorPosition& at) {
+  return "sector C" + std::to_string(at.c) + " H" + std::to_string(at.h) +
+         " R" + std::to_string(at.r) + " (track " + std::to_string(at.track) +
+         ")";
+}
+
 namespace {
 
 using d88::LookupStatus;
@@ -14,11 +20,6 @@ std::string number(long long value) { return std::to_string(value); }
 
 std::string records(long long count) {
   return number(count) + (count == 1 ? " record" : " records");
-}
-
-std::string sectorName(const d88::SectorPosition& at) {
-  return "sector C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
-         " (track " + number(at.track) + ")";
 }
 
 // The sentence for a lookup that did not give all that was wanted;

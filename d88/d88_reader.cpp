@@ -193,12 +193,16 @@ struct D88Reader::TrackWalk {
   Found found[256];
 };
 
-// Whether a regular file ends at `end`: what starts there is answered from
-// the window, with no read to find nothing. A size of 0 says nothing: files
-// of /proc give it and hold bytes.
-static bool endsFile(const InputFile& file, std::int64_t end) {
-  return file.size() > 0 && end >= file.size();
+namespace {
+
+// Whether a regular file ends at `position`: a read that stops there only
+// because it asked no further still tells what a read from there would
+// find. A size of 0 says nothing (files of /proc give it and hold bytes).
+bool endsFile(const InputFile& file, std::int64_t position) {
+  return file.size() > 0 && position >= file.size();
 }
+
+}  // namespace
 
 const std::uint8_t* D88Reader::Window::at(InputFile& file,
                                           std::int64_t position,
@@ -233,7 +237,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
       return nullptr;
     }
     length_ += read;
-    atEnd_ = read < want || endsFile(file, start_ + length_);
+    atEnd_ = read < want || endsFile(file, end + read);
     const std::int64_t held = start_ + length_ - position;
     got = held < length ? static_cast<std::int32_t>(held) : length;
     return bytes_ + (position - start_);
@@ -247,7 +251,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   }
   start_ = position;
   length_ = read;
-  atEnd_ = read < ask || endsFile(file, start_ + length_);
+  atEnd_ = read < ask || endsFile(file, position + read);
   got = read < length ? read : length;
   return bytes_;
 }
@@ -290,7 +294,8 @@ bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
 
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
   // A regular file's size says where no header can stand: the image scan
-  // ends there without a read, which keeps the last header in the window.
+  // ends there without a read, which keeps the last header in the window,
+  // and bytes past the reach that could hold no header are no loss.
   // A size of 0 says nothing: files of /proc give it and hold bytes.
   const std::int64_t size = file_.size();
   if (size > 0 && position + kHeaderSize > size) {
@@ -318,16 +323,17 @@ const std::uint8_t* D88Reader::fetchAnew(std::int64_t position,
 }
 
 std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
-                                   std::int64_t readTo) const {
+                                   std::int64_t readTo,
+                                   std::int64_t keep) const {
   const std::int64_t asked = position + length;
   std::int64_t to = readTo > asked ? readTo : asked;
-  // A walk that runs on off the window's end, or a record header that
-  // straddles it, is a walk through more than was expected: read twice as
-  // far as the last read, and at least a quarter of the window, so that a
-  // long run or a listing takes a few reads.
+  // A walk that has taken records and runs on off the window's end, or into
+  // a record header that straddles it, is a walk through more than was
+  // expected: read twice as far as the last read, and at least a quarter of
+  // the window, so that a long run or a listing takes a few reads.
   const std::int64_t end = window_.end();
-  if (window_.lastRead() > 0 && position <= end &&
-      position > end - kRecordHeaderSize) {
+  if (keep >= 0 && keep < position && window_.lastRead() > 0 &&
+      position <= end && position > end - kRecordHeaderSize) {
     const std::int64_t grown = 2 * std::int64_t{window_.lastRead()};
     const std::int64_t ahead =
         position + (grown > kWindowSize / 4 ? grown : kWindowSize / 4);
@@ -340,6 +346,9 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
   }
   if (to > position + kWindowSize) to = position + kWindowSize;
   if (to > kMaxPosition) to = kMaxPosition;
+  // Nor anything past a regular file's end.
+  const std::int64_t size = file_.size();
+  if (size > asked && to > size) to = size;
   return to > asked ? static_cast<std::int32_t>(to - position) : length;
 }
 
@@ -367,8 +376,15 @@ const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
     cut = shortfall_;
     length = static_cast<std::int32_t>(reach);
   }
-  const std::uint8_t* bytes = window_.at(
-      file_, position, length, readLength(position, length, readTo), keep, got);
+  // Where a regular file's size says it holds nothing, nothing is read.
+  const std::int64_t size = file_.size();
+  if (size > 0 && position >= size) {
+    shortfall_ = cut != Shortfall::kNone ? cut : Shortfall::kFileEnds;
+    return nullptr;
+  }
+  const std::uint8_t* bytes =
+      window_.at(file_, position, length,
+                 readLength(position, length, readTo, keep), keep, got);
   if (bytes == nullptr) {
     noteError(errno);
     return nullptr;

@@ -138,11 +138,11 @@ struct RecordInfo {
   std::uint16_t dataLength = 0;
 };
 
-/// Why a lookup of a sector gives what it gives. The names d88info shows for
-/// them are in brackets.
+/// Why a lookup of a sector gives what it gives. The tools name each status
+/// but kFound, and put it in a sentence (disks/explain.h).
 enum class LookupStatus {
   kFound,                // the sector holds all that was wanted
-  kNoImage,              // no image is selected ("no-image")
+  kNoImage,              // no image is selected
   kTrackOutsideTable,    // the track index is not 0-163
   kTrackAbsent,          // the track's table entry is 0
   kTrackBeyondImage,     // the track starts past the image's size
@@ -384,9 +384,10 @@ class D88Reader {
                               std::int32_t& got, std::int64_t readTo = 0,
                               std::int64_t keep = -1);
   // How many bytes a read at `position` brings in for `length` (at most
-  // kWindowSize, within reach) and the operation's `readTo`.
+  // kWindowSize, within reach) and the operation's `readTo`, for a walk that
+  // began at `keep`.
   std::int32_t readLength(std::int64_t position, std::int32_t length,
-                          std::int64_t readTo) const;
+                          std::int64_t readTo, std::int64_t keep) const;
   // Where a walk of track `track` expects to end: after `records` records
   // of size code `n`, within the track's room.
   std::int64_t expectedEnd(std::int32_t track, std::int64_t records,

@@ -6,12 +6,6 @@
 
 namespace disks {
 
-std::string sectorName(const d88::SectorPosition& at) {
-  return "sector C" + std::to_string(at.c) + " H" + std::to_string(at.h) +
-         " R" + std::to_string(at.r) + " (track " + std::to_string(at.track) +
-         ")";
-}
-
 namespace {
 
 using d88::LookupStatus;
@@ -27,7 +21,7 @@ std::string records(long long count) {
 std::string sentence(const d88::SectorPosition& at,
                      const d88::SectorLookup& look, std::int32_t trackOffset,
                      std::int32_t diskSize) {
-  const std::string sector = sectorName(at);
+  const std::string sector = "sector " + sectorName(at);
   switch (look.status) {
     case LookupStatus::kFound:
       return "";
@@ -78,6 +72,11 @@ std::string sentence(const d88::SectorPosition& at,
 }
 
 }  // namespace
+
+std::string sectorName(const d88::SectorPosition& at) {
+  return "C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
+         " (track " + number(at.track) + ")";
+}
 
 std::string fieldText(std::int32_t asRead) {
   std::string text = number(static_cast<std::uint32_t>(asRead));

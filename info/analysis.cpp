@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <optional>
 
+#include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
+#include "platform/shown_text.h"
 
 namespace info {
 
@@ -54,43 +56,6 @@ const char* mediaName(std::int32_t type) {
     default:
       return "";
   }
-}
-
-bool validUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      more = 1;
-      point = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      more = 2;
-      point = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      more = 3;
-      point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= more) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      point = point << 6 | (next & 0x3fu);
-    }
-    const std::uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-    if (point < least || point > 0x10ffff ||
-        (point >= 0xd800 && point <= 0xdfff)) {
-      return false;
-    }
-    i += more + 1;
-  }
-  return true;
 }
 
 class Analyser {
@@ -170,7 +135,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
   c.reason.kind = "not-explained";
   c.reason.at = result.stoppedAt;
   c.reason.n = file.n;
-  c.reason.text = disks::sectorName(result.stoppedAt) +
+  c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +
                   " ends the run; why is not worked out: the explanations of "
                   "a file's cuts may walk " +
                   std::to_string(kExplanationBudget) +
@@ -303,7 +268,7 @@ FileReport analyse(const std::string& path, Depth depth) {
   FileReport report;
   report.path = path;
   report.shownPath = showPath(path);
-  report.pathIsUtf8 = validUtf8(path);
+  report.pathIsUtf8 = platform::isUtf8(path);
   D88Reader reader;
   if (!reader.open(path.c_str())) {
     report.openError = errno;
@@ -312,8 +277,14 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.opened = true;
   report.size = reader.fileSize();
   Analyser analyser(reader, depth);
+  disks::ReplacedFiles replaced;
   for (std::int32_t i = 0; i < reader.imageCount(); ++i) {
-    report.images.push_back(analyser.image(i));
+    Image im = analyser.image(i);
+    for (const Cut& cut : im.cuts) {
+      if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, i);
+    }
+    im.replaces = replaced.take(i);
+    report.images.push_back(std::move(im));
   }
   report.ioError = reader.ioError();
   return report;

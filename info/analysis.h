@@ -178,6 +178,9 @@ struct Image {
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;
   std::vector<Cut> cuts;
+  // What its cuts would replace of the files earlier images of the file
+  // would write, as d88extract warns of it.
+  std::vector<std::string> replaces;
   bool sectorsListed = false;  // --sectors: `sectors` is the list, even empty
   std::vector<TrackIds> sectors;  // with --sectors only
 };

@@ -278,8 +278,10 @@ void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
              (lastTrack ? " before the image's end" : " before the next track");
     });
   }
-  add(FindingKind::kDuplicateId, s.duplicates,
-      [] { return "repeat an earlier sector ID, and only the first is read"; });
+  add(FindingKind::kDuplicateId, s.duplicates, [&] {
+    return std::string(s.duplicates.count == 1 ? "repeats" : "repeat") +
+           " an earlier sector ID, and only the first is read";
+  });
   add(FindingKind::kIdOffTrack, s.offTrack(expected.c, expected.h), [&] {
     return "whose C or H is not the track's (C" + std::to_string(expected.c) +
            " H" + std::to_string(expected.h) + ")";

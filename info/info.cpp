@@ -48,15 +48,8 @@ const platform::OptionSpec kOptions[] = {
 int infoMain(int argc, char** argv) {
   platform::ConsoleStream out(stdout);
   platform::ConsoleStream err(stderr);
-  auto finish = [&out, &err](int status) {
-    if (!out.flush()) {
-      err.write(std::string("d88info: write error: ") +
-                std::strerror(out.error()) + "\n");
-      return 1;
-    }
-    return err.error() != 0 ? 1 : status;
-  };
   platform::Messages messages(kProgram, out, err);
+  auto finish = [&messages](int status) { return messages.finish(status); };
   bool listSectors = false;
   bool json = false;
   bool jsonLines = false;
@@ -90,11 +83,7 @@ int infoMain(int argc, char** argv) {
   // A mistake is named before the usage line; no file gets the usage line
   // alone, and the pointer to --help only for a person.
   if (!mistake.empty() || paths.empty()) {
-    if (!mistake.empty()) messages.say(mistake);
-    messages.sayAsIs(kUsage);
-    if (!mistake.empty() || messages.explains()) {
-      messages.sayAsIs(platform::tryHelpLine(kProgram));
-    }
+    messages.sayUsage(mistake, kUsage);
     return finish(1);
   }
   // Each file's report goes out as soon as it is made, and nothing of it

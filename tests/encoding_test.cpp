@@ -158,12 +158,25 @@ TEST_F(ToolTest, EncodingOtherThanTheTwoIsAMistake) {
 TEST_F(ToolTest, EncodingLeavesATerminalAlone) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
   const std::string image = inputs.write("program.d88", d88test::programDisk());
+  const std::string missing = inputs.file(kDiskUtf8 + ".d88");
   for (const char* option : {"--encoding=cp932", "--encoding=utf-8"}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(),
                                      {option, image}, {{"LANG", "C.UTF-8"}}),
               d88test::onTerminal(d88test::kProgramDiskUtf8 +
                                   "cutting ... DRIVER\n"));
+    // A terminal whose locale is not UTF-8 gets Shift_JIS on both streams,
+    // a path included.
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(),
+                                     {option, image}, {{"LANG", "C"}}),
+              d88test::onTerminal(d88test::kProgramDiskLine +
+                                  "cutting ... DRIVER\n"));
+    EXPECT_EQ(
+        d88test::runOnTerminal(D88EXTRACT_PATH, work.path(), {option, missing},
+                               {{"LANG", "C"}}),
+        d88test::onTerminal(d88test::kCannotOpenLine +
+                            "d88extract: cannot open " + inputs.path() + "/" +
+                            kDiskCp932 + ".d88: No such file or directory\n"));
   }
 }
 

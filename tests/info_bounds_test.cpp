@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 namespace {
 
@@ -244,7 +244,7 @@ TEST_F(InfoBoundsTest, ExplanationsOfCutsAreBoundedForTheFile) {
 // read in turn, a window at a time, not one read a record (2,000 reads of
 // 128 bytes, before). The walks that list and explain it each pass over it.
 TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+  if (!d88test::haveStrace()) {
     GTEST_SKIP() << "no strace to count the reads with";
   }
   D88Builder b;
@@ -255,24 +255,14 @@ TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
   }
   const Bytes file = b.build();
   const std::string image = inputs.write("long.d88", file);
-  const std::string log = work.file("../reads.log");
-  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-               "strace -qq -o " +
-               d88test::shellQuote(log) + " -e trace=pread64 -P " +
-               d88test::shellQuote(image) + " " +
-               d88test::shellQuote(D88INFO_PATH) + " " +
-               d88test::shellQuote(image) + " >/dev/null")
-                  .c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  std::istringstream lines(std::string(traced.begin(), traced.end()));
-  const std::regex call(R"(\) += (\d+)$)");
+  const std::vector<d88test::TracedRead> traced = d88test::tracedReads(
+      image,
+      d88test::shellQuote(D88INFO_PATH) + " " + d88test::shellQuote(image),
+      work.file("../reads.log"));
   long long reads = 0, bytes = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, call)) {
-      ++reads;
-      bytes += std::stoll(m[1]);
-    }
+  for (const d88test::TracedRead& r : traced) {
+    ++reads;
+    bytes += r.got;
   }
   // 288 KB: 5 windows of 68 KiB, for each of six passes over it.
   EXPECT_GT(reads, 0);

@@ -452,8 +452,18 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
              .sector(sector(0, 0, 1, 1, 256));
        }),
        0, 1,
-       "track 0: 1 record repeat an earlier sector ID, and only the first is "
+       "track 0: 1 record repeats an earlier sector ID, and only the first is "
        "read (first: record 1, C0 H0 R1 N1)"},
+      {"duplicate-id", disk([&](D88Builder& b) {
+         b.track(0)
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256))
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256));
+       }),
+       0, 2,
+       "track 0: 2 records repeat an earlier sector ID, and only the first is "
+       "read (first: record 2, C0 H0 R1 N1)"},
       {"id-off-track", disk([&](D88Builder& b) {
          b.track(4)
              .sector(sector(2, 0, 1, 1, 256))
@@ -625,7 +635,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 3);
+  EXPECT_EQ(doc["schema"], 4);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);

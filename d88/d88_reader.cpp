@@ -81,6 +81,7 @@ class D88Reader::Cursor {
       return stop(End::kCountZero);
     }
     index_ = taken_++;
+    ++reader_->walked_;
     next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
     lastTaken_ = rules_ != Rules::kLaidOut && isLastRecord(count, index_);
     return record;
@@ -420,6 +421,7 @@ void D88Reader::close() {
   file_.close();
   count_ = 0;
   ioError_ = 0;
+  walked_ = 0;
   lastError_ = 0;
   shortfall_ = Shortfall::kNone;
   clearSelection();

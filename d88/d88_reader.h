@@ -249,6 +249,11 @@ class D88Reader {
   /// error.
   int ioError() const { return ioError_; }
 
+  /// The records that walks over tracks (lookups, runs, listings and the
+  /// explanations of lookups) have taken since `open`: the work the file
+  /// has cost, for a caller that bounds it.
+  std::int64_t recordsWalked() const { return walked_; }
+
   /// Reads the sector with ID (c, h, r, n) of track `track` into `buffer`,
   /// at most `limit` bytes. Returns the number of bytes placed in `buffer`:
   /// the sector's data length or `limit`, whichever is smaller, less what the
@@ -404,6 +409,7 @@ class D88Reader {
 
   InputFile file_;
   int ioError_ = 0;
+  std::int64_t walked_ = 0;
   Shortfall shortfall_ = Shortfall::kNone;
   int lastError_ = 0;  // the errno of the last failed read
   std::int32_t current_ = -1;

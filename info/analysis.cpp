@@ -82,6 +82,7 @@ class Analyser {
   bool contentMd5_;
   parts::TrackSummaries summaries_;
   parts::FileBudget budget_;
+  std::int64_t explained_ = 0;  // records the explanations of cuts walked
 };
 
 void Analyser::readHeader(Image& im) {
@@ -124,9 +125,21 @@ Cut Analyser::cut(const disks::FileCut& file) {
   if (result.outcome != Outcome::kNotCut) {
     c.crc32 = parts::crcAdd(parts::crcStart(), run.data() + file.skip, c.bytes);
   }
-  if (result.outcome != Outcome::kWhole) {
+  if (result.outcome == Outcome::kWhole) return c;
+  if (explained_ < kExplanationBudget) {
+    const std::int64_t before = reader_.recordsWalked();
     c.reason = disks::explainCut(reader_, result);
+    explained_ += reader_.recordsWalked() - before;
+    return c;
   }
+  c.reason.kind = "not-explained";
+  c.reason.at = result.stoppedAt;
+  c.reason.n = file.n;
+  c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +
+                  " ends the run; why is not worked out: the explanations of "
+                  "a file's cuts may walk " +
+                  std::to_string(kExplanationBudget) +
+                  " records, and those before took that";
   return c;
 }
 

@@ -46,6 +46,12 @@ constexpr std::int32_t kRangesKept = 16;
 constexpr std::int32_t kFilePlacesKept = 4000;
 constexpr std::int32_t kFileRangesKept = 4096;
 
+/// Records the explanations of one file's cuts may walk, in all. An
+/// ordinary disk's take a few hundred; a hostile file's tracks of 65,535
+/// records take some 130,000 each. Past it a cut that is short or not cut
+/// keeps its outcome, and its reason says why is not worked out.
+constexpr std::int64_t kExplanationBudget = std::int64_t{1} << 24;
+
 /// "program", "data" or "none": the disk kinds, named once for both views.
 const char* diskKindName(disks::DiskKind kind);
 

@@ -38,6 +38,14 @@ std::string sentence(d88::D88Reader& reader, const d88::SectorPosition& at,
       return sector + " is missing: the track starts at offset " +
              fieldText(reader.trackOffset(at.track)) +
              ", beyond the image's size of " + fieldText(reader.diskSize());
+    case LookupStatus::kTrackBeforeFile:
+      return sector + " is missing: the track starts at file offset " +
+             number(reader.trackPosition(at.track)) +
+             ", before the file's start";
+    case LookupStatus::kTrackBeyondFile:
+      return sector + " is missing: the track starts at file offset " +
+             number(reader.trackPosition(at.track)) +
+             ", past the file's end at " + number(reader.fileSize());
     case LookupStatus::kWalkEndsAtCount:
       return sector + " stands at record " + number(look.recordIndex) +
              ", but the walk ends before it: record " +
@@ -94,6 +102,10 @@ const char* reasonKind(LookupStatus status) {
       return "track-absent";
     case LookupStatus::kTrackBeyondImage:
       return "track-beyond-image";
+    case LookupStatus::kTrackBeforeFile:
+      return "track-before-file";
+    case LookupStatus::kTrackBeyondFile:
+      return "track-beyond-file";
     case LookupStatus::kWalkEndsAtCount:
       return "walk-ends-at-count";
     case LookupStatus::kWalkEndsAtCountZero:

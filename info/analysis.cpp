@@ -101,7 +101,9 @@ class Analyser {
         contentMd5_(depth.contentMd5),
         summaries_(reader, depth.listSectors) {}
 
-  Image image(std::int32_t index);
+  /// Analyses image `index` into `im`; false, with `im` unused, when its
+  /// header is not plausibly an image's.
+  bool image(std::int32_t index, Image& im);
 
  private:
   void readHeader(Image& im);
@@ -245,27 +247,17 @@ void Analyser::summarise(Image& im) {
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
 
-Image Analyser::image(std::int32_t index) {
-  Image im;
+bool Analyser::image(std::int32_t index, Image& im) {
   im.index = index;
   im.offset = reader_.imageOffset(index);
-  if (!reader_.selectImage(index)) return im;
+  if (!reader_.selectImage(index)) return true;
+  if (!d88::plausibleImage(reader_)) return false;
   im.headerRead = true;
   reader_.setSectorRange(1, 16);
   readHeader(im);
   recognise(im);
-  const std::string trailing = im.kind == disks::DiskKind::kNone
-                                   ? parts::trailingDataText(reader_, im)
-                                   : std::string();
-  if (!trailing.empty()) {
-    // One finding for the whole of it, not hundreds drawn from noise.
-    im.trailingData = true;
-    parts::FindingList findings(im.findings);
-    findings.add("trailing-data", -1, -1, -1, [&] { return trailing; });
-    return im;
-  }
   summarise(im);
-  return im;
+  return true;
 }
 
 }  // namespace
@@ -276,15 +268,61 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.shownPath = showPath(path);
   report.pathIsUtf8 = validUtf8(path);
   D88Reader reader;
-  if (!reader.open(path.c_str())) {
-    report.openError = errno;
+  const d88::OpenedDiskFile opened =
+      d88::openDiskFile(reader, path.c_str(), depth.d88Only);
+  if (!opened.opened) {
+    report.openError = opened.error;
     return report;
   }
   report.opened = true;
-  report.size = reader.fileSize();
+  report.size = opened.fileSize;
+  report.kind = opened.kind;
+  parts::FindingList findings(report.findings);
+  if (opened.kind == d88::DiskFileKind::kNotD88) {
+    // What the reader would make of it is noise, not images.
+    report.notD88 = d88::notD88Text(opened);
+    report.ioError = reader.ioError();
+    return report;
+  }
+  if (opened.kind == d88::DiskFileKind::kRaw) {
+    report.raw = *opened.raw;
+    findings.add("raw-sector-image", -1, -1, -1, [&] {
+      return "no D88 file, but a raw sector image of " +
+             d88::rawGeometryText(*opened.raw) + " by its size of " +
+             std::to_string(opened.fileSize) +
+             " bytes: read as the one regular image made from it";
+    });
+  }
   Analyser analyser(reader, depth);
-  for (std::int32_t i = 0; i < reader.imageCount(); ++i) {
-    report.images.push_back(analyser.image(i));
+  const std::int32_t count = reader.imageCount();
+  std::int32_t taken = 0;
+  while (taken < count) {
+    Image im;
+    if (!analyser.image(taken, im)) break;
+    report.images.push_back(std::move(im));
+    ++taken;
+  }
+  // Bytes after the last plausible image are the file's, not an image.
+  const std::int64_t size = reader.fileSize();
+  if (taken < count) {
+    const std::int64_t offset = reader.imageOffset(taken);
+    const std::int64_t length = size >= 0 ? size - offset : -1;
+    findings.add("trailing-data", -1, -1, -1,
+                 [&] { return parts::trailingDataText(reader, length); });
+    report.trailingOffset = offset;
+    report.trailingLength = length;
+  } else if (count > 0 && count < d88::kMaxImages && size >= 0 &&
+             reader.selectImage(count - 1) &&
+             reader.diskSize() >= d88::kHeaderSize) {
+    // The scan ended where less than a header was left.
+    const std::int64_t end =
+        std::int64_t{reader.imageOffset(count - 1)} + reader.diskSize();
+    if (end < size) {
+      findings.add("trailing-data", -1, -1, -1,
+                   [&] { return parts::shortTailText(end, size - end); });
+      report.trailingOffset = end;
+      report.trailingLength = size - end;
+    }
   }
   report.ioError = reader.ioError();
   return report;

@@ -200,9 +200,13 @@ struct Expected {
   std::int32_t c, h;
 };
 
-/// "" when the selected image's header is plausible; otherwise the sentence
-/// of the one trailing-data finding that stands for the whole image.
-std::string trailingDataText(const d88::D88Reader& reader, const Image& image);
+/// The sentence of the trailing-data finding for the bytes from the selected
+/// image's header on (`length` of them), which is not plausibly an image's.
+std::string trailingDataText(const d88::D88Reader& reader, std::int64_t length);
+
+/// The sentence of the trailing-data finding for the `length` bytes at
+/// `offset` after the last image, fewer than a header.
+std::string shortTailText(std::int64_t offset, std::int64_t length);
 
 /// The image-past-end, track-table-160, track-outside-image,
 /// track-before-header and tracks-overlap findings. `summaries` has an

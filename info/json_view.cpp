@@ -112,7 +112,8 @@ json trackIds(const TrackIds& t) {
 }
 
 // The checksum in record order and those of the content in logical order,
-// with whether the content is a raw sector image's; null for trailing data.
+// with whether the content is a raw sector image's; null where the tracks
+// were not walked.
 void checksums(const Image& im, json& out) {
   if (!im.dataCrc32) {
     out["record_checksum"] = nullptr;
@@ -171,7 +172,6 @@ json image(const Image& im) {
   out["tracks"] = {{"present", im.tracksPresent},
                    {"usable", im.tracksUsable},
                    {"summarised", im.tracksSummarised}};
-  out["trailing_data"] = im.trailingData;
   checksums(im, out);
   json counts;
   out["findings"] = findings(im.findings, counts);
@@ -224,6 +224,29 @@ void file(const FileReport& report, int indent, const std::string& margin,
   out["size"] = orNull(report.size);
   out["read_error"] =
       report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
+  out["format"] = report.kind == d88::DiskFileKind::kD88   ? "d88"
+                  : report.kind == d88::DiskFileKind::kRaw ? "raw"
+                                                           : "not-d88";
+  out["not_d88"] = orNull(report.notD88);
+  if (report.raw) {
+    const d88::RawGeometry& g = *report.raw;
+    out["raw_geometry"] = {{"media", g.media},
+                           {"cylinders", g.cylinders},
+                           {"heads", g.heads},
+                           {"sectors", g.sectors},
+                           {"sector_bytes", g.sectorBytes}};
+  } else {
+    out["raw_geometry"] = nullptr;
+  }
+  if (report.trailingOffset >= 0) {
+    out["trailing_data"] = {{"offset", report.trailingOffset},
+                            {"length", orNull(report.trailingLength)}};
+  } else {
+    out["trailing_data"] = nullptr;
+  }
+  json counts;
+  out["findings"] = findings(report.findings, counts);
+  out["finding_counts"] = counts;
   out["images"] = json::array();
   std::string text = indented(dump(out, indent), margin);
   if (report.images.empty()) {

@@ -186,9 +186,12 @@ std::string imageLines(const Image& im) {
 
 std::string textView(const FileReport& report) {
   if (!report.opened) return "";
+  if (!report.notD88.empty())
+    return report.shownPath + ": " + report.notD88 + "\n";
   const std::size_t count = report.images.size();
   std::string out = report.shownPath + ": " + std::to_string(count) +
                     (count == 1 ? " image\n" : " images\n");
+  out += findingLines(report.findings);
   for (const Image& im : report.images) out += imageLines(im);
   return out;
 }

@@ -39,7 +39,7 @@ std::string jsonLine(const FileReport& report);
 std::string jsonReport(const std::string& path, bool listSectors);
 
 /// The version of the JSON document's layout, its "schema" field.
-constexpr int kJsonSchema = 3;
+constexpr int kJsonSchema = 4;
 
 }  // namespace info
 

@@ -20,7 +20,7 @@
   const kPlacesFirst = 3;            // places of one finding kind shown at once
   const kPlacesShown = 1000;         // places of one finding kind listed at all
   const kTextProbe = 4096;           // bytes looked at to tell a text file
-  const kJsonSchema = 3;             // the schema of d88info's JSON this page reads
+  const kJsonSchema = 4;             // the schema of d88info's JSON this page reads
 
   let worker = null;
   let jobsStarted = 0;

@@ -196,7 +196,7 @@ void Analyser::summarise(Image& im) {
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
   if (im.mediaType == 0x30 || im.mediaType == 0x40) {
-    findings.add("single-sided", -1, -1, -1, [&] {
+    findings.add(FindingKind::kSingleSided, -1, -1, -1, [&] {
       return im.mediaName +
              (indexedByCylinder
                   ? " media: the track table is indexed by cylinder, one "
@@ -286,7 +286,7 @@ FileReport analyse(const std::string& path, Depth depth) {
   }
   if (opened.kind == d88::DiskFileKind::kRaw) {
     report.raw = *opened.raw;
-    findings.add("raw-sector-image", -1, -1, -1, [&] {
+    findings.add(FindingKind::kRawSectorImage, -1, -1, -1, [&] {
       return "no D88 file, but a raw sector image of " +
              d88::rawGeometryText(*opened.raw) + " by its size of " +
              std::to_string(opened.fileSize) +
@@ -307,18 +307,20 @@ FileReport analyse(const std::string& path, Depth depth) {
   if (taken < count) {
     const std::int64_t offset = reader.imageOffset(taken);
     const std::int64_t length = size >= 0 ? size - offset : -1;
-    findings.add("trailing-data", -1, -1, -1,
+    findings.add(FindingKind::kTrailingData, -1, -1, -1,
                  [&] { return parts::trailingDataText(reader, length); });
     report.trailingOffset = offset;
     report.trailingLength = length;
   } else if (count > 0 && count < d88::kMaxImages && size >= 0 &&
-             reader.selectImage(count - 1) &&
-             reader.diskSize() >= d88::kHeaderSize) {
+             report.images.back().headerRead &&
+             report.images.back().sizeField >=
+                 static_cast<std::uint32_t>(d88::kHeaderSize) &&
+             !report.images.back().sizeAsRead) {
     // The scan ended where less than a header was left.
-    const std::int64_t end =
-        std::int64_t{reader.imageOffset(count - 1)} + reader.diskSize();
+    const Image& last = report.images.back();
+    const std::int64_t end = last.offset + last.sizeField;
     if (end < size) {
-      findings.add("trailing-data", -1, -1, -1,
+      findings.add(FindingKind::kTrailingData, -1, -1, -1,
                    [&] { return parts::shortTailText(end, size - end); });
       report.trailingOffset = end;
       report.trailingLength = size - end;

@@ -15,6 +15,7 @@
 #include "d88/disk_file.h"
 #include "disks/explain.h"
 #include "disks/recognition.h"
+#include "info/finding_kinds.h"
 #include "info/names.h"
 
 namespace info {
@@ -42,9 +43,9 @@ constexpr std::int32_t kRangesKept = 16;
 const char* diskKindName(disks::DiskKind kind);
 
 /// Something about an image that other D88 readers trip over, or that a
-/// user should know: a stable identifier, a plain sentence, and its place.
+/// user should know: its kind, a plain sentence, and its place.
 struct Finding {
-  std::string id;
+  FindingKind kind = FindingKind::kImagePastEnd;
   std::string text;
   std::int32_t track = -1;    // -1: about the image as a whole
   std::int32_t record = -1;   // the first record it concerns, -1: none
@@ -54,7 +55,7 @@ struct Finding {
 /// An image's findings: every kind with how many places it has, and the
 /// places kept, in the order they were found.
 struct Findings {
-  std::vector<std::pair<std::string, std::int64_t>> counts;  // first seen
+  std::vector<std::pair<FindingKind, std::int64_t>> counts;  // first seen
   std::vector<Finding> places;
   bool cutShort = false;  // some places are counted but not kept
 };

@@ -7,6 +7,7 @@
 #ifndef D88_INFO_ANALYSIS_PARTS_H
 #define D88_INFO_ANALYSIS_PARTS_H
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -177,22 +178,24 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
 /// always. A sentence is made only for a place that is kept.
 class FindingList {
  public:
-  explicit FindingList(Findings& out) : out_(out) {}
+  explicit FindingList(Findings& out) : out_(out) { counted_.fill(-1); }
 
   template <typename MakeText>
-  void add(const char* id, std::int32_t track, std::int32_t record,
+  void add(FindingKind kind, std::int32_t track, std::int32_t record,
            std::int32_t records, MakeText makeText) {
-    if (keep(id)) {
-      out_.places.push_back(Finding{id, makeText(), track, record, records});
+    if (keep(kind)) {
+      out_.places.push_back(Finding{kind, makeText(), track, record, records});
     }
   }
 
  private:
-  bool keep(const char* id);
+  bool keep(FindingKind kind);
 
   Findings& out_;
-  std::vector<std::int32_t> kept_;  // by kind, as out_.counts
-  std::int32_t shared_ = 0;         // places kept beyond the first ones
+  // By kind: its entry in out_.counts (-1: none yet), and places kept.
+  std::array<std::int32_t, kFindingKindCount> counted_;
+  std::array<std::int32_t, kFindingKindCount> kept_{};
+  std::int32_t shared_ = 0;  // places kept beyond the first ones
 };
 
 /// What a track expects of its records: C and H.

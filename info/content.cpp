@@ -12,22 +12,23 @@ namespace parts {
 
 namespace {
 
-// The causes about the tracks and their IDs, in the order they are given.
-// All but tracks-missing are findings of the image, which tell the rest.
-constexpr const char* kCauses[] = {"tracks-unsummarised", "tracks-overlap",
-                                   "tracks-missing", "duplicate-id",
-                                   "id-off-track"};
+// The causes about the tracks and their IDs that are findings of the image,
+// which tell the rest: those given before tracks-missing, and after it.
+constexpr FindingKind kCausesBefore[] = {FindingKind::kTracksUnsummarised,
+                                         FindingKind::kTracksOverlap};
+constexpr FindingKind kCausesAfter[] = {FindingKind::kDuplicateId,
+                                        FindingKind::kIdOffTrack};
 
-std::int32_t firstTrack(const Findings& findings, const std::string& id) {
+std::int32_t firstTrack(const Findings& findings, FindingKind kind) {
   for (const Finding& f : findings.places) {
-    if (f.id == id) return f.track;
+    if (f.kind == kind) return f.track;
   }
   return -1;
 }
 
-bool counted(const Findings& findings, const std::string& id) {
-  for (const auto& [kind, count] : findings.counts) {
-    if (kind == id) return count > 0;
+bool counted(const Findings& findings, FindingKind kind) {
+  for (const auto& [of, count] : findings.counts) {
+    if (of == kind) return count > 0;
   }
   return false;
 }
@@ -90,13 +91,17 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
   NotRegular missing;
   const bool shaped = shape(usable, indexedByCylinder, g, missing);
   std::vector<NotRegular>& why = im.notRegular;
-  for (const char* id : kCauses) {
-    if (id == missing.id) {
-      if (!shaped) why.push_back(missing);
-    } else if (counted(im.findings, id)) {
-      why.push_back(NotRegular{id, firstTrack(im.findings, id), ""});
+  auto causes = [&](const auto& kinds) {
+    for (const FindingKind kind : kinds) {
+      if (counted(im.findings, kind)) {
+        why.push_back(
+            NotRegular{findingId(kind), firstTrack(im.findings, kind), ""});
+      }
     }
-  }
+  };
+  causes(kCausesBefore);
+  if (!shaped) why.push_back(missing);
+  causes(kCausesAfter);
   // Sector counts and sizes, against the first summarised track's.
   const TrackSummary* first = nullptr;
   std::int32_t firstAt = -1, sized = -1;

@@ -13,16 +13,7 @@ namespace {
 
 using d88::RecordInfo;
 
-// Every kind of finding, so that each can be given its first places.
-constexpr const char* kKinds[] = {
-    "trailing-data",         "image-past-end",       "track-table-160",
-    "track-outside-image",   "track-before-header",  "tracks-overlap",
-    "single-sided",          "data-length-mismatch", "record-counts-disagree",
-    "record-count-mismatch", "duplicate-id",         "id-off-track",
-    "deleted-data",          "sector-status",        "single-density",
-    "tracks-unsummarised",   "raw-sector-image"};
-constexpr std::int32_t kKindCount =
-    static_cast<std::int32_t>(sizeof kKinds / sizeof kKinds[0]);
+constexpr auto kKindCount = static_cast<std::int32_t>(kFindingKindCount);
 static_assert(kKindCount * kFirstPlaces < kPlacesKept,
               "every kind's first places fit in the places kept");
 // Places kept beyond every kind's first ones.
@@ -84,14 +75,14 @@ std::string recordCount(long long count) {
   return format(count == 1 ? "%lld record" : "%lld records", count);
 }
 
-bool FindingList::keep(const char* id) {
-  std::size_t kind = 0;
-  while (kind < out_.counts.size() && out_.counts[kind].first != id) ++kind;
-  if (kind == out_.counts.size()) {
-    out_.counts.emplace_back(id, 0);
-    kept_.push_back(0);
+bool FindingList::keep(FindingKind of) {
+  const std::size_t kind = findingIndex(of);
+  std::int32_t& entry = counted_[kind];
+  if (entry < 0) {
+    entry = static_cast<std::int32_t>(out_.counts.size());
+    out_.counts.emplace_back(of, 0);
   }
-  ++out_.counts[kind].second;
+  ++out_.counts[static_cast<std::size_t>(entry)].second;
   if (kept_[kind] < kFirstPlaces) {
     ++kept_[kind];
     return true;
@@ -161,7 +152,7 @@ bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
     if (offset > 0 && (first == 0 || offset < first)) first = offset;
   }
   if (first != 0x2a0) return false;
-  out.add("track-table-160", -1, -1, -1, [&] {
+  out.add(FindingKind::kTrackTable160, -1, -1, -1, [&] {
     std::string entries;
     std::int32_t usable = 0;
     for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
@@ -190,12 +181,12 @@ void overlapFindings(
     const auto& [start, b] = starts[i];
     const TrackSummary* s = summaries[static_cast<std::size_t>(a)];
     if (start == before) {
-      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
+      out.add(FindingKind::kTracksOverlap, b, -1, -1, [&, a = a, b = b] {
         return "tracks " + std::to_string(a) + " and " + std::to_string(b) +
                " start at the same place";
       });
     } else if (s != nullptr && s->summarised && s->end > start) {
-      out.add("tracks-overlap", b, -1, -1, [&, a = a, b = b] {
+      out.add(FindingKind::kTracksOverlap, b, -1, -1, [&, a = a, b = b] {
         return "track " + std::to_string(a) + "'s records run on into track " +
                std::to_string(b);
       });
@@ -209,7 +200,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
                    const Image& image,
                    const std::vector<const TrackSummary*>& summaries) {
   if (image.fileHolds >= 0 && image.sizeField > image.fileHolds) {
-    out.add("image-past-end", -1, -1, -1, [&] {
+    out.add(FindingKind::kImagePastEnd, -1, -1, -1, [&] {
       return "the image's size field says " + std::to_string(image.sizeField) +
              " bytes, but the file holds only " +
              std::to_string(image.fileHolds) + " from its start";
@@ -223,7 +214,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
     if (offset == 0) continue;
     const std::string track = "track " + std::to_string(t);
     if (!reader.trackUsable(t)) {
-      out.add("track-outside-image", t, -1, -1, [&] {
+      out.add(FindingKind::kTrackOutsideImage, t, -1, -1, [&] {
         return track + " starts at offset " + disks::fieldText(offset) +
                ", beyond the image's size of " + sizeText + "; it is not read";
       });
@@ -231,7 +222,7 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
     }
     starts.emplace_back(reader.trackPosition(t), t);
     if (offset < d88::kHeaderSize && !(table160 && offset >= 0x2a0)) {
-      out.add("track-before-header", t, -1, -1, [&] {
+      out.add(FindingKind::kTrackBeforeHeader, t, -1, -1, [&] {
         return track + " starts at offset " + disks::fieldText(offset) +
                (offset < 0 ? ", before the image's start"
                            : ", inside the image's header");
@@ -245,45 +236,47 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
 void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
                    Expected expected, bool lastTrack) {
   const std::string where = "track " + std::to_string(track) + ": ";
-  auto add = [&](const char* id, const Tally& tally, auto what) {
+  auto add = [&](FindingKind kind, const Tally& tally, auto what) {
     if (tally.count == 0) return;
-    out.add(id, track, tally.first, tally.count, [&] {
+    out.add(kind, track, tally.first, tally.count, [&] {
       return where + recordCount(tally.count) + " " + what() +
              " (first: record " + std::to_string(tally.first) + ", " +
              idName(tally.example) + ")";
     });
   };
-  add("data-length-mismatch", s.badLength,
+  add(FindingKind::kDataLengthMismatch, s.badLength,
       [] { return "whose data length is not 128 << N"; });
   if (s.otherCount.count > 0) {
     // Its sentence counts no records: `records` stays null.
-    out.add("record-counts-disagree", track, s.otherCount.first, -1, [&] {
-      return where + "its records disagree on the record count (" +
-             std::to_string(s.firstCount) + " at record 0, " +
-             std::to_string(s.otherCount.example.count) + " at record " +
-             std::to_string(s.otherCount.first) + ")";
-    });
+    out.add(FindingKind::kRecordCountsDisagree, track, s.otherCount.first, -1,
+            [&] {
+              return where + "its records disagree on the record count (" +
+                     std::to_string(s.firstCount) + " at record 0, " +
+                     std::to_string(s.otherCount.example.count) +
+                     " at record " + std::to_string(s.otherCount.first) + ")";
+            });
   } else if (s.listed > 0 && s.firstCount != s.laidOut) {
-    out.add("record-count-mismatch", track, -1, s.laidOut, [&] {
+    out.add(FindingKind::kRecordCountMismatch, track, -1, s.laidOut, [&] {
       return where + "the record count says " + std::to_string(s.firstCount) +
              ", but " + recordCount(s.laidOut) +
              (s.laidOut == 1 ? " stands" : " stand") +
              (lastTrack ? " before the image's end" : " before the next track");
     });
   }
-  add("duplicate-id", s.duplicates,
+  add(FindingKind::kDuplicateId, s.duplicates,
       [] { return "repeat an earlier sector ID, and only the first is read"; });
-  add("id-off-track", s.offTrack(expected.c, expected.h), [&] {
+  add(FindingKind::kIdOffTrack, s.offTrack(expected.c, expected.h), [&] {
     return "whose C or H is not the track's (C" + std::to_string(expected.c) +
            " H" + std::to_string(expected.h) + ")";
   });
-  add("deleted-data", s.deleted, [] { return "marked as deleted data"; });
+  add(FindingKind::kDeletedData, s.deleted,
+      [] { return "marked as deleted data"; });
   for (const auto& [status, tally] : s.statuses) {
-    add("sector-status", tally, [status = status] {
+    add(FindingKind::kSectorStatus, tally, [status = status] {
       return format("with status 0x%02llx, ", status) + statusName(status);
     });
   }
-  add("single-density", s.singleDensity,
+  add(FindingKind::kSingleDensity, s.singleDensity,
       [] { return "in single density (FM)"; });
 }
 
@@ -291,7 +284,7 @@ void unsummarisedFinding(FindingList& out,
                          const std::vector<std::int32_t>& leftOut,
                          const std::vector<std::int32_t>& runOn) {
   if (leftOut.empty()) return;
-  out.add("tracks-unsummarised", leftOut.front(), -1, -1, [&] {
+  out.add(FindingKind::kTracksUnsummarised, leftOut.front(), -1, -1, [&] {
     const std::size_t count = leftOut.size();
     std::string text = (count == 1 ? "track " : "tracks ") +
                        trackList(leftOut) + (count == 1 ? " is" : " are") +

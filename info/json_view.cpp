@@ -77,7 +77,7 @@ json findings(const Findings& f, json& counts) {
   json places = json::array();
   for (const Finding& place : f.places) {
     json one = json::object();
-    one["id"] = place.id;
+    one["id"] = findingId(place.kind);
     one["text"] = place.text;
     one["track"] = orNull(place.track);
     one["record"] = orNull(place.record);
@@ -85,7 +85,7 @@ json findings(const Findings& f, json& counts) {
     places.push_back(std::move(one));
   }
   counts = json::object();
-  for (const auto& [kind, count] : f.counts) counts[kind] = count;
+  for (const auto& [kind, count] : f.counts) counts[findingId(kind)] = count;
   return places;
 }
 

@@ -53,11 +53,11 @@ std::string findingLines(const Findings& findings) {
   if (findings.counts.empty()) return "";
   std::string out = "  findings:\n";
   for (const auto& [kind, count] : findings.counts) {
-    out += "    " + kind + ", " + std::to_string(count) +
-           (count == 1 ? " place:\n" : " places:\n");
+    out += std::string("    ") + findingId(kind) + ", " +
+           std::to_string(count) + (count == 1 ? " place:\n" : " places:\n");
     std::size_t shown = 0;
     for (const Finding& f : findings.places) {
-      if (f.id != kind || shown == kPlacesShown) continue;
+      if (f.kind != kind || shown == kPlacesShown) continue;
       out += "      " + f.text + "\n";
       ++shown;
     }

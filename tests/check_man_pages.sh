@@ -1,8 +1,9 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
 # check_man_pages.sh MANDIR TOOL...: each manual page lints clean with
-# mandoc, names every option its tool's --help lists, and lists in its
-# DIAGNOSTICS every message its tool's sources (beside MANDIR) format.
+# mandoc, renders (mandoc -T utf8) with its quotes balanced and no macro
+# name in its text, names every option its tool's --help lists, and lists in
+# its DIAGNOSTICS every message its tool's sources (beside MANDIR) format.
 set -u
 mandir=$1
 shift
@@ -15,6 +16,29 @@ for tool in "$@"; do
     status=1
   fi
   text=$(mandoc -Tascii "$page" | col -b)
+  # As a reader sees it: a macro that swallows its line leaves a quote open
+  # or a quote inside one of its own kind, or shows another macro's name.
+  rendered=$(mandoc -T utf8 "$page" | col -b)
+  quotes=$(printf '%s\n' "$rendered" | sed 's/‘/\n(s\n/g; s/’/\n)s\n/g;
+                                           s/“/\n(d\n/g; s/”/\n)d\n/g' |
+           grep -E '^[()][sd]$' | awk '
+             /^\(/ { kind = substr($0, 2); if (open[kind]) { bad = 1 }
+                     open[kind] = 1; next }
+             { kind = substr($0, 2); if (!open[kind]) { bad = 1 }
+               open[kind] = 0 }
+             END { if (bad || open["s"] || open["d"]) print "unbalanced" }')
+  if [ -n "$quotes" ]; then
+    echo "$page: its quotes are unbalanced as mandoc -T utf8 renders them"
+    printf '%s\n' "$rendered" | grep -nE '‘[^’]*‘|’[^‘]*’|“[^”]*“' | head -n 5
+    status=1
+  fi
+  leaked=$(printf '%s\n' "$rendered" | grep -nwE \
+    'Ql|Ns|Ar|Fl|Pq|Dq|Sq|Ta|Nm|Xr|Ev|Op|Cm|Li|Sy|Em|Bl|El|Pp|Oo|Oc|Qo|Qc|Bd|Ed')
+  if [ -n "$leaked" ]; then
+    echo "$page: macro names in its text as mandoc -T utf8 renders it:"
+    printf '%s\n' "$leaked"
+    status=1
+  fi
   # Every message the tool formats is in DIAGNOSTICS: each run of words
   # between its conversions, as the page's lines joined show it.
   diagnostics=$(printf '%s\n' "$text" | sed -n '/^DIAGNOSTICS/,/^SEE ALSO/p' |

@@ -41,6 +41,12 @@ std::string toolCommand() {
   return shellQuote(D88EXTRACT_PATH);
 }
 
+std::string infoCommand() {
+  const char* command = std::getenv("D88INFO_COMMAND");
+  if (command != nullptr && *command != '\0') return command;
+  return shellQuote(D88INFO_PATH);
+}
+
 bool toolIsNative() {
   const char* command = std::getenv("D88EXTRACT_COMMAND");
   return command == nullptr || *command == '\0';
@@ -64,12 +70,15 @@ ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
   return runTool(cwd, args, options);
 }
 
-ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
-                const RunOptions& options) {
+namespace {
+
+ToolRun runCommand(const std::string& tool, const std::string& cwd,
+                   const std::vector<std::string>& args,
+                   const RunOptions& options) {
   const TempDir logs;
   std::string command = "cd " + shellQuote(cwd) + " && ";
   if (!options.wrapper.empty()) command += options.wrapper + " ";
-  command += toolCommand();
+  command += tool;
   for (const std::string& arg : args) command += " " + shellQuote(arg);
   const std::string out =
       options.stdoutTo.empty() ? logs.file("out") : options.stdoutTo;
@@ -81,6 +90,20 @@ ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
   if (options.stdoutTo.empty()) run.out = readText(logs.file("out"));
   if (!options.combined) run.err = readText(logs.file("err"));
   return run;
+}
+
+}  // namespace
+
+ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
+                const RunOptions& options) {
+  return runCommand(toolCommand(), cwd, args, options);
+}
+
+ToolRun runInfo(const std::string& cwd, const std::vector<std::string>& args,
+                bool combined) {
+  RunOptions options;
+  options.combined = combined;
+  return runCommand(infoCommand(), cwd, args, options);
 }
 
 Unprivileged unprivilegedUser(const std::string& groups) {

@@ -3,7 +3,8 @@
 //
 // By default the tool is the one this build made. D88EXTRACT_COMMAND, when
 // set, is the command to run instead (for instance the Windows build under
-// Wine); D88_CONSOLE_CRLF=1 then says that its console lines end in CR LF.
+// Wine), and D88INFO_COMMAND the same for d88info; D88_CONSOLE_CRLF=1 then
+// says that their console lines end in CR LF.
 #ifndef D88_TESTS_TOOL_RUNNER_H
 #define D88_TESTS_TOOL_RUNNER_H
 
@@ -33,6 +34,14 @@ struct RunOptions {
 };
 ToolRun runTool(const std::string& cwd, const std::vector<std::string>& args,
                 const RunOptions& options);
+
+/// Runs d88info (D88INFO_COMMAND, or the one this build made) as runTool
+/// runs d88extract.
+ToolRun runInfo(const std::string& cwd, const std::vector<std::string>& args,
+                bool combined = false);
+
+/// The command that runs d88info, as a shell word or words.
+std::string infoCommand();
 
 /// How to run the tool as an unprivileged user, whom the file permissions
 /// bind: `wrapper` is "" when the tests already run as one, and under root

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+// Every kind of finding d88info reports, in one table: its name in the
+// code, its stable identifier, and what it means, in the order README.md's
+// list of findings gives them (a test holds that list equal to this table).
+// A new kind is one row here and one row there.
+#ifndef D88_INFO_FINDING_KINDS_H
+#define D88_INFO_FINDING_KINDS_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace info {
+
+// clang-format off
+#define D88_INFO_FINDING_KINDS(ROW) \
+  ROW(kImagePastEnd, "image-past-end", \
+      "the size field reaches past the end of the file: the image was cut short") \
+  ROW(kTrackTable160, "track-table-160", \
+      "the first track starts at 0x2a0: an older tool's table of 160 entries, so entries 160-163 " \
+      "are the first record's header read as offsets (said: which of them are then read as " \
+      "tracks)") \
+  ROW(kTrackOutsideImage, "track-outside-image", \
+      "a track starts beyond the image's size; it is not read") \
+  ROW(kTrackBeforeHeader, "track-before-header", \
+      "a track starts inside the image's header or before the image") \
+  ROW(kTracksOverlap, "tracks-overlap", \
+      "two tracks start at one place, or one track's records run on into the next") \
+  ROW(kDataLengthMismatch, "data-length-mismatch", \
+      "records whose data length is not 128 << N") \
+  ROW(kRecordCountsDisagree, "record-counts-disagree", \
+      "the records of a track say different record counts") \
+  ROW(kRecordCountMismatch, "record-count-mismatch", \
+      "the count disagrees with the records that stand before the next track (or the image's " \
+      "end)") \
+  ROW(kDuplicateId, "duplicate-id", \
+      "a sector ID appears twice in a track; only the first is read") \
+  ROW(kIdOffTrack, "id-off-track", \
+      "sector IDs whose C or H is not the track's (C = track / 2, H = track % 2; by cylinder " \
+      "for a 1D/1DD table indexed so)") \
+  ROW(kSingleSided, "single-sided", \
+      "1D/1DD media, and how its track table is indexed") \
+  ROW(kDeletedData, "deleted-data", \
+      "records marked as deleted data (byte 0x07)") \
+  ROW(kSectorStatus, "sector-status", \
+      "records with a non-zero status (byte 0x08): 0x10 deleted mark, 0xa0 ID CRC error, 0xb0 " \
+      "data CRC error, 0xe0 no address mark, 0xf0 no data mark") \
+  ROW(kSingleDensity, "single-density", \
+      "records in single density, FM (byte 0x06 = 0x40)") \
+  ROW(kTrailingData, "trailing-data", \
+      "of the file: the bytes after the last plausible image, with their offset and length, are " \
+      "no image (an image's header is implausible when no track it lists lies in the file and " \
+      "its media byte is unknown or its size below a header's or beyond the file, or when an " \
+      "unknown media byte, such a size and a track outside the image hold at once), or bytes " \
+      "fewer than a header follow the last image") \
+  ROW(kTracksUnsummarised, "tracks-unsummarised", \
+      "tracks left out of the summaries: an image's walks may take 131,072 records and 16 MiB " \
+      "of sector data, and the walks before them took that (said: which tracks, and whether " \
+      "walks ran on past their tracks over others)") \
+  ROW(kRawSectorImage, "raw-sector-image", \
+      "of the file: no D88 file, but a raw sector image by its size, read as the one regular " \
+      "image made from it (said: the geometry)")
+// clang-format on
+
+/// A kind of finding, in the table's order.
+enum class FindingKind : std::uint8_t {
+#define D88_INFO_FINDING_KIND_NAME(name, id, text) name,
+  D88_INFO_FINDING_KINDS(D88_INFO_FINDING_KIND_NAME)
+#undef D88_INFO_FINDING_KIND_NAME
+};
+
+/// One row of the table.
+struct FindingKindRow {
+  FindingKind kind;
+  const char* id;    // stable: scripts match it in the JSON
+  const char* text;  // what it means
+};
+
+/// The table, in order: kFindingKinds[k].kind is the k-th kind.
+constexpr FindingKindRow kFindingKinds[] = {
+#define D88_INFO_FINDING_KIND_ROW(name, id, text) {FindingKind::name, id, text},
+    D88_INFO_FINDING_KINDS(D88_INFO_FINDING_KIND_ROW)
+#undef D88_INFO_FINDING_KIND_ROW
+};
+
+/// How many kinds there are.
+constexpr std::size_t kFindingKindCount =
+    sizeof kFindingKinds / sizeof kFindingKinds[0];
+
+/// The kind's place in the table.
+constexpr std::size_t findingIndex(FindingKind kind) {
+  return static_cast<std::size_t>(kind);
+}
+
+/// The kind's stable identifier: "duplicate-id".
+constexpr const char* findingId(FindingKind kind) {
+  return kFindingKinds[findingIndex(kind)].id;
+}
+
+}  // namespace info
+
+#endif  // D88_INFO_FINDING_KINDS_H

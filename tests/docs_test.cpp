@@ -1,0 +1,160 @@
+// SPDX-License-Identifier: MIT
+// The examples of the README and docs/ are true: each ```console block is
+// run as written, command by command, on a pseudo-terminal in a UTF-8
+// locale, from a scratch directory whose build/ holds the tools this build
+// made and the sample disks (build/sample/, as `cmake --build build --target
+// sample` writes them), and shows what the block says it shows. A line "..."
+// in a block stands for any lines, none included.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/temp_files.h"
+#include "tests/terminal.h"
+#include "tests/tool_runner.h"
+
+namespace {
+
+struct Step {
+  std::string command;
+  std::vector<std::string> shown;  // "..." stands for any lines
+};
+
+struct Example {
+  std::string name;  // the document and the block's number in it
+  std::vector<Step> steps;
+};
+
+const char* const kDocuments[] = {"README.md", "docs/json.md",
+                                  "docs/hardening.md", "docs/contributing.md"};
+
+void PrintTo(const Example& example, std::ostream* os) { *os << example.name; }
+
+std::vector<Example> examplesOf(const std::string& document) {
+  std::ifstream in(std::string(D88_SOURCE_DIR) + "/" + document);
+  std::vector<Example> examples;
+  std::string line;
+  bool inBlock = false;
+  std::size_t fence = 0;  // the block's indentation
+  int blocks = 0;
+  while (std::getline(in, line)) {
+    // A block may stand in a list item, indented.
+    const std::size_t indent = line.find_first_not_of(' ');
+    const std::string text =
+        indent == std::string::npos ? "" : line.substr(indent);
+    if (!inBlock) {
+      if (text == "```console") {
+        inBlock = true;
+        fence = indent;
+        std::string name = document + "_" + std::to_string(++blocks);
+        for (char& ch : name) {
+          if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        }
+        examples.push_back({name, {}});
+      }
+      continue;
+    }
+    if (text == "```") {
+      inBlock = false;
+    } else if (text.rfind("$ ", 0) == 0) {
+      examples.back().steps.push_back({text.substr(2), {}});
+    } else if (!examples.back().steps.empty()) {
+      examples.back().steps.back().shown.push_back(
+          line.substr(std::min(line.size(), fence)));
+    }
+  }
+  return examples;
+}
+
+std::vector<Example> allExamples() {
+  std::vector<Example> all;
+  for (const char* document : kDocuments) {
+    for (Example& e : examplesOf(document)) all.push_back(std::move(e));
+  }
+  return all;
+}
+
+std::vector<std::string> linesOf(const std::string& shown) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char ch : shown) {
+    if (ch == '\r') continue;
+    if (ch == '\n') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += ch;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Whether `got` is `want`, each "..." of `want` standing for any lines.
+bool matches(const std::vector<std::string>& want, std::size_t w,
+             const std::vector<std::string>& got, std::size_t g) {
+  if (w == want.size()) return g == got.size();
+  if (want[w] == "...") {
+    for (std::size_t k = g; k <= got.size(); ++k) {
+      if (matches(want, w + 1, got, k)) return true;
+    }
+    return false;
+  }
+  return g < got.size() && want[w] == got[g] &&
+         matches(want, w + 1, got, g + 1);
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+class DocsTest : public ::testing::TestWithParam<Example> {};
+
+TEST_P(DocsTest, ExampleShowsWhatItSays) {
+  const Example& example = GetParam();
+  ASSERT_FALSE(example.steps.empty()) << "a console block without a command";
+  d88test::TempDir work;
+  const std::filesystem::path build = work.file("build");
+  std::filesystem::create_directory(build);
+  std::filesystem::create_symlink(D88EXTRACT_PATH, build / "d88extract");
+  std::filesystem::create_symlink(D88INFO_PATH, build / "d88info");
+  ASSERT_EQ(std::system((d88test::shellQuote(D88_SAMPLE_PATH) + " " +
+                         d88test::shellQuote((build / "sample").string()))
+                            .c_str()),
+            0);
+  for (const Step& step : example.steps) {
+    SCOPED_TRACE("$ " + step.command);
+    // A measurement by a program this machine lacks (strace) is not made.
+    const std::string program = step.command.substr(0, step.command.find(' '));
+    if (program.rfind("build/", 0) != 0 &&
+        std::system(
+            ("command -v " + d88test::shellQuote(program) + " >/dev/null")
+                .c_str()) != 0) {
+      GTEST_SKIP() << program << " is not installed";
+    }
+    const std::vector<std::string> got = linesOf(d88test::runOnTerminal(
+        "/bin/sh", work.path(), {"-c", step.command},
+        {{"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}}));
+    EXPECT_TRUE(matches(step.shown, 0, got, 0))
+        << "the document shows:\n"
+        << joined(step.shown) << "the command shows:\n"
+        << joined(got);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Documents, DocsTest,
+                         ::testing::ValuesIn(allExamples()),
+                         [](const ::testing::TestParamInfo<Example>& param) {
+                           return param.param.name;
+                         });
+
+}  // namespace

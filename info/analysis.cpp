@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <utility>
 
 #include "info/analysis_parts.h"
 
@@ -95,10 +97,16 @@ bool validUtf8(const std::string& text) {
 
 class Analyser {
  public:
-  Analyser(D88Reader& reader, Depth depth)
+  /// Reads the images of `reader`, the file at `path`; an analyser of a
+  /// disk as meant (`asMeant`) looks for no quirks in it.
+  Analyser(D88Reader& reader, Depth depth, const std::string& path,
+           bool asMeant = false)
       : reader_(reader),
+        depth_(depth),
         listSectors_(depth.listSectors),
         contentMd5_(depth.contentMd5),
+        path_(path),
+        asMeant_(asMeant),
         summaries_(reader, depth.listSectors) {}
 
   /// Analyses image `index` into `im`; false, with `im` unused, when its
@@ -112,11 +120,16 @@ class Analyser {
                   const std::vector<const TrackSummary*>& tracks) const;
   std::vector<std::int64_t> rooms() const;
   void summarise(Image& im);
+  void readAsMeant(Image& im);
 
   D88Reader& reader_;
+  Depth depth_;
   bool listSectors_;
   bool contentMd5_;
+  const std::string& path_;
+  bool asMeant_;
   parts::TrackSummaries summaries_;
+  parts::Quirks quirks_;  // of the image summarised last
 };
 
 void Analyser::readHeader(Image& im) {
@@ -240,6 +253,9 @@ void Analyser::summarise(Image& im) {
   }
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
+  quirks_ =
+      asMeant_ ? parts::Quirks() : parts::findQuirks(reader_, tracks, roomEnds);
+  parts::quirkFindings(findings, reader_, quirks_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
                                              contentMd5_, content);
@@ -257,7 +273,59 @@ bool Analyser::image(std::int32_t index, Image& im) {
   readHeader(im);
   recognise(im);
   summarise(im);
+  if (quirks_.any()) readAsMeant(im);
   return true;
+}
+
+// The content and layout of the disk the image's quirks stand for: the
+// image's bytes, mended in memory, read by a reader of their own.
+void Analyser::readAsMeant(Image& im) {
+  const std::int64_t size = im.sizeField;
+  const std::int64_t bytes =
+      im.fileHolds >= 0 ? std::min(size, im.fileHolds) : size;
+  if (bytes < d88::kHeaderSize || bytes > kAsMeantBudget) return;
+  d88::InputFile input;
+  if (!input.open(path_.c_str())) return;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(bytes));
+  const std::int32_t got =
+      input.readAt(im.offset, image.data(), static_cast<std::int32_t>(bytes));
+  if (got < d88::kHeaderSize) return;
+  image.resize(static_cast<std::size_t>(got));
+  parts::mendQuirks(image, reader_, quirks_);
+  D88Reader meant;
+  meant.openMemory(std::move(image), d88::FileIdentity());
+  Analyser other(meant, depth_, path_, /*asMeant=*/true);
+  if (!meant.selectImage(0)) return;
+  meant.setSectorRange(1, 16);
+  Image m;
+  other.readHeader(m);
+  other.summarise(m);
+  AsRead asRead;
+  asRead.content = im.content;
+  asRead.contentLeftOut = im.contentLeftOut;
+  asRead.geometry = im.geometry;
+  im.content = m.content;
+  im.contentLeftOut = m.contentLeftOut;
+  im.geometry = m.geometry;
+  im.notRegular = m.notRegular;
+  const auto sameContent = [](const std::optional<ContentChecksum>& a,
+                              const std::optional<ContentChecksum>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->crc32 == b->crc32 && a->bytes == b->bytes &&
+                   a->sectors == b->sectors));
+  };
+  const auto sameGeometry = [](const std::optional<Geometry>& a,
+                               const std::optional<Geometry>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a ||
+            (a->cylinders == b->cylinders && a->heads == b->heads &&
+             a->sectors == b->sectors && a->sectorBytes == b->sectorBytes));
+  };
+  im.readAsMeant = true;
+  if (!sameContent(asRead.content, im.content) ||
+      !sameGeometry(asRead.geometry, im.geometry)) {
+    im.asRead = asRead;
+  }
 }
 
 }  // namespace
@@ -293,7 +361,9 @@ FileReport analyse(const std::string& path, Depth depth) {
              " bytes: read as the one regular image made from it";
     });
   }
-  Analyser analyser(reader, depth);
+  // A raw sector image is read as it was made, with no quirks to mend.
+  Analyser analyser(reader, depth, path,
+                    opened.kind == d88::DiskFileKind::kRaw);
   const std::int32_t count = reader.imageCount();
   std::int32_t taken = 0;
   while (taken < count) {

@@ -136,6 +136,18 @@ struct NotRegular {
   std::string text;  // "" where the finding of that id tells
 };
 
+/// The content and layout of an image as d88extract's reader reads its
+/// bytes, where they differ from those of the disk as meant.
+struct AsRead {
+  std::optional<ContentChecksum> content;
+  std::string contentLeftOut;
+  std::optional<Geometry> geometry;  // when regular
+};
+
+/// Bytes of an image that may be read a second time and mended, to read the
+/// disk its quirks stand for: more than any floppy disk's image.
+constexpr std::int64_t kAsMeantBudget = std::int64_t{8} << 20;
+
 struct Image {
   std::int32_t index = 0;
   std::int64_t offset = 0;
@@ -160,6 +172,11 @@ struct Image {
   std::string contentLeftOut;
   std::optional<Geometry> geometry;    // when the content is regular
   std::vector<NotRegular> notRegular;  // why it is not, first of each kind
+  /// Quirks of known writers (findings name them) are mended: the content
+  /// and layout are those of the disk as meant, and asRead is d88extract's
+  /// reading of the bytes where it differs.
+  bool readAsMeant = false;
+  std::optional<AsRead> asRead;
   Findings findings;
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;

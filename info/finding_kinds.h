@@ -18,7 +18,18 @@ namespace info {
   ROW(kTrackTable160, "track-table-160", \
       "the first track starts at 0x2a0: an older tool's table of 160 entries, so entries 160-163 " \
       "are the first record's header read as offsets (said: which of them are then read as " \
-      "tracks)") \
+      "tracks); the content and layout do not take them as tracks") \
+  ROW(kRecordCountsByteSwapped, "record-counts-byte-swapped", \
+      "a known broken converter wrote the record counts with their bytes swapped (0x1000 for " \
+      "16): the content and layout are read with them swapped back; every other finding, the " \
+      "record-order checksum and d88extract read them as they stand (said: which tracks)") \
+  ROW(kUnusedEntriesAtImageEnd, "unused-entries-at-image-end", \
+      "table entries equal to the image's size, as some writers mark unused entries: the " \
+      "content and layout take them as absent tracks, d88extract reads what stands there " \
+      "(said: which entries)") \
+  ROW(kUnformattedTrackPlaceholder, "unformatted-track-placeholder", \
+      "tracks of one record of count 0 and length 0, as some writers mark an unformatted " \
+      "track: the content and layout take them as unformatted (said: which tracks)") \
   ROW(kTrackOutsideImage, "track-outside-image", \
       "a track starts beyond the image's size; it is not read") \
   ROW(kTrackBeforeHeader, "track-before-header", \

@@ -133,6 +133,15 @@ std::string trailingDataText(const d88::D88Reader& reader,
   return text;
 }
 
+bool hasTable160(const d88::D88Reader& reader) {
+  std::int32_t first = 0;
+  for (std::int32_t t = 0; t < 160; ++t) {
+    const std::int32_t offset = reader.trackOffset(t);
+    if (offset > 0 && (first == 0 || offset < first)) first = offset;
+  }
+  return first == 0x2a0;
+}
+
 std::string shortTailText(std::int64_t offset, std::int64_t length) {
   return "the " + std::to_string(length) + " bytes from offset " +
          std::to_string(offset) +
@@ -146,12 +155,7 @@ namespace {
 // 0x2a0, and entries 160-163 are its first record's header. Whether the
 // table is such a one.
 bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
-  std::int32_t first = 0;
-  for (std::int32_t t = 0; t < 160; ++t) {
-    const std::int32_t offset = reader.trackOffset(t);
-    if (offset > 0 && (first == 0 || offset < first)) first = offset;
-  }
-  if (first != 0x2a0) return false;
+  if (!hasTable160(reader)) return false;
   out.add(FindingKind::kTrackTable160, -1, -1, -1, [&] {
     std::string entries;
     std::int32_t usable = 0;

@@ -153,6 +153,23 @@ void checksums(const Image& im, json& out) {
   }
   layout["not_regular"] = std::move(why);
   out["content_layout"] = std::move(layout);
+  out["read_as_meant"] = im.readAsMeant;
+  if (im.asRead) {
+    const AsRead& r = *im.asRead;
+    json asRead = json::object();
+    if (r.content) {
+      asRead["content_checksum"] = {{"crc32", hex32(r.content->crc32)},
+                                    {"bytes", r.content->bytes},
+                                    {"sectors", r.content->sectors}};
+    } else {
+      asRead["content_checksum"] = nullptr;
+    }
+    asRead["content_left_out"] = orNull(r.contentLeftOut);
+    asRead["regular"] = r.geometry.has_value();
+    out["as_read"] = std::move(asRead);
+  } else {
+    out["as_read"] = nullptr;
+  }
 }
 
 json image(const Image& im) {

@@ -123,6 +123,19 @@ std::string checksumLines(const Image& im) {
   } else {
     out += "  content: not checksummed: " + im.contentLeftOut + "\n";
   }
+  if (im.asRead) {
+    // d88extract's reader reads the bytes, not the disk as meant.
+    const AsRead& r = *im.asRead;
+    out += "  as read: content ";
+    out += r.content ? "crc32 " + hex32(r.content->crc32) + " (" +
+                           std::to_string(r.content->bytes) + " bytes)"
+                     : std::string("not checksummed");
+    out += ", layout ";
+    out += r.geometry ? "regular" : "not regular";
+    out +=
+        ", as d88extract's reader reads the bytes; the content and layout "
+        "lines are the disk's as meant\n";
+  }
   if (im.geometry) {
     const Geometry& g = *im.geometry;
     return out + "  layout:  regular, " + std::to_string(g.cylinders) + " x " +

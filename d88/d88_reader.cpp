@@ -402,14 +402,19 @@ std::int32_t D88Reader::readSector(std::int32_t track, std::int32_t c,
 std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
                                     std::int32_t h, std::int32_t r,
                                     std::int32_t n, std::uint8_t* buffer,
-                                    std::int32_t length) {
+                                    std::int32_t length,
+                                    SectorPosition* stoppedAt) {
+  SectorPosition at = {track, c, h, r};
+  auto stop = [&](std::int32_t done) {
+    if (stoppedAt != nullptr) *stoppedAt = at;
+    return done;
+  };
   // No record carries a size code outside 0-255, so nothing can be read.
-  if (n < 0 || n > 255 || length <= 0) return 0;
+  if (n < 0 || n > 255 || length <= 0) return stop(0);
   // 128 << n, with every n past the largest int32 length standing for "more
   // than any run": the step then is just the rest of the length.
   const std::int64_t sectorSize =
       n < 24 ? (std::int64_t{128} << n) : std::int64_t{INT32_MAX};
-  SectorPosition at = {track, c, h, r};
   // One walk per track serves every sector the run takes from it.
   TrackWalk walk(*this, n);
   walk.start(at.track, at.c, at.h);
@@ -419,11 +424,11 @@ std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
     const std::int32_t step =
         sectorSize < rest ? static_cast<std::int32_t>(sectorSize) : rest;
     if (!walk.walks(at.track, at.c, at.h)) walk.start(at.track, at.c, at.h);
-    if (readFound(walk, at.r, buffer + done, step) < step) return done;
+    if (readFound(walk, at.r, buffer + done, step) < step) return stop(done);
     done += step;
     at = nextSector(at);
   }
-  return done;
+  return stop(done);
 }
 
 SectorPosition D88Reader::nextSector(SectorPosition at) const {

@@ -233,10 +233,13 @@ class D88Reader {
   /// (c, h, r) of track `track` on, stepping to the next track after sector
   /// number `lastSector` (head 0 to head 1 of the same cylinder, head 1 to
   /// head 0 of the next). Returns the bytes read, a whole number of sectors
-  /// (or `length`): a missing or short sector ends the run.
+  /// (or `length`): a missing or short sector ends the run. When `stoppedAt`
+  /// is given, it is set to where the run stopped: the sector it could not
+  /// read whole, or after a whole run the sector after its last.
   std::int32_t readSectors(std::int32_t track, std::int32_t c, std::int32_t h,
                            std::int32_t r, std::int32_t n, std::uint8_t* buffer,
-                           std::int32_t length);
+                           std::int32_t length,
+                           SectorPosition* stoppedAt = nullptr);
 
   /// The sector after `at` in a run: the next R, or after sector number
   /// `lastSector` the `firstSector` of the next track.

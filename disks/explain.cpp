@@ -21,9 +21,16 @@ std::string sectorName(const d88::SectorPosition& at) {
          " (track " + number(at.track) + ")";
 }
 
-// The sentence for a lookup that did not give all that was wanted.
-std::string sentence(d88::D88Reader& reader, const d88::SectorPosition& at,
-                     const d88::SectorLookup& look) {
+// Where the track of a lookup stands in the file, and the file's size.
+struct TrackInFile {
+  std::int64_t trackPosition, fileSize;
+};
+
+// The sentence for a lookup that did not give all that was wanted;
+// `trackOffset` and `diskSize` are the track's entry and the image's size.
+std::string sentence(const d88::SectorPosition& at,
+                     const d88::SectorLookup& look, std::int32_t trackOffset,
+                     std::int32_t diskSize, const TrackInFile& file) {
   const std::string sector = sectorName(at);
   switch (look.status) {
     case LookupStatus::kFound:
@@ -36,16 +43,15 @@ std::string sentence(d88::D88Reader& reader, const d88::SectorPosition& at,
       return sector + " is missing: the track is absent";
     case LookupStatus::kTrackBeyondImage:
       return sector + " is missing: the track starts at offset " +
-             fieldText(reader.trackOffset(at.track)) +
-             ", beyond the image's size of " + fieldText(reader.diskSize());
+             fieldText(trackOffset) + ", beyond the image's size of " +
+             fieldText(diskSize);
     case LookupStatus::kTrackBeforeFile:
       return sector + " is missing: the track starts at file offset " +
-             number(reader.trackPosition(at.track)) +
-             ", before the file's start";
+             number(file.trackPosition) + ", before the file's start";
     case LookupStatus::kTrackBeyondFile:
       return sector + " is missing: the track starts at file offset " +
-             number(reader.trackPosition(at.track)) +
-             ", past the file's end at " + number(reader.fileSize());
+             number(file.trackPosition) + ", past the file's end at " +
+             number(file.fileSize);
     case LookupStatus::kWalkEndsAtCount:
       return sector + " stands at record " + number(look.recordIndex) +
              ", but the walk ends before it: record " +
@@ -130,6 +136,9 @@ const char* reasonKind(LookupStatus status) {
 
 Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
                      std::int32_t n, std::int32_t wanted) {
+  const std::int32_t trackOffset = reader.trackOffset(at.track);
+  const std::int32_t diskSize = reader.diskSize();
+  const TrackInFile file = {reader.trackPosition(at.track), reader.fileSize()};
   const d88::SectorLookup look =
       reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted);
   Reason why;
@@ -137,28 +146,25 @@ Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
   why.n = n;
   if (look.status == LookupStatus::kFound) return why;
   why.kind = reasonKind(look.status);
-  why.text = sentence(reader, at, look);
+  why.text = sentence(at, look, trackOffset, diskSize, file);
   why.record = look.recordIndex;
   return why;
 }
 
-Reason explainCut(d88::D88Reader& reader, const FileCut& cut,
-                  std::int32_t got) {
-  const std::int64_t runLength = std::int64_t{cut.skip} + cut.length;
-  if (got >= runLength || cut.n < 0 || cut.n > 8) {
+Reason explainCut(d88::D88Reader& reader, const CutResult& cut) {
+  const FileCut& file = cut.file;
+  const std::int64_t runLength = std::int64_t{file.skip} + file.length;
+  if (cut.got >= runLength || file.n < 0 || file.n > 8) {
     Reason whole;
-    whole.at = {cut.track, cut.c, cut.h, cut.r};
-    whole.n = cut.n;
+    whole.at = {file.track, file.c, file.h, file.r};
+    whole.n = file.n;
     return whole;
   }
-  const std::int64_t sectorSize = std::int64_t{128} << cut.n;
-  d88::SectorPosition at = {cut.track, cut.c, cut.h, cut.r};
-  for (std::int64_t done = 0; done + sectorSize <= got; done += sectorSize) {
-    at = reader.nextSector(at);
-  }
-  const std::int64_t rest = runLength - got;
+  // Runs break off at a whole sector: the one they stopped at.
+  const std::int64_t sectorSize = std::int64_t{128} << file.n;
+  const std::int64_t rest = runLength - cut.got;
   return explainSector(
-      reader, at, cut.n,
+      reader, cut.stoppedAt, file.n,
       static_cast<std::int32_t>(rest < sectorSize ? rest : sectorSize));
 }
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "d88/d88_reader.h"
-#include "disks/file_lists.h"
+#include "disks/known_disk.h"
 
 namespace disks {
 
@@ -37,10 +37,9 @@ const char* reasonKind(d88::LookupStatus status);
 Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
                      std::int32_t n, std::int32_t wanted);
 
-/// Why the run of `cut` broke off after `got` bytes of its skip + length
-/// (0: nothing was read, so no file is made); no reason when the run is
-/// whole. Runs break off at a whole sector: the one after `got` bytes.
-Reason explainCut(d88::D88Reader& reader, const FileCut& cut, std::int32_t got);
+/// Why the run of a cut broke off where it stopped (after nothing: no file
+/// is made); no reason when the run is whole.
+Reason explainCut(d88::D88Reader& reader, const CutResult& cut);
 
 }  // namespace disks
 

@@ -5,12 +5,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "d88/disk_file.h"
 #include "d88/version.h"
 #include "disks/explain.h"
 #include "disks/file_lists.h"
+#include "disks/known_disk.h"
 #include "disks/recognition.h"
 #include "extract/messages.h"
 #include "platform/console.h"
@@ -114,10 +116,14 @@ int finish(int status) {
   return run().err.error() != 0 ? 1 : status;
 }
 
-// Why the cut of `cut` broke off after `got` bytes, or gave nothing when
-// `got` is 0: the reader's own account, "" when it has none.
-std::string whyCut(const FileCut& cut, std::int32_t got) {
-  return disks::explainCut(theReader, cut, got).text;
+// The set-ID bits named in `bits`, for a person.
+const char* setIdBits(unsigned bits) {
+  constexpr unsigned kSetUid = 04000;
+  constexpr unsigned kSetGid = 02000;
+  if (bits == (kSetUid | kSetGid)) {
+    return "set-user-ID and set-group-ID bits";
+  }
+  return bits == kSetUid ? "set-user-ID bit" : "set-group-ID bit";
 }
 
 }  // namespace
@@ -125,37 +131,32 @@ std::string whyCut(const FileCut& cut, std::int32_t got) {
 bool cutFile(const char* name, std::int32_t track, std::int32_t c,
              std::int32_t h, std::int32_t r, std::int32_t n, std::int32_t skip,
              std::int32_t length) {
-  if (skip < 0 || length < 0) return false;
-  const std::int64_t runLength = std::int64_t{skip} + length;
-  if (runLength > kTransferBufferSize) return false;
-  const std::int32_t got = theReader.readSectors(
-      track, c, h, r, n, transferBuffer, static_cast<std::int32_t>(runLength));
-  // A failed read is not the end of the data: nothing is made of it.
-  if (theReader.ioError() != 0) return false;
-  FileCut cut = {{}, track, c, h, r, n, skip, length};
-  std::snprintf(cut.name, sizeof cut.name, "%s", name);
+  FileCut file = {{}, track, c, h, r, n, skip, length};
+  std::snprintf(file.name, sizeof file.name, "%s", name);
+  const disks::CutResult cut =
+      disks::cut(theReader, file, transferBuffer, kTransferBufferSize);
+  if (cut.readFailed) return false;
+  // Why it is short or not cut: the reader's own account, "" when it has
+  // none or the run does not explain.
+  const std::string why =
+      cut.outcome != disks::Outcome::kWhole && messages().explains()
+          ? disks::explainCut(theReader, cut).text
+          : std::string();
   const std::string shownName = platform::showPath(name);
-  if (got == 0) {
-    if (messages().explains()) {
-      const std::string why = whyCut(cut, got);
-      if (!why.empty()) {
-        messages().say(
-            format("%s not cut: %s", shownName.c_str(), why.c_str()));
-      }
+  if (cut.outcome == disks::Outcome::kNotCut) {
+    if (!why.empty()) {
+      messages().say(format("%s not cut: %s", shownName.c_str(), why.c_str()));
     }
     return false;
   }
   run().out.write(format("cutting ... %s\n", name));
-
-  // Only what this run read goes into the file: past a break, the buffer
-  // holds bytes of earlier reads.
-  const std::int32_t kept = got > skip ? got - skip : 0;
   const std::string& directory = run().directory;
   const std::string path =
       directory.empty() ? std::string(name) : directory + "/" + name;
+  platform::ReplaceNotes notes;
   const int error = platform::replaceFile(path, transferBuffer + skip,
-                                          static_cast<std::size_t>(kept),
-                                          theReader.fileIdentity());
+                                          static_cast<std::size_t>(cut.bytes),
+                                          theReader.fileIdentity(), &notes);
   if (error != 0) {
     messages().say(format("cannot write %s: %s", shownName.c_str(),
                           error == platform::kIsTheImage
@@ -164,16 +165,18 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
     run().writeFailed = true;
     return false;
   }
-  if (kept < length) {
+  if (notes.clearedSetId != 0) {
+    messages().explain(format("%s lost its %s: %s", shownName.c_str(),
+                              setIdBits(notes.clearedSetId),
+                              "its owner and group could not both be kept"));
+  }
+  if (cut.outcome == disks::Outcome::kShort) {
     messages().say(format("warning: %s: only %d of %d bytes could be read",
-                          shownName.c_str(), static_cast<int>(kept),
+                          shownName.c_str(), static_cast<int>(cut.bytes),
                           static_cast<int>(length)));
-    if (messages().explains()) {
-      const std::string why = whyCut(cut, got);
-      if (!why.empty()) {
-        messages().say(
-            format("%s cut short: %s", shownName.c_str(), why.c_str()));
-      }
+    if (!why.empty()) {
+      messages().say(
+          format("%s cut short: %s", shownName.c_str(), why.c_str()));
     }
   }
   return true;
@@ -220,10 +223,10 @@ int extractMain(int argc, char** argv) {
   }
   const std::string& image = line.operands[0];
   const std::string shownImage = platform::showPath(image);
-  const d88::OpenedDiskFile opened =
+  const d88::OpenedDiskFile file =
       d88::openDiskFile(theReader, image.c_str(), state.d88Only);
-  if (!opened.opened) {
-    const int why = opened.error;
+  if (!file.opened) {
+    const int why = file.error;
     state.messages.sayAsIs(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
     // The reader refuses what it cannot read by position; the system's
     // "Illegal seek" would not say that.
@@ -237,13 +240,13 @@ int extractMain(int argc, char** argv) {
   if (readFailed(shownImage)) return finish(1);
   // The reader goes on with a file that is no D88 file as it always has:
   // only a person is told.
-  if (opened.kind == d88::DiskFileKind::kNotD88) {
+  if (file.kind == d88::DiskFileKind::kNotD88) {
     state.messages.explain(
-        format("%s: %s", shownImage.c_str(), d88::notD88Text(opened).c_str()));
-  } else if (opened.kind == d88::DiskFileKind::kRaw) {
+        format("%s: %s", shownImage.c_str(), d88::notD88Text(file).c_str()));
+  } else if (file.kind == d88::DiskFileKind::kRaw) {
     state.messages.explain(format("%s: read as a raw sector image of %s",
                                   shownImage.c_str(),
-                                  d88::rawGeometryText(*opened.raw).c_str()));
+                                  d88::rawGeometryText(*file.raw).c_str()));
   }
   if (!state.directory.empty()) {
     const std::string why = platform::makeDirectories(state.directory);
@@ -257,10 +260,11 @@ int extractMain(int argc, char** argv) {
   const std::int32_t count = theReader.imageCount();
   bool recognised = false;
   for (std::int32_t i = 0; i < count; ++i) {
-    theReader.selectImage(i);
-    theReader.setSectorRange(1, 16);
-    const Recognition seen = disks::recogniseDisk(theReader, transferBuffer);
+    const std::optional<Recognition> opened =
+        disks::openKnownDisk(theReader, i, transferBuffer);
     if (readFailed(shownImage)) return finish(1);
+    if (!opened) continue;
+    const Recognition& seen = *opened;
     if (seen.kind == DiskKind::kNone) continue;
     recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
@@ -270,7 +274,7 @@ int extractMain(int argc, char** argv) {
       if (readFailed(shownImage)) return finish(1);
     }
   }
-  if (!recognised && opened.kind != d88::DiskFileKind::kNotD88) {
+  if (!recognised && file.kind != d88::DiskFileKind::kNotD88) {
     state.messages.explain(format(
         "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
         shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",

@@ -115,7 +115,8 @@ class Analyser {
 
  private:
   void readHeader(Image& im);
-  void recognise(Image& im);
+  void recognise(Image& im, const disks::Recognition& seen);
+  Cut cut(const disks::FileCut& file);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
   std::vector<std::int64_t> rooms() const;
@@ -149,15 +150,33 @@ void Analyser::readHeader(Image& im) {
   }
 }
 
-void Analyser::recognise(Image& im) {
-  std::uint8_t sector[disks::kSignatureSectorSize];
-  const disks::Recognition seen = disks::recogniseDisk(reader_, sector);
+void Analyser::recognise(Image& im, const disks::Recognition& seen) {
   im.kind = seen.kind;
   im.program = parts::probe(reader_, disks::kProgramSignature, seen.program);
   im.data = parts::probe(reader_, disks::kDataSignature, seen.data);
   for (const disks::FileCut& file : disks::cutList(seen.kind)) {
-    im.cuts.push_back(parts::cut(reader_, file));
+    im.cuts.push_back(cut(file));
   }
+}
+
+Cut Analyser::cut(const disks::FileCut& file) {
+  std::vector<std::uint8_t>& run = parts::scratch().run;
+  const auto runLength = static_cast<std::size_t>(file.skip + file.length);
+  if (run.size() < runLength) run.resize(runLength);
+  const disks::CutResult result = disks::cut(
+      reader_, file, run.data(), static_cast<std::int32_t>(run.size()));
+  Cut c;
+  c.name = file.name;
+  c.length = file.length;
+  c.outcome = result.outcome;
+  c.bytes = result.bytes;
+  if (result.outcome != Outcome::kNotCut) {
+    c.crc32 = parts::crcAdd(parts::crcStart(), run.data() + file.skip, c.bytes);
+  }
+  if (result.outcome != Outcome::kWhole) {
+    c.reason = disks::explainCut(reader_, result);
+  }
+  return c;
 }
 
 // Single-sided media: the table may hold one entry a cylinder.
@@ -266,12 +285,14 @@ void Analyser::summarise(Image& im) {
 bool Analyser::image(std::int32_t index, Image& im) {
   im.index = index;
   im.offset = reader_.imageOffset(index);
-  if (!reader_.selectImage(index)) return true;
+  std::uint8_t sector[disks::kSignatureSectorSize];
+  const std::optional<disks::Recognition> seen =
+      disks::openKnownDisk(reader_, index, sector);
+  if (!seen) return true;
   if (!d88::plausibleImage(reader_)) return false;
   im.headerRead = true;
-  reader_.setSectorRange(1, 16);
   readHeader(im);
-  recognise(im);
+  recognise(im, *seen);
   summarise(im);
   if (quirks_.any()) readAsMeant(im);
   return true;

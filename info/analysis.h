@@ -14,6 +14,7 @@
 #include "d88/d88_reader.h"
 #include "d88/disk_file.h"
 #include "disks/explain.h"
+#include "disks/known_disk.h"
 #include "disks/recognition.h"
 #include "info/finding_kinds.h"
 #include "info/names.h"
@@ -79,7 +80,7 @@ struct Probe {
 };
 
 /// What becomes of one file of a recognised disk.
-enum class Outcome { kWhole, kShort, kNotCut };
+using Outcome = disks::Outcome;
 
 /// "whole", "short" or "not-cut".
 const char* outcomeName(Outcome outcome);

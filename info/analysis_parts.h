@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The pieces of d88info's analysis, each in a file of its own: checksums,
 // track summaries under a fixed budget (tracks.cpp), findings
-// (findings.cpp), and recognition and cuts with their reasons (cuts.cpp),
-// the reasons themselves the reader's own (disks/explain.h). analysis.cpp
-// puts them together for each image.
+// (findings.cpp), and what stands where the recognition texts should
+// (probes.cpp), its reasons the reader's own (disks/explain.h). analysis.cpp
+// puts them together for each image, with the cuts as disks/ makes them.
 #ifndef D88_INFO_ANALYSIS_PARTS_H
 #define D88_INFO_ANALYSIS_PARTS_H
 
@@ -275,14 +275,11 @@ void quirkFindings(FindingList& out, const d88::D88Reader& reader,
 void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
                 const Quirks& quirks);
 
-// ---- Recognition and cuts.
+// ---- Recognition (probes.cpp).
 
 /// What stands where `signature`'s text should, as `seen` found it.
 Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
             const disks::SignatureProbe& seen);
-
-/// What d88extract would write for `file` from the selected image.
-Cut cut(d88::D88Reader& reader, const disks::FileCut& file);
 
 }  // namespace parts
 }  // namespace info

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Every kind of finding d88info reports, in one table: its name in the
-// code, its stable identifier, and what it means, in the order README.md's
+// code, its stable identifier, and what it means, in the order docs/json.md's
 // list of findings gives them (a test holds that list equal to this table).
 // A new kind is one row here and one row there.
 #ifndef D88_INFO_FINDING_KINDS_H

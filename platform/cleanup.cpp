@@ -53,7 +53,11 @@ void installHandlers() {
 
 #else
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the process and that a user, a
+// shell or a limit sends: Ctrl-C and Ctrl-\, kill, a closed terminal or pipe,
+// timers, a CPU-time limit and the user's own.
+constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT,
+                            SIGALRM, SIGXCPU, SIGVTALRM, SIGUSR1, SIGUSR2};
 
 // What the handler reads: the flag is set only once the name is whole, and
 // cleared before the name changes.
@@ -74,6 +78,14 @@ void installHandlers() {
   static bool installed = false;
   if (installed) return;
   installed = true;
+  // A file-size limit then fails the write with EFBIG, which is told and
+  // cleaned up like any other write error, instead of ending the run with
+  // a part-written file left behind.
+  struct sigaction ignore;
+  std::memset(&ignore, 0, sizeof ignore);
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, nullptr);
   for (const int signal : kSignals) {
     struct sigaction action;
     std::memset(&action, 0, sizeof action);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // Removing the one temporary file being written when the run is interrupted:
-// by SIGINT, SIGTERM, SIGHUP or SIGPIPE on POSIX, by a console control event
-// (Ctrl-C, Ctrl-Break, closing the console) on Windows. The process then ends
-// as the signal or event would have ended it, so its caller sees the usual
-// status.
+// by SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM,
+// SIGUSR1 or SIGUSR2 on POSIX, by a console control event (Ctrl-C,
+// Ctrl-Break, closing the console) on Windows. The process then ends as the
+// signal or event would have ended it, so its caller sees the usual status.
+// SIGXFSZ is ignored, so that a file-size limit is a write error like any
+// other.
 #ifndef D88_PLATFORM_CLEANUP_H
 #define D88_PLATFORM_CLEANUP_H
 
@@ -21,8 +23,8 @@ constexpr std::size_t kMaxPendingName = 4095;
 /// Keeps `path` (UTF-8, at most kMaxPendingName bytes) as the file to remove
 /// if the run is interrupted, in place of any earlier one; returns false,
 /// keeping nothing, for a longer name (which no system call takes). The
-/// handlers are installed on the first call; a signal the process was started
-/// ignoring stays ignored.
+/// handlers are installed on the first call (or the first InterruptionsHeld);
+/// a signal the process was started ignoring stays ignored.
 bool setPendingTemporary(const char* path);
 
 /// Forgets the pending file: it has been renamed or removed.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,14 +15,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#if defined(D88_HAVE_LIBACL) || defined(D88_HAVE_LIBATTR)
+#ifdef __linux__
+#include <linux/limits.h>
 #include <sys/xattr.h>
 #endif
 #ifdef D88_HAVE_LIBACL
 #include <acl/libacl.h>
-#endif
-#ifdef D88_HAVE_LIBATTR
-#include <attr/libattr.h>
+#include <sys/acl.h>
 #endif
 #endif
 
@@ -108,11 +108,13 @@ unsigned long processId() {
   return id;
 }
 
-// What the user set on the regular file being replaced: its status, and a
-// descriptor to copy its ACL and extended attributes from (-1 when it could
-// not be opened for reading; the mode and owner are kept all the same).
+// What the user set on the regular file being replaced: its status, and
+// where to read its ACL and extended attributes from: a descriptor opened for
+// reading, or its name where it may not be read (-1). `plain` when it has no
+// extended attributes, so that the mode and owner are all there is to keep.
 struct Kept {
   bool known = false;
+  bool plain = false;
   struct stat status = {};
   int old = -1;
 
@@ -153,12 +155,16 @@ int whatStandsThere(const std::string& path, const FileIdentity& image,
   if (access(path.c_str(), W_OK) != 0) return errno;
   kept.known = true;
   kept.status = named;
-#if defined(D88_HAVE_LIBACL) || defined(D88_HAVE_LIBATTR)
-  // An ACL is an extended attribute too. Most files have neither: then the
-  // mode and owner are all there is to keep, and nothing need be opened.
-  if (llistxattr(path.c_str(), nullptr, 0) == 0) return 0;
+#ifdef __linux__
+  // An ACL is an extended attribute too. Most files have neither: then
+  // nothing need be opened.
+  if (llistxattr(path.c_str(), nullptr, 0) == 0) {
+    kept.plain = true;
+    return 0;
+  }
 #endif
-  // Without blocking, and only the file that was looked at.
+  // Without blocking, and only the file that was looked at. A file its owner
+  // may write but not read is read by name: its ACL needs no read right.
   kept.old = ::open(path.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat opened;
@@ -170,34 +176,113 @@ int whatStandsThere(const std::string& path, const FileIdentity& image,
   return 0;
 }
 
+#ifdef __linux__
+constexpr char kAclAttribute[] = "system.posix_acl_access";
+
+// The attributes that belong to what a user made of the file and so go with
+// its new bytes: the user's own, the ACL and the security label. Not those
+// that vouch for the old bytes or grant rights to run them, which the kernel
+// itself drops when a file is written (security.capability, security.ima,
+// security.evm), nor trusted.*, which belongs to the programs that set it.
+bool carriedOver(const char* name) {
+  return std::strncmp(name, "user.", 5) == 0 ||
+         std::strcmp(name, kAclAttribute) == 0 ||
+         std::strcmp(name, "security.selinux") == 0;
+}
+
+// Copies the attributes that are carried over from the old file to `fd`,
+// and says whether its ACL was among them. What this process may not read
+// or set is dropped quietly, except the ACL: without it the new file's group
+// bits, which stood for the ACL's mask, would grant the group more. Returns
+// 0 or the errno value that refuses the ACL.
+int copyAttributes(const Kept& kept, const std::string& path, int fd,
+                   bool& aclCopied) {
+  // The kernel's bounds on a list of names and on one value.
+  std::vector<char> names(XATTR_LIST_MAX);
+  std::vector<char> value(XATTR_SIZE_MAX);
+  const ssize_t listed =
+      kept.old >= 0 ? flistxattr(kept.old, names.data(), names.size())
+                    : llistxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < listed;) {
+    const char* name = names.data() + at;
+    at += static_cast<ssize_t>(std::strlen(name)) + 1;
+    if (!carriedOver(name)) continue;
+    const bool isAcl = std::strcmp(name, kAclAttribute) == 0;
+    const ssize_t length =
+        kept.old >= 0
+            ? fgetxattr(kept.old, name, value.data(), value.size())
+            : lgetxattr(path.c_str(), name, value.data(), value.size());
+    if (length >= 0 && fsetxattr(fd, name, value.data(),
+                                 static_cast<std::size_t>(length), 0) == 0) {
+      aclCopied = aclCopied || isAcl;
+    } else if (isAcl) {
+      return errno;
+    }
+  }
+  return 0;
+}
+#endif
+
+// Gives `fd` the mode `mode`, and unless the old file's ACL was copied, no
+// ACL beyond what the mode says: a new file takes one from a directory's
+// default ACL, which would let in whom the old file kept out. Setting the
+// mode's own ACL does both in the one call that a chmod costs; the set-ID
+// and sticky bits, which an ACL does not hold, need a chmod besides.
+int setMode(int fd, mode_t mode, bool aclCopied) {
+  bool modeSet = aclCopied;
+#ifdef D88_HAVE_LIBACL
+  if (!aclCopied) {
+    acl_t acl = acl_from_mode(mode);
+    if (acl == nullptr) return errno;
+    const int set = acl_set_fd(fd, acl);
+    const int error = errno;
+    acl_free(acl);
+    // A file system without ACLs has none to inherit either.
+    if (set != 0 && error != EOPNOTSUPP) return error;
+    modeSet = set == 0;
+  }
+#elif defined(__linux__)
+  if (!aclCopied && fremovexattr(fd, kAclAttribute) != 0 && errno != ENODATA &&
+      errno != EOPNOTSUPP) {
+    return errno;
+  }
+#endif
+  if ((!modeSet || (mode & 07000) != 0) && fchmod(fd, mode) != 0) {
+    return errno;
+  }
+  return 0;
+}
+
 // Gives the new file `fd` what the user set on the file it replaces, as far
 // as the system lets this process: owner and group (root, or the owner), the
-// extended attributes, the mode and the ACL. Only a mode that cannot be set
-// is an error; what is not the process's to set is dropped quietly.
+// extended attributes, the mode and the ACL. The set-ID bits stay only when
+// both owner and group could be kept, as cp keeps them; otherwise they are
+// cleared and named in `notes`. Only a mode or an ACL that cannot be set is
+// an error; what is not the process's to set is dropped quietly.
 int keepWhatTheUserSet(const Kept& kept,
-                       [[maybe_unused]] const std::string& path,
-                       [[maybe_unused]] const std::string& temporary, int fd) {
+                       [[maybe_unused]] const std::string& path, int fd,
+                       ReplaceNotes* notes) {
   if (!kept.known) return 0;
   const struct stat& old = kept.status;
+  mode_t mode = old.st_mode & 07777;
   // Owner and group first: a change of owner clears the set-ID bits.
-  if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
-      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    // Neither is this process's to give: the file stays its own.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+    // Set-ID bits on new bytes of another owner or group would lend that
+    // owner's or group's rights to whoever made them.
+    if (notes != nullptr) notes->clearedSetId = mode & (S_ISUID | S_ISGID);
+    mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    if (fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither is this process's to give: the file stays its own.
+    }
   }
-#ifdef D88_HAVE_LIBATTR
-  // The library skips the ACL's own attributes, which perm_copy_fd copies.
-  if (kept.old >= 0) {
-    attr_copy_fd(path.c_str(), kept.old, temporary.c_str(), fd, nullptr,
-                 nullptr);
+  bool aclCopied = false;
+#ifdef __linux__
+  if (!kept.plain) {
+    const int error = copyAttributes(kept, path, fd, aclCopied);
+    if (error != 0) return error;
   }
 #endif
-  if (fchmod(fd, old.st_mode & 07777) != 0) return errno;
-#ifdef D88_HAVE_LIBACL
-  if (kept.old >= 0) {
-    perm_copy_fd(path.c_str(), kept.old, temporary.c_str(), fd, nullptr);
-  }
-#endif
-  return 0;
+  return setMode(fd, mode, aclCopied);
 }
 
 #endif
@@ -207,7 +292,8 @@ int keepWhatTheUserSet(const Kept& kept,
 #ifdef _WIN32
 
 int replaceFile(const std::string& path, const std::uint8_t* data,
-                std::size_t size, const FileIdentity& image) {
+                std::size_t size, const FileIdentity& image,
+                ReplaceNotes* notes) {
   std::wstring widePath;
   if (!widen(path.c_str(), widePath)) return EINVAL;
   if (sameAsImage(widePath, image)) return kIsTheImage;
@@ -262,7 +348,9 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
 #else
 
 int replaceFile(const std::string& path, const std::uint8_t* data,
-                std::size_t size, const FileIdentity& image) {
+                std::size_t size, const FileIdentity& image,
+                ReplaceNotes* notes) {
+  if (notes != nullptr) *notes = ReplaceNotes();
   // The one look at what stands there: a file the user made, or the image
   // itself by any link.
   Kept kept;
@@ -300,7 +388,7 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
       done += static_cast<std::size_t>(written);
     }
   }
-  if (error == 0) error = keepWhatTheUserSet(kept, path, temporary, fd);
+  if (error == 0) error = keepWhatTheUserSet(kept, path, fd, notes);
   kept.close();
   // A full disk may show only when the file is closed.
   if (::close(fd) != 0 && error == 0) error = errno;

@@ -5,12 +5,15 @@
 // user or strace, and are skipped where those are missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +25,9 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <grp.h>
+#include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -81,33 +87,52 @@ std::string readText(const std::string& path) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// Runs `strace -f -qq -y STRACE... d88extract ARGS` in `cwd`, with every
+// The signals whose default action the tool changes: those it cleans up on
+// and SIGXFSZ, which it ignores.
+constexpr int kHandledSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE,
+                                   SIGQUIT, SIGALRM, SIGXCPU, SIGVTALRM,
+                                   SIGUSR1, SIGUSR2, SIGXFSZ};
+
+// A traced run under way: the child's process ID and where its streams and
+// strace's log go.
+struct TracedStart {
+  pid_t child = -1;
+  std::unique_ptr<d88test::TempDir> logs;
+};
+
+// Starts `strace -f -qq -y STRACE... d88extract ARGS` in `cwd`, with every
 // signal the tool handles at its default action, or `ignored` ignored, as
-// nohup leaves SIGHUP.
-TracedRun runTraced(const std::string& cwd,
-                    const std::vector<std::string>& strace,
-                    const std::vector<std::string>& args, int ignored = 0) {
-  const d88test::TempDir logs;
-  std::vector<std::string> words = {"strace", "-f", "-qq",
-                                    "-y",     "-o", logs.file("trace")};
-  words.insert(words.end(), strace.begin(), strace.end());
-  words.push_back(D88EXTRACT_PATH);
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+// nohup leaves SIGHUP, and no core dumped where the tool works.
+TracedStart startTraced(
+    const std::string& cwd, const std::vector<std::string>& strace,
+    std::vector<std::string> args, int ignored = 0,
+    const std::function<void(std::vector<std::string>&)>& atStart = nullptr) {
+  TracedStart start;
+  start.logs = std::make_unique<d88test::TempDir>();
+  const d88test::TempDir& logs = *start.logs;
   const std::string out = logs.file("out");
   const std::string err = logs.file("err");
-  TracedRun run;
-  const pid_t child = fork();
-  if (child < 0) return run;
-  if (child == 0) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+  start.child = fork();
+  if (start.child == 0) {
+    // The tool's arguments may depend on its process ID: under strace -D,
+    // this one's.
+    if (atStart) atStart(args);
+    std::vector<std::string> words = {"strace", "-f", "-qq",
+                                      "-y",     "-o", logs.file("trace")};
+    words.insert(words.end(), strace.begin(), strace.end());
+    words.push_back(D88EXTRACT_PATH);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    for (const int signal : kHandledSignals) {
       std::signal(signal, signal == ignored ? SIG_IGN : SIG_DFL);
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     // LeakSanitizer cannot work under ptrace.
     const char* asan = std::getenv("ASAN_OPTIONS");
     const std::string options =
@@ -123,11 +148,26 @@ TracedRun runTraced(const std::string& cwd,
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  waitpid(child, &run.waitStatus, 0);
-  run.out = readText(out);
-  run.err = readText(err);
-  run.trace = readText(logs.file("trace"));
+  return start;
+}
+
+// Waits for the run `start` to end and gathers what it left.
+TracedRun finishTraced(const TracedStart& start) {
+  TracedRun run;
+  if (start.child < 0) return run;
+  waitpid(start.child, &run.waitStatus, 0);
+  run.out = readText(start.logs->file("out"));
+  run.err = readText(start.logs->file("err"));
+  run.trace = readText(start.logs->file("trace"));
   return run;
+}
+
+// A run of strace with the raw wait status, so that an end by a signal shows
+// as one: see startTraced.
+TracedRun runTraced(const std::string& cwd,
+                    const std::vector<std::string>& strace,
+                    const std::vector<std::string>& args, int ignored = 0) {
+  return finishTraced(startTraced(cwd, strace, args, ignored));
 }
 
 // The numbers (from 1, as strace's when= counts) of the calls of `call` in
@@ -318,6 +358,322 @@ TEST_F(ToolTest, ReplacedFileKeepsItsAttributesAndAcl) {
   if (!skipped.empty()) GTEST_SKIP() << "the file system lacks" << skipped;
 }
 
+#ifdef D88_TEST_LIBACL
+// Gives `path` the ACL `text` of type `type`; false where the file system
+// holds none.
+bool setAcl(const std::string& path, acl_type_t type, const char* text) {
+  acl_t acl = acl_from_text(text);
+  if (acl == nullptr) return false;
+  const bool set = acl_set_file(path.c_str(), type, acl) == 0;
+  acl_free(acl);
+  return set;
+}
+
+// The access ACL of `path` as text with numeric IDs, "" when it has none
+// beyond its mode.
+std::string extendedAcl(const std::string& path) {
+  if (acl_extended_file(path.c_str()) != 1) return "";
+  acl_t acl = acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+  if (acl == nullptr) return "unreadable";
+  char* text = acl_to_any_text(acl, nullptr, ',', TEXT_NUMERIC_IDS);
+  const std::string got = text != nullptr ? text : "unreadable";
+  acl_free(text);
+  acl_free(acl);
+  return got;
+}
+#endif
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// The extended attributes of `path` other than its ACLs, sorted by name.
+Attributes attributesOf(const std::string& path) {
+  Attributes got;
+  std::vector<char> names(65536), value(65536);
+  const ssize_t listed = llistxattr(path.c_str(), names.data(), names.size());
+  for (ssize_t at = 0; at < listed;) {
+    const std::string name = names.data() + at;
+    at += static_cast<ssize_t>(name.size()) + 1;
+    if (name.rfind("system.posix_acl_", 0) == 0) continue;
+    const ssize_t length =
+        lgetxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    got.emplace_back(name, std::string(value.data(), length > 0 ? length : 0));
+  }
+  std::sort(got.begin(), got.end());
+  return got;
+}
+
+// A file capability (version 2: cap_net_bind_service permitted), as setcap
+// writes it.
+const std::string kCapability(
+    "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00"
+    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
+    20);
+
+// What a replaced file keeps, row by row: the old file's mode, owner, ACL
+// and attributes, whether the directory gives new files a default ACL, and
+// who runs the tool (root, or uid 65534 with the groups given). Each row
+// checks the new file's mode, owner and group, its ACL and its attributes,
+// and what the tool says with -v.
+TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX files";
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root to give files away and set root's attributes";
+  }
+#ifndef D88_TEST_LIBACL
+  GTEST_SKIP() << "needs libacl to set ACLs";
+#else
+  constexpr uid_t kUser = 65534;  // the unprivileged runner
+  // The directory's default ACL lets uid 4343 in; the old files' own ACLs
+  // name uid 4444.
+  const char* const kDefaultAcl = "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx";
+  const char* const kOwnAcl = "u::rw-,u:4444:r--,g::r--,m::r--,o::---";
+  const char* const kOwnAclText =
+      "user::rw-,user:4444:r--,group::r--,mask::r--,other::---";
+  // Written by its owner, read by no one, and written by uid 4444 too.
+  const char* const kWriteOnlyAcl = "u::-w-,u:4444:rw-,g::---,m::rw-,o::---";
+  const char* const kWriteOnlyAclText =
+      "user::-w-,user:4444:rw-,group::---,mask::rw-,other::---";
+  const Attributes kEverything = {
+      {"security.capability", kCapability},
+      {"security.evm", std::string("\x02\x01", 2)},
+      {"security.ima", std::string("\x04\x01", 2)},
+      {"security.selinux", std::string("system_u:object_r:tmp_t:s0\0", 27)},
+      {"trusted.note", "root's"},
+      {"user.note", "cut from the program disk"},
+  };
+  const Attributes kUserNote = {{"user.note", "cut from the program disk"}};
+  // Whether another user may set a security label is the system's policy:
+  // no label here.
+  const Attributes kUserAndDropped = {kEverything[0], kEverything[1],
+                                      kEverything[2], kEverything[4],
+                                      kEverything[5]};
+  const Attributes kNone;
+  const char* const kRoot = nullptr;
+  struct Row {
+    const char* why;
+    const char* groups;  // setpriv's for uid 65534, or kRoot
+    bool defaultAcl;     // the directory's
+    Owned before;        // DRIVER's
+    const char* acl;     // DRIVER's own, or nullptr
+    Attributes attributes;
+    Owned after;
+    const char* aclAfter;  // as text, "" for none beyond the mode
+    Attributes kept;
+    const char* said;  // with -v, after "d88extract: DRIVER "
+  };
+  const Row rows[] = {
+      {"root, a plain file",
+       kRoot,
+       false,
+       {0640, 0, 0},
+       nullptr,
+       kNone,
+       {0640, 0, 0},
+       "",
+       kNone,
+       ""},
+      {"root, a plain file, the default ACL",
+       kRoot,
+       true,
+       {0640, 0, 0},
+       nullptr,
+       kNone,
+       {0640, 0, 0},
+       "",
+       kNone,
+       ""},
+      {"another user's plain file, the default ACL",
+       "",
+       true,
+       {0640, kUser, kUser},
+       nullptr,
+       kNone,
+       {0640, kUser, kUser},
+       "",
+       kNone,
+       ""},
+      {"root, an attribute but no ACL, the default ACL",
+       kRoot,
+       true,
+       {0640, 0, 0},
+       nullptr,
+       kUserNote,
+       {0640, 0, 0},
+       "",
+       kUserNote,
+       ""},
+      {"root, an ACL of its own",
+       kRoot,
+       false,
+       {0640, 0, 0},
+       kOwnAcl,
+       kNone,
+       {0640, 0, 0},
+       kOwnAclText,
+       kNone,
+       ""},
+      {"root, an ACL of its own, the default ACL",
+       kRoot,
+       true,
+       {0640, 0, 0},
+       kOwnAcl,
+       kNone,
+       {0640, 0, 0},
+       kOwnAclText,
+       kNone,
+       ""},
+      {"another user's write-only file with an ACL",
+       "",
+       false,
+       {0260, kUser, kUser},
+       kWriteOnlyAcl,
+       kNone,
+       {0260, kUser, kUser},
+       kWriteOnlyAclText,
+       kNone,
+       ""},
+      {"another user's write-only file with an ACL, the default ACL",
+       "",
+       true,
+       {0260, kUser, kUser},
+       kWriteOnlyAcl,
+       kNone,
+       {0260, kUser, kUser},
+       kWriteOnlyAclText,
+       kNone,
+       ""},
+      {"root, attributes the kernel drops and root's own",
+       kRoot,
+       false,
+       {0755, 0, 0},
+       nullptr,
+       kEverything,
+       {0755, 0, 0},
+       "",
+       {kEverything[3], kEverything[5]},
+       ""},
+      {"another user, attributes the kernel drops and root's own",
+       "",
+       false,
+       {0755, kUser, kUser},
+       nullptr,
+       kUserAndDropped,
+       {0755, kUser, kUser},
+       "",
+       kUserNote,
+       ""},
+      {"root, set-user-ID of another owner",
+       kRoot,
+       false,
+       {04755, 1234, 5678},
+       nullptr,
+       kNone,
+       {04755, 1234, 5678},
+       "",
+       kNone,
+       ""},
+      {"root, set-user-ID, the default ACL",
+       kRoot,
+       true,
+       {04755, 1234, 5678},
+       nullptr,
+       kNone,
+       {04755, 1234, 5678},
+       "",
+       kNone,
+       ""},
+      {"another user's own set-ID file",
+       "",
+       false,
+       {06755, kUser, kUser},
+       nullptr,
+       kNone,
+       {06755, kUser, kUser},
+       "",
+       kNone,
+       ""},
+      {"a group member, root's set-group-ID file",
+       "4242",
+       false,
+       {02775, 0, 4242},
+       nullptr,
+       kNone,
+       {0775, kUser, 4242},
+       "",
+       kNone,
+       "lost its set-group-ID bit: its owner and group could not both be "
+       "kept"},
+      {"another user, set-user-ID, a group not theirs",
+       "",
+       false,
+       {04775, kUser, 5678},
+       nullptr,
+       kNone,
+       {0775, kUser, kUser},
+       "",
+       kNone,
+       "lost its set-user-ID bit: its owner and group could not both be "
+       "kept"},
+      {"another user, set-ID, a group not theirs",
+       "",
+       false,
+       {06775, kUser, 5678},
+       nullptr,
+       kNone,
+       {0775, kUser, kUser},
+       "",
+       kNone,
+       "lost its set-user-ID and set-group-ID bits: its owner and group "
+       "could not both be kept"},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  shareWithAll(work, inputs);
+  for (const Row& k : rows) {
+    SCOPED_TRACE(k.why);
+    d88test::Unprivileged user;
+    if (k.groups != kRoot) {
+      user = d88test::unprivilegedUser(k.groups);
+      if (!user.available) continue;
+    }
+    const d88test::TempDir dir;
+    openToAll(dir.path());
+    if (k.defaultAcl && !setAcl(dir.path(), ACL_TYPE_DEFAULT, kDefaultAcl)) {
+      GTEST_SKIP() << "the file system holds no ACLs";
+    }
+    const std::string driver = dir.write("DRIVER", kOldBytes);
+    ASSERT_EQ(chown(driver.c_str(), k.before.uid, k.before.gid), 0);
+    openToAll(driver, k.before.mode);
+    // Its own ACL, or none, whatever the directory gave it.
+    ASSERT_TRUE(setAcl(driver, ACL_TYPE_ACCESS, "u::rw-,g::---,o::---"));
+    openToAll(driver, k.before.mode);
+    if (k.acl != nullptr) {
+      ASSERT_TRUE(setAcl(driver, ACL_TYPE_ACCESS, k.acl));
+    }
+    for (const auto& [name, value] : k.attributes) {
+      ASSERT_EQ(lsetxattr(driver.c_str(), name.c_str(), value.data(),
+                          value.size(), 0),
+                0)
+          << name << ": " << std::strerror(errno);
+    }
+    ASSERT_EQ(ownedBy(driver).mode, k.before.mode);
+    d88test::RunOptions options;
+    options.wrapper = user.wrapper;
+    const auto r = d88test::runTool(dir.path(), {"-v", image}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, *k.said != '\0'
+                         ? std::string("d88extract: DRIVER ") + k.said + "\n"
+                         : "");
+    expectFilesIn(dir.path(), d88test::programFiles());
+    const Owned got = ownedBy(driver);
+    EXPECT_EQ(got.mode, k.after.mode);
+    EXPECT_EQ(got.uid, k.after.uid);
+    EXPECT_EQ(got.gid, k.after.gid);
+    EXPECT_EQ(extendedAcl(driver), k.aclAfter);
+    EXPECT_EQ(attributesOf(driver), k.kept);
+  }
+#endif
+}
+
 // A link planted at the name the next temporary file would take is passed
 // over, never written through.
 TEST_F(ToolTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
@@ -394,32 +750,71 @@ TEST_F(ToolTest, DirectoryOptionWritesBesideTheOutputOnly) {
 // file and says so; the temporary file goes.
 TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+#ifdef D88_TEST_LIBACL
+  // The mode goes on as the ACL it makes, which sheds an inherited one.
+  const char* const modeCall = "fsetxattr";
+#else
+  const char* const modeCall = "fchmod";
+#endif
   struct Case {
+    const char* why;
     const char* call;
     const char* errorName;
-    int error;
+    int error;    // what the tool says; 0 when it replaces all the same
+    mode_t mode;  // DRIVER's
+    bool ownAcl;  // DRIVER has an ACL of its own
   };
   const Case cases[] = {
       // A full disk or a failing device may show only at close.
-      {"close", "EIO", EIO},
-      {"close", "ENOSPC", ENOSPC},
-      {"fchmod", "EPERM", EPERM},
-      {"rename", "EXDEV", EXDEV},
+      {"a failing device", "close", "EIO", EIO, 0644, false},
+      {"a full disk", "close", "ENOSPC", ENOSPC, 0644, false},
+      {"the mode", modeCall, "EPERM", EPERM, 0644, false},
+      {"the set-ID bits, which an ACL cannot hold", "fchmod", "EPERM", EPERM,
+       04755, false},
+      // Without it the group bits, which stood for the mask, would widen
+      // the owning group's rights.
+      {"the old file's ACL", "fsetxattr", "ENOSPC", ENOSPC, 0640, true},
+#ifdef D88_TEST_LIBACL
+      // A file system without ACLs: the mode is set by chmod instead.
+      {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false},
+#endif
+      {"the rename", "rename", "EXDEV", EXDEV, 0644, false},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
   for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.call) + " " + k.errorName);
-    work.write("DRIVER", kOldBytes);
+    SCOPED_TRACE(std::string(k.why) + ": " + k.call + " " + k.errorName);
+    const auto oldFile = [&] {
+      fs::remove(work.file("DRIVER"));  // and with it an earlier row's ACL
+      const std::string driver = work.write("DRIVER", kOldBytes);
+      openToAll(driver, k.mode);
+#ifdef D88_TEST_LIBACL
+      if (k.ownAcl) {
+        acl_t acl = acl_from_text("u::rw-,u:4343:r--,g::---,m::r--,o::---");
+        const int set = acl_set_file(driver.c_str(), ACL_TYPE_ACCESS, acl);
+        acl_free(acl);
+        return set == 0;
+      }
+#endif
+      return !k.ownAcl;
+    };
+    if (!oldFile()) continue;  // no ACLs here
     const TracedRun clean =
         runTraced(work.path(), {"-e", std::string("trace=") + k.call}, {image});
     const std::vector<int> calls = callsOn(clean.trace, k.call, ".DRIVER.");
     ASSERT_FALSE(calls.empty()) << clean.trace;
-    work.write("DRIVER", kOldBytes);
+    oldFile();
     const TracedRun r = runTraced(
         work.path(), inject(k.call, calls.front(), k.errorName), {image});
     ASSERT_TRUE(WIFEXITED(r.waitStatus));
-    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
     EXPECT_EQ(r.out, d88test::kProgramDiskLine + "cutting ... DRIVER\n");
+    if (k.error == 0) {
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+      EXPECT_EQ(r.err, "");
+      expectFiles(d88test::programFiles());
+      EXPECT_EQ(ownedBy(work.file("DRIVER")).mode, k.mode);
+      continue;
+    }
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
     d88test::expectWriteError(r.err, "DRIVER", k.error);
     expectFiles({{"DRIVER", kOldBytes}});
   }
@@ -525,16 +920,27 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     int signal;
     const char* name;
     const char* call;  // on the temporary file, interrupted as it is made
-    bool ignored;
+    bool ignored;      // by the run's caller
+    bool goesOn;       // the run ends as if no signal had come
   };
   const Case cases[] = {
-      {SIGINT, "SIGINT", "write", false},
-      {SIGTERM, "SIGTERM", "write", false},
-      {SIGHUP, "SIGHUP", "write", false},
-      {SIGPIPE, "SIGPIPE", "write", false},
+      {SIGINT, "SIGINT", "write", false, false},
+      {SIGTERM, "SIGTERM", "write", false, false},
+      {SIGHUP, "SIGHUP", "write", false, false},
+      {SIGPIPE, "SIGPIPE", "write", false, false},
+      {SIGQUIT, "SIGQUIT", "write", false, false},
+      {SIGALRM, "SIGALRM", "write", false, false},
+      {SIGXCPU, "SIGXCPU", "write", false, false},
+      {SIGVTALRM, "SIGVTALRM", "write", false, false},
+      {SIGUSR1, "SIGUSR1", "write", false, false},
+      {SIGUSR2, "SIGUSR2", "write", false, false},
       // Arriving while the file is made: it must count as pending at once.
-      {SIGINT, "SIGINT", "openat", false},
-      {SIGHUP, "SIGHUP", "write", true},
+      {SIGINT, "SIGINT", "openat", false, false},
+      {SIGQUIT, "SIGQUIT", "openat", false, false},
+      {SIGHUP, "SIGHUP", "write", true, true},
+      {SIGUSR1, "SIGUSR1", "write", true, true},
+      // A file-size limit is a write error, not the end of the run.
+      {SIGXFSZ, "SIGXFSZ", "write", false, true},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
   for (const Case& k : cases) {
@@ -548,8 +954,8 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     work.write("DRIVER", kOldBytes);
     const TracedRun r = runTraced(work.path(), inject(k.call, calls[0], k.name),
                                   {image}, k.ignored ? k.signal : 0);
-    if (k.ignored) {
-      ASSERT_TRUE(WIFEXITED(r.waitStatus));
+    if (k.goesOn) {
+      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
       EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
       expectFiles(d88test::programFiles());
       continue;
@@ -559,6 +965,225 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(temporaryFiles(work.path()), std::vector<std::string>());
     expectFiles({{"DRIVER", kOldBytes}});
+  }
+}
+
+// A plain file (no ACL, no attributes, no default ACL on the directory) is
+// replaced in no more system calls than before inherited ACLs were shed:
+// from the look at the old file to the rename, eleven (lstat, access,
+// llistxattr, the signal mask twice around the open, write, fchown, the
+// mode, close and rename).
+TEST_F(ToolTest, PlainFileCostsNoMoreSystemCalls) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const Files files = d88test::dataFiles();
+  for (const auto& [name, bytes] : files) work.write(name, kOldBytes);
+  const TracedRun r = runTraced(work.path(), {}, {image});
+  ASSERT_TRUE(WIFEXITED(r.waitStatus));
+  EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+  expectFiles(files);
+  // MUS00, the second file: the first also installs the signal handlers.
+  std::istringstream lines(r.trace);
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(lines, line);) {
+    if (calls.empty() && line.find("\"MUS00\"") == std::string::npos) continue;
+    calls.push_back(line);
+    if (line.find(" rename(") != std::string::npos) break;
+  }
+  std::string shown;
+  for (const std::string& call : calls) shown += call + "\n";
+  ASSERT_GE(calls.size(), 2u) << r.trace;
+  EXPECT_NE(calls.back().find("\"MUS00\""), std::string::npos) << shown;
+  EXPECT_LE(calls.size(), 11u) << shown;
+}
+
+// While it is written, the temporary file is its owner's alone (0600),
+// whatever the old file's mode and whatever a default ACL on the directory
+// lets in: another user, one in the old file's group and named in the
+// default ACL, cannot open it. The write to it stops the tool (SIGSTOP, as
+// strace sends it) until that has been tried.
+TEST_F(ToolTest, TemporaryFileIsTheOwnersAloneWhileWritten) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another user";
+  constexpr uid_t kReader = 4343;
+  constexpr gid_t kGroup = 4242;  // the old file's
+  struct Case {
+    mode_t mode;  // the old file's
+    bool defaultAcl;
+  };
+  const Case cases[] = {
+      {0644, false}, {0666, false}, {0640, false}, {0604, false}, {0660, true},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  shareWithAll(work, inputs);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.mode) +
+                 (k.defaultAcl ? ", default ACL" : ""));
+    const d88test::TempDir dir;
+    openToAll(dir.path(), 0755);
+#ifdef D88_TEST_LIBACL
+    if (k.defaultAcl && !setAcl(dir.path(), ACL_TYPE_DEFAULT,
+                                "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+      continue;  // no ACLs here
+    }
+#else
+    if (k.defaultAcl) continue;
+#endif
+    const auto oldFile = [&] {
+      fs::remove(dir.file("DRIVER"));
+      const std::string driver = dir.write("DRIVER", kOldBytes);
+      ASSERT_EQ(chown(driver.c_str(), 0, kGroup), 0);
+      openToAll(driver, k.mode);
+    };
+    oldFile();
+    const TracedRun clean =
+        runTraced(dir.path(), {"-e", "trace=write"}, {image});
+    const std::vector<int> calls = callsOn(clean.trace, "write", ".DRIVER.");
+    ASSERT_EQ(calls.size(), 1u) << clean.trace;
+    oldFile();
+    const TracedStart start =
+        startTraced(dir.path(), inject("write", calls[0], "SIGSTOP"), {image});
+    // Stopped, with its temporary file in place.
+    std::string temporary;
+    pid_t tool = -1;
+    for (int wait = 0; wait < 1000 && tool < 0; ++wait) {
+      usleep(10000);
+      const std::vector<std::string> left = temporaryFiles(dir.path());
+      if (left.size() != 1) continue;
+      const pid_t named = static_cast<pid_t>(
+          std::atol(left[0].c_str() + std::strlen(".DRIVER.")));
+      const std::string stat =
+          readText("/proc/" + std::to_string(named) + "/stat");
+      const std::size_t state = stat.rfind(") ");
+      if (state != std::string::npos &&
+          (stat[state + 2] == 'T' || stat[state + 2] == 't')) {
+        tool = named;
+        temporary = dir.file(left[0]);
+      }
+    }
+    ASSERT_GT(tool, 0) << "the tool did not stop at the write";
+    EXPECT_EQ(ownedBy(temporary).mode, 0600u);
+    const pid_t reader = fork();
+    if (reader == 0) {
+      const gid_t groups[] = {kGroup};
+      if (setgroups(1, groups) != 0 || setgid(kGroup) != 0 ||
+          setuid(kReader) != 0) {
+        _exit(2);
+      }
+      const int fd = open(temporary.c_str(), O_RDONLY);
+      _exit(fd < 0 && errno == EACCES ? 0 : 1);
+    }
+    int readerStatus = -1;
+    waitpid(reader, &readerStatus, 0);
+    kill(tool, SIGCONT);
+    const TracedRun r = finishTraced(start);
+    EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0)
+        << "another user opened it, or could not be made: " << readerStatus;
+    ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+    expectFilesIn(dir.path(), d88test::programFiles());
+    EXPECT_EQ(ownedBy(dir.file("DRIVER")).mode, k.mode);
+  }
+}
+
+// Under a file-size limit (ulimit -f, as a shell sets it) a file past the
+// limit is a write error like any other: the old file stays, nothing is
+// left behind, and the rest of the list is still cut. A file of exactly
+// the limit is written whole.
+TEST_F(ToolTest, FileSizeLimitIsAWriteErrorAndTheListGoesOn) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX limits";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  Files files = d88test::dataFiles();
+  for (auto& [name, bytes] : files) work.write(name, kOldBytes);
+  d88test::RunOptions options;
+  // 512-byte blocks, as POSIX counts them: 2,048 bytes.
+  options.wrapper = "ulimit -f 4 &&";
+  const auto r = d88test::runTool(work.path(), {image}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, consoleText(d88test::kDataDiskLine + cuttingLines(files)));
+  std::string err;
+  bool atTheLimit = false;
+  for (auto& [name, bytes] : files) {
+    atTheLimit = atTheLimit || bytes.size() == 2048;
+    if (bytes.size() > 2048) {
+      err += "d88extract: cannot write " + name + ": " + std::strerror(EFBIG) +
+             "\n";
+      bytes = kOldBytes;
+    }
+  }
+  ASSERT_TRUE(atTheLimit) << "a file of 2,048 bytes";
+  EXPECT_EQ(r.err, err);
+  expectFiles(files);
+}
+
+// The longest name the system takes for the temporary file (PATH_MAX - 1
+// bytes) is still removed on SIGINT; one byte more, and the file cannot be
+// made at all. strace -D keeps the tool at the process ID of the child
+// that execs strace, so that the name's length is known beforehand.
+TEST_F(ToolTest, LongestTemporaryNameIsRemovedOnSigint) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const std::string temporaryTail = "-0.tmp";
+  // A relative directory of `length` bytes, in components short enough for
+  // the system.
+  const auto directoryOf = [](std::size_t length) {
+    std::string dir;
+    while (dir.size() + 201 < length) dir += std::string(200, 'd') + "/";
+    return dir + std::string(length - dir.size(), 'e');
+  };
+  struct Case {
+    const char* why;
+    std::size_t length;  // of the temporary file's name
+  };
+  const Case cases[] = {
+      {"the longest name", PATH_MAX - 1},
+      {"one byte more", PATH_MAX},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    // The write to the temporary file, counted in a run with a short name.
+    const std::string shortDir = "short";
+    const TracedRun clean =
+        runTraced(work.path(), {"-e", "trace=write"}, {"-C", shortDir, image});
+    const std::vector<int> calls = callsOn(clean.trace, "write", ".DRIVER.");
+    ASSERT_EQ(calls.size(), 1u) << clean.trace;
+    fs::remove_all(work.file(shortDir));
+    const auto pickDirectory = [&](pid_t tool) {
+      const std::string fixed =
+          "/.DRIVER." + std::to_string(tool) + temporaryTail;
+      return directoryOf(k.length - fixed.size());
+    };
+    // One byte more makes no file to interrupt the writing of.
+    std::vector<std::string> strace = {"-D"};
+    if (k.length < PATH_MAX) {
+      const std::vector<std::string> signal =
+          inject("write", calls[0], "SIGINT");
+      strace.insert(strace.end(), signal.begin(), signal.end());
+    }
+    const TracedStart start =
+        startTraced(work.path(), strace, {"-C", "", image}, 0,
+                    [&](std::vector<std::string>& args) {
+                      args[1] = pickDirectory(getpid());
+                    });
+    const std::string dir = pickDirectory(start.child);
+    const TracedRun r = finishTraced(start);
+    if (k.length < PATH_MAX) {
+      ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus << r.err;
+      EXPECT_EQ(WTERMSIG(r.waitStatus), SIGINT);
+      EXPECT_EQ(r.err, "");
+    } else {
+      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+      // The message names the file as the tool names it, not its path.
+      d88test::expectWriteError(r.err, "DRIVER", ENAMETOOLONG);
+    }
+    // Looked at from the working directory: the whole path would be longer
+    // than the system takes.
+    const fs::path here = fs::current_path();
+    fs::current_path(work.path());
+    EXPECT_EQ(d88test::listDirectory(dir), std::vector<std::string>());
+    fs::remove_all(dir.substr(0, dir.find('/')));
+    fs::current_path(here);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/d88_builder.h"
 #include "tests/in_process.h"
 #include "tests/sample_disks.h"
+#include "tests/shown_cases.h"
 #include "tests/terminal.h"
 #include "tests/tool_fixture.h"
 
@@ -126,75 +127,8 @@ TEST(OptionsTest, TakesCommandLinesApartAsGnuToolsDo) {
 // ---------------------------------------------------------------------------
 // How a path is shown.
 
-// Each class of character that must not reach a terminal as it is, with the
-// characters at the edges of each range; and what stays as it is.
-struct ShownCase {
-  std::string why, raw, shown;
-};
-
-std::string utf8(std::uint32_t code) {
-  std::string out;
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xc0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  } else {
-    out += static_cast<char>(0xe0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
-    out += static_cast<char>(0x80 | (code & 0x3f));
-  }
-  return out;
-}
-
-std::string hexOf(const std::string& bytes) {
-  std::string out;
-  for (const char ch : bytes) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "\\x%02x",
-                  static_cast<unsigned>(static_cast<unsigned char>(ch)));
-    out += hex;
-  }
-  return out;
-}
-
-std::vector<ShownCase> shownCases() {
-  std::vector<ShownCase> cases = {
-      {"C0: escape", "\x1b[2J", "\\x1b[2J"},
-      {"C0: newline and tab", "a\nb\tc", "a\\x0ab\\x09c"},
-      {"C0: bell and unit separator", "\x07\x1f", "\\x07\\x1f"},
-      {"DEL", "\x7f", "\\x7f"},
-      // A C1 control stands for no text: the whole name is shown as bytes.
-      {"C1 in UTF-8: CSI",
-       "\xc2\x9b"
-       "31m",
-       "\\xc2\\x9b31m"},
-      {"C1 in UTF-8: U+0080 and U+009F", "\xc2\x80\xc2\x9f",
-       "\\xc2\\x80\\xc2\\x9f"},
-      {"C1 as a byte: CSI", "\x9b", "\\x9b"},
-      {"quote and backslash", "\"\\", "\\\"\\\\"},
-      {"Japanese text stays",
-       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf",
-       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf"},
-      {"no-break space stays", "\xc2\xa0", "\xc2\xa0"},
-  };
-  // Bidirectional controls, and the line and paragraph separators.
-  for (const std::uint32_t code :
-       {0x202au, 0x202bu, 0x202cu, 0x202du, 0x202eu, 0x2066u, 0x2067u, 0x2068u,
-        0x2069u, 0x2028u, 0x2029u}) {
-    char why[32];
-    std::snprintf(why, sizeof why, "U+%04X", static_cast<unsigned>(code));
-    cases.push_back(
-        {why, "a" + utf8(code) + "b", "a" + hexOf(utf8(code)) + "b"});
-  }
-  // Their neighbours are text.
-  for (const std::uint32_t code : {0x2027u, 0x202fu, 0x2065u, 0x206au}) {
-    char why[40];
-    std::snprintf(why, sizeof why, "U+%04X stays", static_cast<unsigned>(code));
-    cases.push_back({why, utf8(code), utf8(code)});
-  }
-  return cases;
-}
+using d88test::ShownCase;
+using d88test::shownCases;
 
 TEST(ShownTextTest, EveryControlClassIsEscaped) {
   for (const ShownCase& k : shownCases()) {

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Recognition and cuts: what stands where each recognition text should, and
-// what d88extract would write for each file of a recognised disk.
+// What stands where each recognition text should, as a sentence.
 #include <cstdio>
-#include <vector>
 
 #include "info/analysis_parts.h"
 
@@ -60,28 +58,6 @@ Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
   }
   if (p.probed) p.text = probeText(p);
   return p;
-}
-
-Cut cut(d88::D88Reader& reader, const disks::FileCut& file) {
-  Cut c;
-  c.name = file.name;
-  c.length = file.length;
-  const std::int32_t runLength = file.skip + file.length;
-  std::vector<std::uint8_t>& run = scratch().run;
-  if (run.size() < static_cast<std::size_t>(runLength)) {
-    run.resize(static_cast<std::size_t>(runLength));
-  }
-  const std::int32_t got = reader.readSectors(
-      file.track, file.c, file.h, file.r, file.n, run.data(), runLength);
-  // As d88extract decides: nothing of a run that gave nothing or failed.
-  if (got > 0 && reader.ioError() == 0) {
-    c.bytes = got > file.skip ? got - file.skip : 0;
-    c.outcome = c.bytes < c.length ? Outcome::kShort : Outcome::kWhole;
-    c.crc32 = crcAdd(crcStart(), run.data() + file.skip, c.bytes);
-  }
-  if (got < runLength || reader.ioError() != 0)
-    c.reason = disks::explainCut(reader, file, got);
-  return c;
 }
 
 }  // namespace parts

@@ -1,0 +1,374 @@
+// SPDX-License-Identifier: MIT
+// d88info and the reader's reasons where one detail decides: what makes two
+// sector IDs the same, how a single-sided table is read, which record a
+// reason names, one thing or several in a sentence, and which places of
+// findings are kept once an image has more than it keeps.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "disks/explain.h"
+#include "info/analysis.h"
+#include "info/finding_kinds.h"
+#include "info/views.h"
+#include "tests/d88_builder.h"
+#include "tests/temp_files.h"
+
+namespace {
+
+using d88::D88Reader;
+using d88test::Bytes;
+using d88test::D88Builder;
+using d88test::Sector;
+using nlohmann::json;
+
+Sector record(int c, int h, int r, int n, int length, int count = -1) {
+  Sector s;
+  s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
+  s.data = d88test::sectorData(c * 2 + h, r, length);
+  s.count = count;
+  return s;
+}
+
+class InfoEdgesTest : public ::testing::Test {
+ protected:
+  json imageOf(const Bytes& file) {
+    const std::string path = dir.write("disk.d88", file);
+    return json::parse(info::jsonReport(path, false))["images"][0];
+  }
+  std::string textOf(const Bytes& file) {
+    return info::textView(
+        info::analyse(dir.write("disk.d88", file), info::Depth{false, false}));
+  }
+
+  d88test::TempDir dir;
+};
+
+std::int64_t countOf(const json& image, const std::string& id) {
+  const json& counts = image["finding_counts"];
+  return counts.contains(id) ? counts[id].get<std::int64_t>() : 0;
+}
+
+// ---------------------------------------------------------------------------
+// A sector ID is all four of C, H, R and N.
+
+TEST_F(InfoEdgesTest, OnlyAWholeIdRepeats) {
+  struct Case {
+    const char* why;
+    Sector second;  // after C0 H0 R1 N1 on track 0
+    bool duplicate;
+  };
+  const Case cases[] = {
+      {"the same ID", record(0, 0, 1, 1, 256), true},
+      {"another C", record(1, 0, 1, 1, 256), false},
+      {"another H", record(0, 1, 1, 1, 256), false},
+      {"another R", record(0, 0, 2, 1, 256), false},
+      {"another N", record(0, 0, 1, 2, 512), false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("IDS").track(0).sector(record(0, 0, 1, 1, 256)).sector(k.second);
+    const json im = imageOf(b.build());
+    EXPECT_EQ(countOf(im, "duplicate-id"), k.duplicate ? 1 : 0)
+        << im["findings"].dump(2);
+    // A repeated ID is in the content once; IDs that differ, each.
+    EXPECT_EQ(im["content_checksum"]["sectors"], k.duplicate ? 1 : 2);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Single-sided media: a table by cylinder, unless some track says otherwise;
+// a track without records says nothing.
+
+TEST_F(InfoEdgesTest, EmptyTrackLeavesASingleSidedTableByCylinder) {
+  const std::string byCylinder =
+      " media: the track table is indexed by cylinder, one entry a cylinder; "
+      "d88extract looks tracks up as 2 x C + H";
+  const std::string byTwo =
+      " media: the track table is indexed as 2 x C + H, every odd entry for "
+      "the missing second side";
+  struct Case {
+    const char* why;
+    std::uint8_t media;
+    int emptyTrack;     // where the file ends; -1: none
+    int offCylinderAt;  // a track whose record is C0; -1: none
+    std::string shown;  // the single-sided finding's text
+  };
+  const Case cases[] = {
+      {"1D, every track by cylinder", 0x30, -1, -1, "1D" + byCylinder},
+      {"1D, an empty track after them", 0x30, 3, -1, "1D" + byCylinder},
+      {"1DD, an empty track 0", 0x40, 0, -1, "1DD" + byCylinder},
+      {"1D, a track of another cylinder", 0x30, -1, 2, "1D" + byTwo},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("1D", k.media);
+    for (int t = 1; t < 3; ++t) {
+      const int c = t == k.offCylinderAt ? 0 : t;
+      b.track(t).sector(record(c, 0, 1, 1, 256));
+    }
+    Bytes file = b.build();
+    if (k.emptyTrack >= 0) {
+      d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(k.emptyTrack),
+                       static_cast<std::int32_t>(file.size()));
+    }
+    const json im = imageOf(file);
+    std::vector<std::string> shown;
+    for (const json& f : im["findings"]) {
+      if (f["id"] == "single-sided") shown.push_back(f["text"]);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{k.shown});
+    // By cylinder, C1 on track 1 is where it belongs.
+    EXPECT_EQ(countOf(im, "id-off-track"), k.offCylinderAt < 0 ? 0 : 2)
+        << im["findings"].dump(2);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reason for a sector past a walk's end names the record the walk ended
+// at and the one that holds the sector, wherever they stand.
+
+TEST_F(InfoEdgesTest, ReasonNamesTheRecordThatEndsTheWalk) {
+  struct Case {
+    const char* why;
+    std::vector<Sector> track;  // track 0
+    int r, n;                   // the sector looked up
+    std::string kind, text;
+    int record;
+  };
+  // R1-R8 of track 0, record count `count`, except `zeroAt` (-1: none),
+  // whose count is 0.
+  auto eight = [](int count, int zeroAt) {
+    std::vector<Sector> out;
+    for (int r = 1; r <= 8; ++r) {
+      out.push_back(record(0, 0, r, 1, 256, r - 1 == zeroAt ? 0 : count));
+    }
+    return out;
+  };
+  std::vector<Sector> alikeBefore = eight(2, -1);
+  alikeBefore[0] = record(0, 0, 6, 2, 512, 2);  // R6 N2 within the walk
+  std::vector<Sector> twice = eight(2, -1);
+  twice[6] = record(0, 0, 4, 1, 256, 2);  // R4 again at record 6
+  const std::string at = "sector C0 H0 R";
+  const Case cases[] = {
+      {"a count of 2, the sector at record 5", eight(2, -1), 6, 1,
+       "walk-ends-at-count",
+       at + "6 (track 0) stands at record 5, but the walk ends before it: "
+            "record 1 says the track has 2 records",
+       5},
+      {"a count of 1", eight(1, -1), 3, 1, "walk-ends-at-count",
+       at + "3 (track 0) stands at record 2, but the walk ends before it: "
+            "record 0 says the track has 1 record",
+       2},
+      {"a count of 0 at record 2, the sector at record 5", eight(8, 2), 6, 1,
+       "walk-ends-at-count-zero",
+       at + "6 (track 0) stands at record 5, but the walk ends before it: "
+            "record 2 has a record count of 0",
+       5},
+      {"a count of 0 at the sector's own record", eight(8, 2), 3, 1,
+       "walk-ends-at-count-zero",
+       at + "3 (track 0) stands at record 2, but the walk ends before it: "
+            "record 2 has a record count of 0",
+       2},
+      {"its ID but for N within the walk", alikeBefore, 6, 1,
+       "walk-ends-at-count",
+       at + "6 (track 0) stands at record 5, but the walk ends before it: "
+            "record 1 says the track has 2 records",
+       5},
+      {"twice past the walk's end: the first", twice, 4, 1,
+       "walk-ends-at-count",
+       at + "4 (track 0) stands at record 3, but the walk ends before it: "
+            "record 1 says the track has 2 records",
+       3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("WALK").track(0);
+    for (const Sector& s : k.track) b.sector(s);
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(dir.write("walk.d88", b.build()).c_str()));
+    ASSERT_TRUE(reader.selectImage(0));
+    const disks::Reason why =
+        disks::explainSector(reader, {0, 0, 0, k.r}, k.n, 128 << k.n);
+    EXPECT_EQ(why.kind, k.kind);
+    EXPECT_EQ(why.text, k.text);
+    EXPECT_EQ(why.record, k.record);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// One thing, or several, in every sentence that counts.
+
+TEST_F(InfoEdgesTest, SentencesCountOneOrSeveral) {
+  // Records marked as deleted data: `first` of them on track 0, `second`
+  // on track 1.
+  auto deleted = [](int first, int second) {
+    D88Builder b;
+    b.image("DEL");
+    for (int t = 0; t < 2; ++t) {
+      b.track(t);
+      for (int r = 1; r <= (t == 0 ? first : second); ++r) {
+        Sector s = record(0, t, r, 1, 256);
+        s.deleted = 0x10;
+        b.sector(s);
+      }
+    }
+    return b.build();
+  };
+  auto sectors = [](int first, int second) {
+    D88Builder b;
+    b.image("COUNTS").track(0);
+    for (int r = 1; r <= first; ++r) b.sector(record(0, 0, r, 1, 256));
+    b.track(1);
+    for (int r = 1; r <= second; ++r) b.sector(record(0, 1, r, 1, 256));
+    return b.build();
+  };
+  // An unknown media byte and `outside` track offsets past the image: data
+  // after the images.
+  // After a plain image, one whose size reaches past the file as well: it
+  // is the file's trailing data.
+  auto trailing = [](int outside) {
+    D88Builder b;
+    b.image("PLAIN").track(0).sector(record(0, 0, 1, 1, 256));
+    b.image("T", 0x77).track(0).sector(record(0, 0, 1, 1, 256));
+    b.sizeField(0x7fff0000);
+    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0001);
+    return b.build();
+  };
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::string line;  // a line of the text view
+  };
+  const Case cases[] = {
+      {"1 place", deleted(1, 0), "    deleted-data, 1 place:"},
+      {"2 places", deleted(2, 1), "    deleted-data, 2 places:"},
+      {"1 record", deleted(2, 1),
+       "      track 1: 1 record marked as deleted data (first: record 0, C0 "
+       "H1 R1 N1)"},
+      {"2 records", deleted(2, 1),
+       "      track 0: 2 records marked as deleted data (first: record 0, C0 "
+       "H0 R1 N1)"},
+      {"1 sector", sectors(1, 2),
+       "sector-counts-differ (track 0 holds 1 sector, track 1 holds 2)"},
+      {"2 sectors", sectors(2, 1),
+       "sector-counts-differ (track 0 holds 2 sectors, track 1 holds 1)"},
+      {"1 track offset", trailing(1),
+       "1 track offset points outside the image"},
+      {"2 track offsets", trailing(2),
+       "2 track offsets point outside the image"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string text = textOf(k.file);
+    EXPECT_NE(text.find(k.line), std::string::npos) << text;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Places of findings: every one counted, the first 1,000 an image kept,
+// and of those every kind's first three whatever came before.
+
+TEST_F(InfoEdgesTest, FirstPlacesAreKeptOfEveryKind) {
+  // `statuses` places of sector-status, one for each status value of the
+  // records of tracks from `from` on (255 a track), and a deleted record on
+  // each of `deleted` tracks from `deletedFrom` on.
+  auto places = [](int statuses, int from, int deleted, int deletedFrom) {
+    D88Builder b;
+    b.image("MANY");
+    for (int t = from; statuses > 0; ++t) {
+      b.track(t);
+      for (int r = 1; r <= 255 && statuses > 0; ++r, --statuses) {
+        Sector s = record(t / 2, t % 2, r, 0, 128);
+        s.status = static_cast<std::uint8_t>(r);
+        b.sector(s);
+      }
+    }
+    for (int t = deletedFrom; t < deletedFrom + deleted; ++t) {
+      Sector s = record(t / 2, t % 2, 1, 1, 256);
+      s.deleted = 0x10;
+      b.track(t).sector(s);
+    }
+    return b.build();
+  };
+  struct Case {
+    const char* why;
+    Bytes file;
+    int statusesKept;
+    std::vector<int> deletedKept;  // the tracks of those kept
+    bool cutShort;
+    int lastTrack, lastRecord;  // of the last sector-status place kept
+  };
+  // Every kind's first three are set aside; the rest are shared, so one
+  // kind alone keeps its own three and all that are shared.
+  constexpr int kAll = static_cast<int>(
+      info::kFirstPlaces + info::kPlacesKept -
+      info::kFirstPlaces * static_cast<int>(info::kFindingKindCount));
+  // Sector-status places stand 255 a track: the last kept is on track 3
+  // (or 8, from track 5 on).
+  const Case cases[] = {
+      {"all places of one kind kept",
+       places(kAll, 0, 0, 0),
+       kAll,
+       {},
+       false,
+       3,
+       kAll - 3 * 255 - 1},
+      {"one more: the last is left out",
+       places(kAll + 1, 0, 0, 0),
+       kAll,
+       {},
+       true,
+       3,
+       kAll - 3 * 255 - 1},
+      {"then another kind: its first three",
+       places(kAll + 1, 0, 5, 10),
+       kAll,
+       {10, 11, 12},
+       true,
+       3,
+       kAll - 3 * 255 - 1},
+      // Two of the five take shared places.
+      {"another kind first: all of its five",
+       places(kAll, 5, 5, 0),
+       kAll - 2,
+       {0, 1, 2, 3, 4},
+       true,
+       8,
+       kAll - 2 - 3 * 255 - 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const json im = imageOf(k.file);
+    std::vector<int> deletedKept;
+    int statusesKept = 0;
+    json last;
+    for (const json& f : im["findings"]) {
+      if (f["id"] == "sector-status") {
+        ++statusesKept;
+        last = f;
+      } else if (f["id"] == "deleted-data") {
+        deletedKept.push_back(f["track"]);
+      }
+    }
+    EXPECT_EQ(statusesKept, k.statusesKept);
+    EXPECT_EQ(deletedKept, k.deletedKept);
+    EXPECT_EQ(im["findings_cut_short"], k.cutShort);
+    EXPECT_EQ(last["track"], k.lastTrack);
+    EXPECT_EQ(last["record"], k.lastRecord);
+  }
+  // Every place is counted, kept or not.
+  const json im = imageOf(places(kAll + 1, 0, 5, 10));
+  EXPECT_EQ(countOf(im, "sector-status"), kAll + 1);
+  EXPECT_EQ(countOf(im, "deleted-data"), 5);
+}
+
+}  // namespace

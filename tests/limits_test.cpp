@@ -1,0 +1,524 @@
+// SPDX-License-Identifier: MIT
+// The edges of what the reader and d88info take in, each with the case one
+// past it: a record header that ends exactly where a track's room or the
+// file ends, the reader's reach of 2 GiB - 1 in sparse files and on a
+// device, and the budgets of d88info's summaries and content checksums.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "disks/explain.h"
+#include "info/info.h"
+#include "info/views.h"
+#include "tests/d88_builder.h"
+#include "tests/in_process.h"
+#include "tests/temp_files.h"
+#include "tests/tool_runner.h"
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+using d88::D88Reader;
+using d88test::Bytes;
+using d88test::D88Builder;
+using d88test::Sector;
+using nlohmann::json;
+
+Sector record(int c, int h, int r, int n, int length, int count = -1) {
+  Sector s;
+  s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
+  s.data = d88test::sectorData(c * 2 + h, r, length);
+  s.count = count;
+  return s;
+}
+
+// The texts of the findings of kind `id` in one image's JSON.
+std::vector<std::string> findingTexts(const json& image,
+                                      const std::string& id) {
+  std::vector<std::string> out;
+  for (const json& f : image["findings"]) {
+    if (f["id"] == id) out.push_back(f["text"]);
+  }
+  return out;
+}
+
+json imageReport(const d88test::TempDir& dir, const Bytes& file) {
+  const std::string path = dir.write("disk.d88", file);
+  return json::parse(info::jsonReport(path, false))["images"][0];
+}
+
+// ---------------------------------------------------------------------------
+// A record header that ends exactly where the track's room, or the file,
+// ends is a record laid out there; one that the end cuts is not.
+
+TEST(RecordAtTheEndTest, HeaderEndingAtTheRoomsEndIsLaidOut) {
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::vector<std::string> mismatches;  // record-count-mismatch texts
+  };
+  // Track 0: R1, then a bare header of R2 right before track 1.
+  D88Builder atNextTrack;
+  atNextTrack.image("ROOM").track(0);
+  atNextTrack.sector(record(0, 0, 1, 1, 256, 1))
+      .sector(record(0, 0, 2, 1, 0, 1));
+  atNextTrack.track(1).sector(record(0, 1, 1, 1, 256));
+  // The walk of track 0 (count 3) takes R1, the bare R2 and track 1's R1;
+  // the first two stand in its room.
+  D88Builder walkOnInto;
+  walkOnInto.image("WALK").track(0);
+  walkOnInto.sector(record(0, 0, 1, 1, 256, 3))
+      .sector(record(0, 0, 2, 1, 0, 3));
+  walkOnInto.track(1).sector(record(0, 1, 1, 1, 256, 3));
+  // The last track: a bare header of R2 that ends the image and the file.
+  D88Builder atImageEnd;
+  atImageEnd.image("END").track(0);
+  atImageEnd.sector(record(0, 0, 1, 1, 256, 1))
+      .sector(record(0, 0, 2, 1, 0, 1));
+  // R2 claims 256 bytes, but the file ends right after its header, or a
+  // byte into it.
+  D88Builder cut;
+  cut.image("CUT").track(0);
+  cut.sector(record(0, 0, 1, 1, 256, 1)).sector(record(0, 0, 2, 1, 256, 1));
+  Bytes atFileEnd = cut.build();
+  atFileEnd.resize(atFileEnd.size() - 256);
+  Bytes intoHeader = atFileEnd;
+  intoHeader.resize(intoHeader.size() - 1);
+  const Case cases[] = {
+      {"at the next track",
+       atNextTrack.build(),
+       {"track 0: the record count says 1, but 2 records stand before the "
+        "next track"}},
+      {"in a walk that runs on",
+       walkOnInto.build(),
+       {"track 0: the record count says 3, but 2 records stand before the "
+        "next track",
+        "track 1: the record count says 3, but 1 record stands before the "
+        "image's end"}},
+      {"at the image's and the file's end",
+       atImageEnd.build(),
+       {"track 0: the record count says 1, but 2 records stand before the "
+        "image's end"}},
+      {"at the file's end, inside the image",
+       atFileEnd,
+       {"track 0: the record count says 1, but 2 records stand before the "
+        "image's end"}},
+      {"a byte short of the file's end", intoHeader, {}},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const json im = imageReport(dir, k.file);
+    EXPECT_EQ(findingTexts(im, "record-count-mismatch"), k.mismatches)
+        << im["findings"].dump(2);
+  }
+}
+
+TEST(RecordAtTheEndTest, SectorAtTheEndIsFoundPastTheWalk) {
+  // The walk ends at R1 (count 1); R2, a bare header that ends the file,
+  // stands after it.
+  D88Builder b;
+  b.image("END").track(0);
+  b.sector(record(0, 0, 1, 1, 256, 1)).sector(record(0, 0, 2, 1, 0, 1));
+  d88test::TempDir dir;
+  D88Reader reader;
+  ASSERT_TRUE(reader.open(dir.write("end.d88", b.build()).c_str()));
+  ASSERT_TRUE(reader.selectImage(0));
+  const disks::Reason why = disks::explainSector(reader, {0, 0, 0, 2}, 1, 256);
+  EXPECT_EQ(why.kind, "walk-ends-at-count");
+  EXPECT_EQ(why.text,
+            "sector C0 H0 R2 (track 0) stands at record 1, but the walk ends "
+            "before it: record 0 says the track has 1 record");
+  EXPECT_EQ(why.record, 1);
+}
+
+#ifdef __linux__
+// The positioned reads d88info makes of `image`, by their offsets; false
+// when strace cannot trace it.
+bool readOffsets(const std::string& image, const std::string& log,
+                 std::vector<long long>& offsets) {
+  if (std::system("command -v strace >/dev/null 2>&1") != 0) return false;
+  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
+               "strace -qq -o " +
+               d88test::shellQuote(log) + " -e trace=pread64 -P " +
+               d88test::shellQuote(image) + " " +
+               d88test::shellQuote(D88INFO_PATH) + " --json " +
+               d88test::shellQuote(image) + " >/dev/null 2>&1")
+                  .c_str());
+  const Bytes traced = d88test::readWholeFile(log);
+  const std::string calls(traced.begin(), traced.end());
+  for (std::size_t at = calls.find("pread64("); at != std::string::npos;
+       at = calls.find("pread64(", at + 1)) {
+    // pread64(fd, "...", length, offset) = got
+    const std::size_t close = calls.find(") = ", at);
+    const std::size_t comma = calls.rfind(", ", close);
+    offsets.push_back(std::atoll(calls.c_str() + comma + 2));
+  }
+  return true;
+}
+
+// A file smaller than the window is read once: what starts exactly at its
+// end (the next image's header, a record header there) is answered from the
+// window, which holds the file's end, with no read of its own.
+TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
+  D88Builder b;
+  b.image("ONE").track(0);
+  b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
+  // Track 1 starts where the image and the file end, as the next image's
+  // header would.
+  Bytes file = b.build();
+  d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
+  d88test::TempDir dir;
+  const std::string image = dir.write("one.d88", file);
+  std::vector<long long> offsets;
+  if (!readOffsets(image, dir.file("reads.log"), offsets)) {
+    GTEST_SKIP() << "no strace to count the reads with";
+  }
+  // The entry equal to the image's size is an unused one: d88info reads
+  // the image once more, to read the disk as meant with it mended.
+  EXPECT_EQ(offsets, (std::vector<long long>{0, 0}));
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// The reader's reach: bytes below 2^31 - 1.
+
+#ifdef __linux__
+constexpr std::int64_t kReach = INT32_MAX;
+
+// A sparse file of `size` bytes whose last image ends at 2^31 - 1: its track
+// 4 starts at file position `track4`, where the record of C2 H0 R4 (256
+// bytes, the program disk's signature in them) stands. With `images` 64, 63
+// bare headers come first, so that finding the images stops before the
+// reach; with 1, the next image's header would start at 2^31 - 1.
+std::string sparseImage(const d88test::TempDir& dir, const std::string& name,
+                        std::int64_t size, std::int32_t track4,
+                        int images = 1) {
+  D88Builder b;
+  for (int i = 1; i < images; ++i) b.image("BARE");
+  const std::int32_t base = (images - 1) * 0x2b0;
+  b.image("FAR").sizeField(INT32_MAX - base).trackOffset(4, track4 - base);
+  const Bytes header = b.build();
+  Bytes at(16, 0);
+  at[0] = 2;
+  at[2] = 4;
+  at[3] = 1;
+  d88test::putLe16(at, 4, 1);
+  d88test::putLe16(at, 14, 256);
+  const Bytes text = d88test::textSector("PUSH SPACE KEY", 0);
+  at.insert(at.end(), text.begin(), text.end());
+  const std::string path = dir.file(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  bool done = fd >= 0 && ::pwrite(fd, header.data(), header.size(), 0) ==
+                             static_cast<ssize_t>(header.size());
+  // The record, as much of it as the file holds.
+  const std::int64_t fits =
+      std::min<std::int64_t>(static_cast<std::int64_t>(at.size()),
+                             std::max<std::int64_t>(0, size - track4));
+  if (done && fits > 0) {
+    done =
+        ::pwrite(fd, at.data(), static_cast<std::size_t>(fits), track4) == fits;
+  }
+  done = done && ::ftruncate(fd, size) == 0;
+  if (fd >= 0) ::close(fd);
+  return done ? path : "";
+}
+
+TEST(ReachTest, SectorsAtTheReadersReach) {
+  struct Case {
+    const char* why;
+    std::int32_t track4;  // where the record header stands
+    std::int32_t got;     // bytes readSector gives
+    std::string reason;   // "" when read whole
+    bool recognised;      // the text's 14 bytes are there
+    int error;            // the reader's ioError() after the lookups
+  };
+  const std::string sector = "sector C2 H0 R4 (track 4) ";
+  const Case cases[] = {
+      {"data ends at 2^31 - 1", INT32_MAX - 272, 256, "", true, 0},
+      {"data ends a byte later", INT32_MAX - 271, 255,
+       sector + "runs on past 2 GiB - 1, beyond what the reader can address",
+       true, EOVERFLOW},
+      {"header ends at 2^31 - 1, data past it", INT32_MAX - 16, 0,
+       sector + "runs on past 2 GiB - 1, beyond what the reader can address",
+       false, EOVERFLOW},
+      {"header ends a byte later", INT32_MAX - 15, 0,
+       sector + "is missing: the track runs on past 2 GiB - 1, beyond what the "
+                "reader can address",
+       false, EOVERFLOW},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string path =
+        sparseImage(dir, "far.d88", kReach + 4096, k.track4, 64);
+    ASSERT_FALSE(path.empty()) << std::strerror(errno);
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(path.c_str()));
+    ASSERT_EQ(reader.imageCount(), 64);
+    EXPECT_EQ(reader.ioError(), 0);
+    ASSERT_TRUE(reader.selectImage(63));
+    std::uint8_t buffer[256];
+    EXPECT_EQ(reader.readSector(4, 2, 0, 4, 1, buffer, 256), k.got);
+    const disks::Reason why =
+        disks::explainSector(reader, {4, 2, 0, 4}, 1, 256);
+    EXPECT_EQ(why.kind, k.reason.empty() ? "" : "beyond-reach");
+    EXPECT_EQ(why.text, k.reason);
+    EXPECT_EQ(reader.ioError(), k.error);
+    // d88info's probe says the same, and finds the text where it is there.
+    std::string program = "d88info";
+    std::string arg = path;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    const d88test::Captured r = d88test::runInDirectory(
+        dir.path(), [&argv] { return info::infoMain(2, argv); });
+    EXPECT_EQ(r.status, k.error == 0 ? 0 : 1);
+    EXPECT_EQ(r.err, k.error == 0 ? ""
+                                  : "d88info: cannot read " + path + ": " +
+                                        std::strerror(k.error) + "\n");
+    if (k.recognised) {
+      EXPECT_NE(r.out.find("  d88extract: program disk, cuts\n"),
+                std::string::npos)
+          << r.out;
+    } else {
+      EXPECT_NE(r.out.find("    program disk: " + k.reason), std::string::npos)
+          << r.out;
+    }
+  }
+}
+
+// Past the reach, a file that ends there is simply ended; one that goes on
+// holds bytes the reader cannot give.
+TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
+  struct Case {
+    std::int64_t size;
+    int error;
+  };
+  const Case cases[] = {
+      {kReach - 1, 0},
+      {kReach, 0},
+      {kReach + 1, EOVERFLOW},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.size);
+    // The next image's header would start at 2^31 - 1.
+    const std::string path = sparseImage(dir, "size.d88", k.size, 0x2b0);
+    ASSERT_FALSE(path.empty()) << std::strerror(errno);
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(path.c_str()));
+    EXPECT_EQ(reader.imageCount(), 1);
+    EXPECT_EQ(reader.ioError(), k.error);
+    EXPECT_EQ(reader.fileSize(), k.size);
+    // Nothing is read at the reach or past it, and the window that holds
+    // the header is kept, not given up to find nothing there.
+    std::vector<long long> offsets;
+    if (readOffsets(path, dir.file("reads.log"), offsets)) {
+      for (const long long at : offsets) EXPECT_LT(at, kReach);
+      EXPECT_EQ(std::count(offsets.begin(), offsets.end(), 0), 1);
+    }
+  }
+}
+
+// A loop device over a file, detached when it goes.
+class LoopDevice {
+ public:
+  explicit LoopDevice(const std::string& file) {
+    const std::string out = file + ".loop";
+    if (std::system(("losetup -f --show " + d88test::shellQuote(file) + " >" +
+                     d88test::shellQuote(out) + " 2>/dev/null")
+                        .c_str()) != 0) {
+      return;
+    }
+    const Bytes name = d88test::readWholeFile(out);
+    path_.assign(name.begin(), name.end());
+    while (!path_.empty() && path_.back() == '\n') path_.pop_back();
+  }
+  ~LoopDevice() {
+    if (!path_.empty()) {
+      std::system(("losetup -d " + d88test::shellQuote(path_)).c_str());
+    }
+  }
+  LoopDevice(const LoopDevice&) = delete;
+  LoopDevice& operator=(const LoopDevice&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// A device's size is not known: every read past the reach is an overflow,
+// and JSON says null for its size.
+TEST(ReachTest, DeviceReadPastTheReach) {
+  if (geteuid() != 0 ||
+      std::system("command -v losetup >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "making a loop device takes root and losetup";
+  }
+  d88test::TempDir dir;
+  const std::string path = sparseImage(dir, "device.d88", kReach + 4096, 0x2b0);
+  ASSERT_FALSE(path.empty()) << std::strerror(errno);
+  const LoopDevice device(path);
+  if (device.path().empty()) {
+    GTEST_SKIP() << "no loop device could be made (in a container without "
+                    "/dev/loop-control?)";
+  }
+  D88Reader reader;
+  ASSERT_TRUE(reader.open(device.path().c_str()));
+  EXPECT_EQ(reader.fileSize(), -1);
+  EXPECT_EQ(reader.imageCount(), 1);
+  EXPECT_EQ(reader.ioError(), EOVERFLOW);
+  const json report = json::parse(info::jsonReport(device.path(), false));
+  EXPECT_TRUE(report.contains("size"));
+  EXPECT_EQ(report["size"], nullptr);
+  EXPECT_EQ(report["read_error"], std::strerror(EOVERFLOW));
+  EXPECT_EQ(report["images"][0]["file_holds"], nullptr);
+}
+#endif
+
+// ---------------------------------------------------------------------------
+// The budgets of an image's summaries and content checksums.
+
+// `tracks` tracks of `records` records each, every one with `length` bytes
+// of data and an ID of its own (R, then N, counting up).
+Bytes manyRecords(int tracks, int records, int length) {
+  D88Builder b;
+  b.image("MANY");
+  for (int t = 0; t < tracks; ++t) {
+    b.track(t);
+    for (int i = 0; i < records; ++i) {
+      Sector s;
+      s.id = {static_cast<std::uint8_t>(t / 2),
+              static_cast<std::uint8_t>(t % 2),
+              static_cast<std::uint8_t>(i % 256),
+              static_cast<std::uint8_t>(i / 256)};
+      s.data.assign(static_cast<std::size_t>(length),
+                    static_cast<std::uint8_t>(t + i));
+      b.sector(s);
+    }
+  }
+  return b.build();
+}
+
+// The same, and then one more track of one record of `lastLength` bytes.
+Bytes withOneMore(int tracks, int records, int length, int lastLength) {
+  Bytes file = manyRecords(tracks, records, length);
+  // The extra track goes at the end of the file and the image.
+  const auto end = static_cast<std::int32_t>(file.size());
+  Bytes extra(16, 0);
+  extra[0] = static_cast<std::uint8_t>(tracks / 2);
+  extra[1] = static_cast<std::uint8_t>(tracks % 2);
+  extra[2] = 1;
+  d88test::putLe16(extra, 4, 1);
+  d88test::putLe16(extra, 14, static_cast<std::uint16_t>(lastLength));
+  extra.resize(16 + static_cast<std::size_t>(lastLength), 0x5a);
+  file.insert(file.end(), extra.begin(), extra.end());
+  d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(tracks), end);
+  d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+  return file;
+}
+
+TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
+  struct Case {
+    const char* why;
+    Bytes file;
+    int usable, summarised;
+    std::int64_t bytes;   // of sector data summarised
+    std::string leftOut;  // the tracks-unsummarised text, "" for none
+  };
+  const std::string budget =
+      " not summarised: an image's walks may take 131072 records and "
+      "16777216 bytes of sector data, and the tracks before took that much";
+  const Case cases[] = {
+      // 64 tracks of 16 sectors of 16 KiB: 16 MiB.
+      {"16 MiB of sector data", manyRecords(64, 16, 16384), 64, 64, 16 << 20,
+       ""},
+      {"a byte more", withOneMore(64, 16, 16384, 1), 65, 64, 16 << 20,
+       "track 64 is" + budget},
+      // 32 tracks of 4096 records without data: 131,072 records.
+      {"131072 records", manyRecords(32, 4096, 0), 32, 32, 0, ""},
+      {"a record more", withOneMore(32, 4096, 0, 0), 33, 32, 0,
+       "track 32 is" + budget},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const json im = imageReport(dir, k.file);
+    EXPECT_EQ(im["tracks"]["usable"], k.usable);
+    EXPECT_EQ(im["tracks"]["summarised"], k.summarised);
+    EXPECT_EQ(im["record_checksum"]["bytes"], k.bytes);
+    const std::vector<std::string> leftOut =
+        findingTexts(im, "tracks-unsummarised");
+    EXPECT_EQ(leftOut, k.leftOut.empty() ? std::vector<std::string>{}
+                                         : std::vector<std::string>{k.leftOut});
+  }
+}
+
+TEST(BudgetTest, ContentIsChecksummedToTheLastSectorAndByte) {
+  const std::string limits =
+      " sectors; the content checksums cover at most 4194304 bytes and "
+      "131072 sectors";
+  // 1024 sectors without data on a track, and 127 table entries more at
+  // that track: 131,072 sectors in logical order, one summary's records.
+  const auto shared = [](int entries, bool oneMore) {
+    Bytes file = manyRecords(1, 1024, 0);
+    const std::int32_t track0 = d88::readLe32(file.data() + 0x20);
+    for (int t = 1; t < entries; ++t) {
+      d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(t), track0);
+    }
+    if (oneMore) {
+      Bytes extra(16, 0);
+      extra[2] = 1;
+      d88test::putLe16(extra, 4, 1);
+      d88test::putLe32(file, 0x20 + 4 * static_cast<std::size_t>(entries),
+                       static_cast<std::int32_t>(file.size()));
+      file.insert(file.end(), extra.begin(), extra.end());
+      d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+    }
+    return file;
+  };
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::int64_t bytes;
+    std::int64_t sectors;
+    bool checksummed;
+  };
+  const Case cases[] = {
+      // 128 tracks of 2 sectors of 16 KiB, each its own: 4 MiB.
+      {"4 MiB", manyRecords(128, 2, 16384), 4 << 20, 256, true},
+      {"a byte more", withOneMore(128, 2, 16384, 1), (4 << 20) + 1, 257, false},
+      {"131072 sectors", shared(128, false), 0, 131072, true},
+      {"a sector more", shared(128, true), 0, 131073, false},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const json im = imageReport(dir, k.file);
+    if (k.checksummed) {
+      EXPECT_EQ(im["content_left_out"], nullptr);
+      EXPECT_EQ(im["content_checksum"]["bytes"], k.bytes);
+      EXPECT_EQ(im["content_checksum"]["sectors"], k.sectors);
+    } else {
+      EXPECT_EQ(im["content_checksum"], nullptr);
+      EXPECT_EQ(im["content_left_out"],
+                "its sectors in logical order come to " +
+                    std::to_string(k.bytes) + " bytes and " +
+                    std::to_string(k.sectors) + limits);
+    }
+  }
+}
+
+}  // namespace

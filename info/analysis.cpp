@@ -130,7 +130,8 @@ class Analyser {
   const std::string& path_;
   bool asMeant_;
   parts::TrackSummaries summaries_;
-  parts::Quirks quirks_;  // of the image summarised last
+  parts::Quirks quirks_;                       // of the image summarised last
+  std::int64_t asMeantLeft_ = kAsMeantBudget;  // for the whole file
 };
 
 void Analyser::readHeader(Image& im) {
@@ -304,7 +305,8 @@ void Analyser::readAsMeant(Image& im) {
   const std::int64_t size = im.sizeField;
   const std::int64_t bytes =
       im.fileHolds >= 0 ? std::min(size, im.fileHolds) : size;
-  if (bytes < d88::kHeaderSize || bytes > kAsMeantBudget) return;
+  if (bytes < d88::kHeaderSize || bytes > asMeantLeft_) return;
+  asMeantLeft_ -= bytes;
   d88::InputFile input;
   if (!input.open(path_.c_str())) return;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(bytes));

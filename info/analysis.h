@@ -145,8 +145,8 @@ struct AsRead {
   std::optional<Geometry> geometry;  // when regular
 };
 
-/// Bytes of an image that may be read a second time and mended, to read the
-/// disk its quirks stand for: more than any floppy disk's image.
+/// Bytes of a file's images that may be read a second time and mended, to
+/// read the disks their quirks stand for: several floppy disks' images.
 constexpr std::int64_t kAsMeantBudget = std::int64_t{8} << 20;
 
 struct Image {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "info/analysis.h"
 #include "info/info.h"
 #include "tests/checksums.h"
 #include "tests/d88_builder.h"
@@ -254,6 +255,38 @@ TEST_F(QuirksTest, TextSaysWhenTheReadingsDiffer) {
                  "16 x 256"),
       std::string::npos)
       << r.out;
+}
+
+// The images of one file are read again to be mended up to a budget for
+// the file: past it, an image is read as it stands.
+TEST_F(QuirksTest, MendingIsBoundedForTheFile) {
+  // An image of some 2.9 MB: a track of 8 KiB sectors, then a placeholder.
+  auto big = [] {
+    D88Builder b;
+    b.image("BIG").track(0);
+    for (int r = 1; r <= 350; ++r) {
+      Sector s;
+      s.id = {0, 0, static_cast<std::uint8_t>(r % 256), 6};
+      s.data = Bytes(8192, static_cast<std::uint8_t>(r));
+      b.sector(s);
+    }
+    Sector placeholder;
+    placeholder.count = 0;
+    b.track(1).sector(placeholder);
+    return b.build();
+  };
+  const Bytes one = big();
+  ASSERT_LT(2 * one.size(), static_cast<std::size_t>(info::kAsMeantBudget));
+  ASSERT_GT(3 * one.size(), static_cast<std::size_t>(info::kAsMeantBudget));
+  Bytes file;
+  for (int i = 0; i < 3; ++i) file.insert(file.end(), one.begin(), one.end());
+  const json f = fileJson(file);
+  ASSERT_EQ(f["images"].size(), 3u);
+  EXPECT_EQ(f["images"][0]["read_as_meant"], true);
+  EXPECT_EQ(f["images"][1]["read_as_meant"], true);
+  EXPECT_EQ(f["images"][2]["read_as_meant"], false);
+  EXPECT_EQ(findingsOf(f["images"][2], "unformatted-track-placeholder").size(),
+            1u);
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 // How fast d88extract gets through three kinds of file, each a whole run of
 // the built tool in a scratch directory:
 //
-//   DataDisks   64 full 2D data disks (80 tracks of 16 x 256 bytes): 26
-//               files cut from each
+//   DataDisks   64 full 2D data disks (80 tracks of 16 x 256 bytes, in
+//               natural order): 26 files cut from each
 //   Unmatched   64 full 2HD images (154 tracks of 8 x 1024 bytes) that
 //               match neither disk
 //   Hostile     64 images whose tracks all point at one shared track of
@@ -13,7 +13,8 @@
 // Each reports the time per image and the bytes of image per second.
 // DataDisksPaired runs the tool and floor_extract (bench/floor_extract.c, the
 // least a program can do for the same files, replaced as safely) in turn on
-// DataDisks, and reports the two times and their ratio. The
+// DataDisks, and reports the two times and their ratio; floor_extract
+// reads by position as the tool does, the header and each track it needs. The
 // tool run is the one this build made; D88_BENCH_TOOL names another (an
 // older build, say) to compare with. The scratch directories are made under
 // TMPDIR. D88_BENCH_IMAGES names a directory to keep the three files in, for
@@ -42,14 +43,19 @@ using d88test::D88Builder;
 
 constexpr int kImages = 64;
 
+// Tracks in natural order, 0 to 79, as every real image has them.
 Bytes dataDisks() {
   D88Builder b;
   for (int image = 0; image < kImages; ++image) {
-    d88test::addDataDisk(b, static_cast<std::uint8_t>(image));
+    const auto salt = static_cast<std::uint8_t>(image);
+    b.image("DATA", 0x00).track(0);
+    for (int r = 1; r <= 16; ++r) {
+      b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+               r == 2 ? d88test::textSector("WELCOME TO THE DATA DISK", 2)
+                      : d88test::saltedData(0, r, salt));
+    }
     for (int track = 1; track < 80; ++track) {
-      if (track < 60 || track > 69) {
-        d88test::addSaltedTrack(b, track, static_cast<std::uint8_t>(image));
-      }
+      d88test::addSaltedTrack(b, track, salt);
     }
   }
   return b.build();

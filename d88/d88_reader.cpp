@@ -51,15 +51,30 @@ class D88Reader::Cursor {
 
   Cursor(D88Reader& reader, std::int64_t start, Rules rules,
          std::int64_t end = 0)
-      : reader_(&reader), next_(start), rules_(rules), end_(end) {}
+      : reader_(&reader),
+        start_(start),
+        next_(start),
+        rules_(rules),
+        end_(end),
+        expect_(end),
+        room_(end) {}
+
+  // What a read for the walk brings in: the bytes up to `expect` while the
+  // walk is before it, then the rest of the room up to `room`.
+  void aim(std::int64_t expect, std::int64_t room) {
+    expect_ = expect;
+    room_ = room;
+  }
 
   // The next record's header, or null when the walk is over.
   const std::uint8_t* next() {
     if (ended_ != End::kNone) return nullptr;
-    if (rules_ == Rules::kLaidOut && next_ + kRecordHeaderSize > end_) {
+    if (rules_ == Rules::kLaidOut && !headerWithin(next_, end_)) {
       return stop(End::kRoom);
     }
-    const std::uint8_t* record = reader_->fetch(next_, kRecordHeaderSize);
+    const std::uint8_t* record = reader_->fetch(
+        next_, kRecordHeaderSize,
+        next_ + kRecordHeaderSize <= expect_ ? expect_ : room_, start_);
     if (record == nullptr) return stop(End::kFileEnds);
     position_ = next_;
     const std::int32_t count = readLe16(record + kRecordCountOffset);
@@ -92,9 +107,12 @@ class D88Reader::Cursor {
   }
 
   D88Reader* reader_;
+  std::int64_t start_;
   std::int64_t next_;
   Rules rules_;
   std::int64_t end_;
+  std::int64_t expect_;
+  std::int64_t room_;
   std::int64_t position_ = -1;
   std::int32_t index_ = -1;
   std::int32_t taken_ = 0;
@@ -117,14 +135,30 @@ struct D88Reader::TrackWalk {
   TrackWalk(D88Reader& owner, std::int32_t sizeCode)
       : reader(owner), n(sizeCode) {}
 
-  // Begins the walk of `t` for sectors of cylinder `cc` and head `hh`.
-  void start(std::int32_t t, std::int32_t cc, std::int32_t hh) {
+  // Begins the walk of `t` for sectors of cylinder `cc` and head `hh`, to
+  // find `sectors` sectors from number `r` on.
+  void start(std::int32_t t, std::int32_t cc, std::int32_t hh, std::int32_t r,
+             std::int64_t sectors) {
     track = t;
     c = cc;
     h = hh;
     const bool usable = reader.trackUsable(track);
     cursor = Cursor(reader, usable ? reader.trackStart(track) : 0,
                     Cursor::Rules::kLookup);
+    if (usable) {
+      // An ordinary track holds its sectors in order from the range's
+      // first: the records up to the last one wanted are expected. A sector
+      // before the range's first says nothing of where it stands.
+      const std::int64_t before = std::int64_t{r} - reader.firstSector_;
+      const std::int64_t onTrack =
+          std::int64_t{reader.lastSector_} - r + 1 < sectors
+              ? std::int64_t{reader.lastSector_} - r + 1
+              : sectors;
+      const std::int64_t records =
+          before < 0 ? 0 : before + (onTrack < 1 ? 1 : onTrack);
+      cursor.aim(reader.expectedEnd(track, records, n),
+                 reader.trackRoomEnd(track));
+    }
     ended = !usable;
     for (Found& f : found) f = Found();
   }
@@ -161,7 +195,8 @@ struct D88Reader::TrackWalk {
 
 const std::uint8_t* D88Reader::Window::at(InputFile& file,
                                           std::int64_t position,
-                                          std::int32_t length,
+                                          std::int32_t length, std::int32_t ask,
+                                          std::int64_t keep,
                                           std::int32_t& got) {
   const std::int64_t end = start_ + length_;
   if (position >= start_ && position <= end &&
@@ -170,11 +205,34 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
     got = held < length ? static_cast<std::int32_t>(held) : length;
     return bytes_ + (position - start_);
   }
-  // Callers keep to the reader's reach, so `want` fits in 32 bits.
-  const std::int64_t reach = kMaxPosition - position;
-  const std::int32_t want =
-      reach < kWindowSize ? static_cast<std::int32_t>(reach) : kWindowSize;
-  const std::int32_t read = file.readAt(position, bytes_, want);
+  lastRead_ = ask;
+  // A walk that runs on off the window's end keeps what it walked from its
+  // start, and reads only what follows, as much of `ask` as there is room
+  // for.
+  if (keep >= start_ && keep <= position && position <= end && length_ > 0 &&
+      !atEnd_ && position + length - keep <= kWindowSize) {
+    const std::int64_t room = keep + kWindowSize;
+    const std::int64_t to = position + ask < room ? position + ask : room;
+    const auto kept = static_cast<std::int32_t>(end - keep);
+    std::memmove(bytes_, bytes_ + (keep - start_),
+                 static_cast<std::size_t>(kept));
+    start_ = keep;
+    length_ = kept;
+    const auto want = static_cast<std::int32_t>(to - end);
+    const std::int32_t read = file.readAt(end, bytes_ + kept, want);
+    if (read < 0) {
+      clear();
+      got = 0;
+      return nullptr;
+    }
+    length_ += read;
+    atEnd_ = read < want;
+    const std::int64_t held = start_ + length_ - position;
+    got = held < length ? static_cast<std::int32_t>(held) : length;
+    return bytes_ + (position - start_);
+  }
+  // Callers keep to the reader's reach and to kWindowSize.
+  const std::int32_t read = file.readAt(position, bytes_, ask);
   if (read < 0) {
     clear();
     got = 0;
@@ -182,7 +240,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   }
   start_ = position;
   length_ = read;
-  atEnd_ = read < want;
+  atEnd_ = read < ask;
   got = read < length ? read : length;
   return bytes_;
 }
@@ -190,6 +248,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
 void D88Reader::Window::clear() {
   start_ = 0;
   length_ = 0;
+  lastRead_ = 0;
   atEnd_ = false;
 }
 
@@ -223,6 +282,14 @@ bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
 }
 
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
+  // A regular file's size says where no header can stand: the image scan
+  // ends there without a read, which keeps the last header in the window.
+  // A size of 0 says nothing: files of /proc give it and hold bytes.
+  const std::int64_t size = file_.size();
+  if (size > 0 && position + kHeaderSize > size) {
+    shortfall_ = Shortfall::kFileEnds;
+    return false;
+  }
   const std::uint8_t* bytes = fetch(position, kHeaderSize);
   if (bytes == nullptr) return false;
   std::memcpy(header, bytes, kHeaderSize);
@@ -230,9 +297,11 @@ bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
 }
 
 const std::uint8_t* D88Reader::fetchAnew(std::int64_t position,
-                                         std::int32_t length) {
+                                         std::int32_t length,
+                                         std::int64_t readTo,
+                                         std::int64_t keep) {
   std::int32_t got = 0;
-  const std::uint8_t* bytes = bytesAt(position, length, got);
+  const std::uint8_t* bytes = bytesAt(position, length, got, readTo, keep);
   if (got < length) {
     // A header cut off by the reader's reach is not there at all.
     if (shortfall_ == Shortfall::kNone) shortfall_ = Shortfall::kFileEnds;
@@ -241,8 +310,45 @@ const std::uint8_t* D88Reader::fetchAnew(std::int64_t position,
   return bytes;
 }
 
+std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
+                                   std::int64_t readTo) const {
+  const std::int64_t asked = position + length;
+  std::int64_t to = readTo > asked ? readTo : asked;
+  // A walk that runs on off the window's end, or a record header that
+  // straddles it, is a walk through more than was expected: read twice as
+  // far as the last read, and at least a quarter of the window, so that a
+  // long run or a listing takes a few reads.
+  const std::int64_t end = window_.end();
+  if (window_.lastRead() > 0 && position <= end &&
+      position > end - kRecordHeaderSize) {
+    const std::int64_t grown = 2 * std::int64_t{window_.lastRead()};
+    const std::int64_t ahead =
+        position + (grown > kWindowSize / 4 ? grown : kWindowSize / 4);
+    if (ahead > to) to = ahead;
+  }
+  // Nothing of the selected image is needed past its end.
+  if (current_ >= 0) {
+    const std::int64_t imageEnd = std::int64_t{base_} + diskSize_;
+    if (imageEnd >= asked && to > imageEnd) to = imageEnd;
+  }
+  if (to > position + kWindowSize) to = position + kWindowSize;
+  if (to > kMaxPosition) to = kMaxPosition;
+  return to > asked ? static_cast<std::int32_t>(to - position) : length;
+}
+
+std::int64_t D88Reader::expectedEnd(std::int32_t track, std::int64_t records,
+                                    std::int32_t n) const {
+  const std::int64_t room = trackRoomEnd(track);
+  // A size code past any record's length stands for the whole room.
+  if (n < 0 || n >= 16 || records < 1) return room;
+  const std::int64_t end =
+      trackStart(track) + records * (kRecordHeaderSize + (128 << n));
+  return end < room ? end : room;
+}
+
 const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
-                                       std::int32_t length, std::int32_t& got) {
+                                       std::int32_t length, std::int32_t& got,
+                                       std::int64_t readTo, std::int64_t keep) {
   shortfall_ = Shortfall::kNone;
   got = 0;
   if (length <= 0 || !file_.isOpen()) return nullptr;
@@ -254,7 +360,8 @@ const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
     cut = shortfall_;
     length = static_cast<std::int32_t>(reach);
   }
-  const std::uint8_t* bytes = window_.at(file_, position, length, got);
+  const std::uint8_t* bytes = window_.at(
+      file_, position, length, readLength(position, length, readTo), keep, got);
   if (bytes == nullptr) {
     noteError(errno);
     return nullptr;
@@ -323,7 +430,8 @@ bool D88Reader::selectImage(std::int32_t index) {
   std::uint8_t header[kHeaderSize];
   if (!readHeader(base_, header)) return false;
   for (std::int32_t i = 0; i < kTrackCount; ++i) {
-    trackOffsets_[i] = readLe32(header + kTrackTableOffset + 4 * i);
+    trackOffsets_[i] =
+        readLe32(header + kTrackTableOffset + kTrackEntrySize * i);
   }
   writeProtect_ = header[kWriteProtectOffset];
   mediaType_ = header[kMediaTypeOffset];
@@ -395,7 +503,7 @@ std::int32_t D88Reader::readSector(std::int32_t track, std::int32_t c,
                                    std::int32_t limit) {
   if (!trackUsable(track) || limit <= 0) return 0;
   TrackWalk walk(*this, n);
-  walk.start(track, c, h);
+  walk.start(track, c, h, r, 1);
   return readFound(walk, r, buffer, limit);
 }
 
@@ -417,13 +525,15 @@ std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
       n < 24 ? (std::int64_t{128} << n) : std::int64_t{INT32_MAX};
   // One walk per track serves every sector the run takes from it.
   TrackWalk walk(*this, n);
-  walk.start(at.track, at.c, at.h);
   std::int32_t done = 0;
   while (done < length) {
     const std::int32_t rest = length - done;
     const std::int32_t step =
         sectorSize < rest ? static_cast<std::int32_t>(sectorSize) : rest;
-    if (!walk.walks(at.track, at.c, at.h)) walk.start(at.track, at.c, at.h);
+    if (!walk.walks(at.track, at.c, at.h) || done == 0) {
+      walk.start(at.track, at.c, at.h, at.r,
+                 (rest + sectorSize - 1) / sectorSize);
+    }
     if (readFound(walk, at.r, buffer + done, step) < step) return stop(done);
     done += step;
     at = nextSector(at);
@@ -468,7 +578,7 @@ SectorLookup D88Reader::lookUpSector(std::int32_t track, std::int32_t c,
     return lookup;
   }
   TrackWalk walk(*this, n);
-  walk.start(track, c, h);
+  walk.start(track, c, h, r, 1);
   const TrackWalk::Found* found = walk.find(r);
   lookup.recordsWalked = walk.cursor.taken();
   if (found == nullptr) {
@@ -575,6 +685,10 @@ std::int32_t D88Reader::listSectorIds(std::int32_t track, std::uint8_t* buffer,
                                       std::int32_t bufferLength) {
   if (!trackUsable(track)) return 0;
   Cursor walk(*this, trackStart(track), Cursor::Rules::kListing);
+  // A listing is most often one of every track's: it reads on as far as a
+  // window goes.
+  const std::int64_t imageEnd = std::int64_t{base_} + diskSize_;
+  walk.aim(imageEnd, imageEnd);
   std::int32_t written = 0;
   while (bufferLength - written >= 4) {
     const std::uint8_t* record = walk.next();
@@ -590,6 +704,10 @@ std::int32_t D88Reader::listRecords(std::int32_t track, RecordInfo* records,
                                     std::int32_t capacity) {
   if (!trackUsable(track)) return 0;
   Cursor walk(*this, trackStart(track), Cursor::Rules::kListing);
+  // A listing is most often one of every track's: it reads on as far as a
+  // window goes.
+  const std::int64_t imageEnd = std::int64_t{base_} + diskSize_;
+  walk.aim(imageEnd, imageEnd);
   std::int32_t listed = 0;
   while (listed < capacity) {
     const std::uint8_t* record = walk.next();

@@ -37,10 +37,16 @@
 //
 // The file is read through a fixed window: one positioned read brings in up
 // to kWindowSize bytes, record headers and sector data are parsed in memory,
-// and the window moves only when a walk leaves it. The window is kept from
-// one operation to the next while the same file stays open (it is emptied by
-// open() and close()), so consecutive lookups on one track read it once; it
-// is the only memory the reader keeps, whatever the file claims.
+// and the window moves only when a walk leaves it. A read takes what the
+// operation is expected to need: a lookup the records up to its sector as an
+// ordinary track lays them out, a run its sectors, a listing the track's
+// room, never past the selected image's end; a walk that runs on off the
+// window's end reads twice as far as the window held, so that a long run or
+// a listing of every track costs few reads. The window is kept from one
+// operation to the next while the same file stays open (it is emptied by
+// open() and close()), so the image scan's read of a header serves the
+// selection and consecutive lookups on one track read it once; it is the only
+// memory the reader keeps, whatever the file claims.
 //
 // Every walk over a track's records, by lookups, runs and listings alike,
 // steps with one cursor and stops by the same two rules: a lookup ends at a
@@ -64,8 +70,29 @@ constexpr std::int32_t kWriteProtectOffset = 0x1a;
 constexpr std::int32_t kMediaTypeOffset = 0x1b;
 constexpr std::int32_t kDiskSizeOffset = 0x1c;
 constexpr std::int32_t kTrackTableOffset = 0x20;
+constexpr std::int32_t kTrackEntrySize = 4;
 constexpr std::int32_t kTrackCount = 164;
 constexpr std::int32_t kMaxImages = 64;
+
+/// Older tools wrote a table of 160 entries, and their first track starts
+/// where it ends, at 0x2a0: entries 160-163 are then that track's first
+/// record header.
+constexpr std::int32_t kShortTableTracks = 160;
+constexpr std::int32_t kShortTableEnd =
+    kTrackTableOffset + kTrackEntrySize * kShortTableTracks;
+
+/// Media type bytes, and the write-protect byte of a protected image.
+constexpr std::int32_t kMedia2D = 0x00;
+constexpr std::int32_t kMedia2DD = 0x10;
+constexpr std::int32_t kMedia2HD = 0x20;
+constexpr std::int32_t kMedia1D = 0x30;
+constexpr std::int32_t kMedia1DD = 0x40;
+constexpr std::int32_t kWriteProtected = 0x10;
+
+/// Whether media of type `mediaType` has one side: 1D and 1DD.
+constexpr bool singleSided(std::int32_t mediaType) {
+  return mediaType == kMedia1D || mediaType == kMedia1DD;
+}
 
 constexpr std::int32_t kRecordHeaderSize = 16;
 constexpr std::int32_t kRecordCountOffset = 0x04;
@@ -74,6 +101,16 @@ constexpr std::int32_t kDeletedOffset = 0x07;
 constexpr std::int32_t kStatusOffset = 0x08;
 constexpr std::int32_t kRecordDataLengthOffset = 0x0e;
 
+/// The density byte of a record in single density (FM).
+constexpr std::int32_t kSingleDensity = 0x40;
+
+/// Whether a record header at file position `position` stands within a
+/// track's room that ends at `end`: the rule by which listLaidOut takes
+/// records.
+constexpr bool headerWithin(std::int64_t position, std::int64_t end) {
+  return position + kRecordHeaderSize <= end;
+}
+
 /// Bytes at file positions below this can be read: files up to 2 GiB - 1.
 constexpr std::int64_t kMaxPosition = INT32_MAX;
 
@@ -81,8 +118,9 @@ constexpr std::int64_t kMaxPosition = INT32_MAX;
 /// record can claim, fits, and a 2D or 2HD track many times over.
 constexpr std::int32_t kWindowSize = 0x11000;
 
-/// The most records an explanation looks through past a walk's end for the
-/// sector it did not reach: more than any record count can claim.
+/// More records than any record count can claim: the most an explanation
+/// looks through past a walk's end for the sector it did not reach, and
+/// room enough for a listing of any track whose count is honest.
 constexpr std::int32_t kMaxLaidOut = 65536;
 
 /// Where a run of sectors stands: a track index and the C, H, R of a sector.
@@ -292,12 +330,18 @@ class D88Reader {
   // The bytes of the file that the last read brought in.
   class Window {
    public:
-    // Up to `length` (at most kWindowSize) bytes at `position`, reading them
-    // in when they are not all held; `got` tells how many the file has
-    // there. Null, with `got` 0, when the read fails.
+    // Up to `length` (at most kWindowSize) bytes at `position`, reading
+    // `ask` bytes (at least `length`, at most kWindowSize) there when they
+    // are not all held, and keeping the held bytes from `keep` on before
+    // them where there is room; `got` tells how many the file has there.
+    // Null, with `got` 0, when the read fails.
     const std::uint8_t* at(InputFile& file, std::int64_t position,
-                           std::int32_t length, std::int32_t& got);
+                           std::int32_t length, std::int32_t ask,
+                           std::int64_t keep, std::int32_t& got);
     void clear();
+    std::int64_t end() const { return start_ + length_; }
+    // Bytes the last read asked for.
+    std::int32_t lastRead() const { return lastRead_; }
     // The `length` bytes at `position` when all of them are held, else null:
     // the walk's fast path, one compare a record.
     const std::uint8_t* held(std::int64_t position, std::int32_t length) const {
@@ -309,6 +353,7 @@ class D88Reader {
    private:
     std::int64_t start_ = 0;
     std::int32_t length_ = 0;
+    std::int32_t lastRead_ = 0;
     bool atEnd_ = false;  // the file ends where the window does
     std::uint8_t bytes_[kWindowSize];
   };
@@ -327,21 +372,35 @@ class D88Reader {
   // Reads exactly kHeaderSize bytes at `position`.
   bool readHeader(std::int64_t position, std::uint8_t* header);
   // `length` bytes (at most kWindowSize) at `position`; null where the file
-  // ends first, the position is out of reach or the read fails.
-  const std::uint8_t* fetch(std::int64_t position, std::int32_t length) {
+  // ends first, the position is out of reach or the read fails. A read
+  // brings in the bytes up to `readTo` too, and keeps those from `keep`
+  // (where a walk began) on that the window holds, so that the next walk
+  // from there finds them; 0 and -1: nothing more.
+  const std::uint8_t* fetch(std::int64_t position, std::int32_t length,
+                            std::int64_t readTo = 0, std::int64_t keep = -1) {
     // What the window holds was within reach when it was read.
     if (const std::uint8_t* held = window_.held(position, length)) {
       shortfall_ = Shortfall::kNone;
       return held;
     }
-    return fetchAnew(position, length);
+    return fetchAnew(position, length, readTo, keep);
   }
-  const std::uint8_t* fetchAnew(std::int64_t position, std::int32_t length);
+  const std::uint8_t* fetchAnew(std::int64_t position, std::int32_t length,
+                                std::int64_t readTo, std::int64_t keep);
   // Up to `length` bytes (at most kWindowSize) at `position`, as many as
   // the file holds within reach (`got`); shortfall_ says why there are
   // fewer.
   const std::uint8_t* bytesAt(std::int64_t position, std::int32_t length,
-                              std::int32_t& got);
+                              std::int32_t& got, std::int64_t readTo = 0,
+                              std::int64_t keep = -1);
+  // How many bytes a read at `position` brings in for `length` (at most
+  // kWindowSize, within reach) and the operation's `readTo`.
+  std::int32_t readLength(std::int64_t position, std::int32_t length,
+                          std::int64_t readTo) const;
+  // Where a walk of track `track` expects to end: after `records` records
+  // of size code `n`, within the track's room.
+  std::int64_t expectedEnd(std::int32_t track, std::int64_t records,
+                           std::int32_t n) const;
   // Copies up to `length` bytes (at most kWindowSize) at `position` into
   // `out`; fewer where the file ends first.
   std::int32_t copyOut(std::int64_t position, std::uint8_t* out,

@@ -47,6 +47,8 @@ constexpr char kHelp[] =
     "                       nothing was recognised (always said on a "
     "terminal)\n"
     "      --d88-only       read only D88 files, not raw sector images (.2d)\n"
+    "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
+    "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the rest is the image\n"
@@ -57,12 +59,19 @@ constexpr char kHelp[] =
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-enum OptionId { kDirectory, kVerbose, kD88Only, kHelpOption, kVersion };
+enum OptionId {
+  kDirectory,
+  kVerbose,
+  kD88Only,
+  kEncoding,
+  kHelpOption,
+  kVersion
+};
 
 const platform::OptionSpec kOptions[] = {
     {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
-    {kD88Only, 0, "d88-only", false},     {kHelpOption, 'h', "help", false},
-    {kVersion, 'V', "version", false},
+    {kD88Only, 0, "d88-only", false},     {kEncoding, 0, "encoding", true},
+    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
 };
 
 // What one run of the tool shares between its steps.
@@ -84,6 +93,9 @@ Run& run() {
 void restart(Run& state) {
   state.out = platform::ConsoleStream(stdout);
   state.err = platform::ConsoleStream(stderr);
+  // The fixed texts are Shift_JIS; every other line joins them.
+  state.out.setEncoding(platform::Encoding::kShiftJis);
+  state.err.setEncoding(platform::Encoding::kShiftJis);
   state.messages.setVerbose(false);
   state.directory.clear();
   state.d88Only = false;
@@ -114,6 +126,23 @@ int finish(int status) {
   // A warning or an error that could not be given leaves the status to say
   // that something is amiss.
   return run().err.error() != 0 ? 1 : status;
+}
+
+// The encoding --encoding names, for a file or a pipe; false for a name it
+// does not know.
+bool encodingNamed(const std::string& name, platform::Encoding& encoding) {
+  std::string lower;
+  for (const char ch : name) {
+    lower += ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
+  }
+  if (lower == "utf-8" || lower == "utf8") {
+    encoding = platform::Encoding::kUtf8;
+  } else if (lower == "cp932" || lower == "shift_jis") {
+    encoding = platform::Encoding::kShiftJis;
+  } else {
+    return false;
+  }
+  return true;
 }
 
 // The set-ID bits named in `bits`, for a person.
@@ -189,9 +218,10 @@ int extractMain(int argc, char** argv) {
       argc >= 1 && argv != nullptr && argv[0] != nullptr && argv[0][0] != '\0'
           ? argv[0]
           : kProgram;
-  const platform::CommandLine line =
-      platform::parseCommandLine(argc, argv, kOptions);
+  platform::CommandLine line = platform::parseCommandLine(argc, argv, kOptions);
+  bool wrongValue = false;  // taking the options apart stops there
   for (const platform::GivenOption& given : line.options) {
+    if (wrongValue) break;
     switch (given.id) {
       case kDirectory:
         state.directory = given.value;
@@ -202,6 +232,18 @@ int extractMain(int argc, char** argv) {
       case kD88Only:
         state.d88Only = true;
         break;
+      case kEncoding: {
+        platform::Encoding encoding = platform::Encoding::kShiftJis;
+        if (!encodingNamed(given.value, encoding)) {
+          line.mistake = "option '--encoding' takes cp932 or utf-8, not '" +
+                         platform::showPath(given.value) + "'";
+          wrongValue = true;
+          break;
+        }
+        state.out.setEncoding(encoding, true);
+        state.err.setEncoding(encoding, true);
+        break;
+      }
       case kHelpOption:
         state.out.write(format(kHelp, program));
         return finish(0);

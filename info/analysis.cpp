@@ -3,7 +3,6 @@
 // cuts, then the tracks' summaries and the findings they give.
 #include "info/analysis.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <utility>
@@ -43,15 +42,15 @@ using parts::TrackSummary;
 
 const char* mediaName(std::int32_t type) {
   switch (type) {
-    case 0x00:
+    case d88::kMedia2D:
       return "2D";
-    case 0x10:
+    case d88::kMedia2DD:
       return "2DD";
-    case 0x20:
+    case d88::kMedia2HD:
       return "2HD";
-    case 0x30:
+    case d88::kMedia1D:
       return "1D";
-    case 0x40:
+    case d88::kMedia1DD:
       return "1DD";
     default:
       return "";
@@ -119,7 +118,6 @@ class Analyser {
   Cut cut(const disks::FileCut& file);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
-  std::vector<std::int64_t> rooms() const;
   void summarise(Image& im);
   void readAsMeant(Image& im);
 
@@ -140,7 +138,7 @@ void Analyser::readHeader(Image& im) {
   im.mediaType = reader_.mediaType();
   im.mediaName = mediaName(im.mediaType);
   im.writeProtect = reader_.writeProtect();
-  im.writeProtected = im.writeProtect == 0x10;
+  im.writeProtected = im.writeProtect == d88::kWriteProtected;
   const std::int32_t size = reader_.diskSize();
   im.sizeField = static_cast<std::uint32_t>(size);
   if (size < 0) im.sizeAsRead = size;
@@ -183,7 +181,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
 // Single-sided media: the table may hold one entry a cylinder.
 bool Analyser::byCylinder(
     const Image& im, const std::vector<const TrackSummary*>& tracks) const {
-  if (im.mediaType != 0x30 && im.mediaType != 0x40) return false;
+  if (!d88::singleSided(im.mediaType)) return false;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const TrackSummary* s = tracks[static_cast<std::size_t>(t)];
     if (s == nullptr || !s->summarised) continue;
@@ -192,43 +190,21 @@ bool Analyser::byCylinder(
   return true;
 }
 
-// Where each usable track's room ends, as D88Reader::trackRoomEnd gives it
-// (the next usable track's start above its own, or the image's end), for
-// every track at once; -1 for the others.
-std::vector<std::int64_t> Analyser::rooms() const {
-  std::vector<std::int64_t> starts;
-  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    if (reader_.trackUsable(t)) starts.push_back(reader_.trackPosition(t));
-  }
-  std::sort(starts.begin(), starts.end());
-  const std::int64_t imageEnd =
-      std::int64_t{reader_.imageOffset(reader_.currentImage())} +
-      reader_.diskSize();
-  std::vector<std::int64_t> ends(d88::kTrackCount, -1);
-  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    if (!reader_.trackUsable(t)) continue;
-    const auto next = std::upper_bound(starts.begin(), starts.end(),
-                                       reader_.trackPosition(t));
-    ends[static_cast<std::size_t>(t)] =
-        next != starts.end() && *next < imageEnd ? *next : imageEnd;
-  }
-  return ends;
-}
-
 void Analyser::summarise(Image& im) {
   summaries_.startImage(im.fileHolds >= 0 ? im.fileHolds : 0);
   // In track order, so that the budget goes to the first tracks.
   std::vector<const TrackSummary*> tracks(d88::kTrackCount, nullptr);
-  const std::vector<std::int64_t> roomEnds = rooms();
+  std::vector<std::int64_t> roomEnds(d88::kTrackCount, -1);
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     if (!reader_.trackUsable(t)) continue;
     const auto at = static_cast<std::size_t>(t);
+    roomEnds[at] = reader_.trackRoomEnd(t);
     tracks[at] = &summaries_.get(t, roomEnds[at]);
   }
   parts::FindingList findings(im.findings);
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
-  if (im.mediaType == 0x30 || im.mediaType == 0x40) {
+  if (d88::singleSided(im.mediaType)) {
     findings.add(FindingKind::kSingleSided, -1, -1, -1, [&] {
       return im.mediaName +
              (indexedByCylinder

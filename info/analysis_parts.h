@@ -43,11 +43,10 @@ struct Piece {
   std::int32_t length = 0;
 };
 
-/// Room for one walk of the most records a listing takes, its data, and an
-/// image's content: made once for each thread, so that a run over many
-/// files does not make and zero it again for each.
+/// Room for one walk of the most records a listing takes (d88::kMaxLaidOut),
+/// its data, and an image's content: made once for each thread, so that a
+/// run over many files does not make and zero it again for each.
 struct Scratch {
-  static constexpr std::int32_t kMaxRecords = 65536;
   std::vector<d88::RecordInfo> records;
   std::vector<d88::RecordInfo> laidOut;
   std::vector<std::uint8_t> run;  // a file's run of sectors

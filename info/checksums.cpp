@@ -1,9 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Checksums of sector data: CRC-32 as zlib computes it, with the lengths
 // checked for zlib's narrower types, and the content checksums, whose MD5
-// and SHA-1 come from libgcrypt.
+// and SHA-1 come from libgcrypt. The page's build has neither library: web/
+// gives the same CRC-32, MD5 and SHA-1 from Boost's headers.
+#ifdef __EMSCRIPTEN__
+#include "web/gcrypt_digests.h"
+#include "web/zlib_crc32.h"
+#else
 #include <gcrypt.h>
 #include <zlib.h>
+#endif
 
 #include <string>
 

@@ -65,8 +65,8 @@ std::string trackList(const std::vector<std::int32_t>& tracks) {
 
 bool outsideImage(std::int32_t offset, std::uint32_t size) {
   const auto at = static_cast<std::uint32_t>(offset);
-  // 0x2a0: the first track of an older tool's table of 160 entries.
-  return at < 0x2a0 || at > size;
+  // Below the first track of an older tool's table of 160 entries.
+  return at < static_cast<std::uint32_t>(d88::kShortTableEnd) || at > size;
 }
 
 }  // namespace
@@ -135,11 +135,11 @@ std::string trailingDataText(const d88::D88Reader& reader,
 
 bool hasTable160(const d88::D88Reader& reader) {
   std::int32_t first = 0;
-  for (std::int32_t t = 0; t < 160; ++t) {
+  for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
     const std::int32_t offset = reader.trackOffset(t);
     if (offset > 0 && (first == 0 || offset < first)) first = offset;
   }
-  return first == 0x2a0;
+  return first == d88::kShortTableEnd;
 }
 
 std::string shortTailText(std::int64_t offset, std::int64_t length) {
@@ -159,9 +159,9 @@ bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
   out.add(FindingKind::kTrackTable160, -1, -1, -1, [&] {
     std::string entries;
     std::int32_t usable = 0;
-    for (std::int32_t t = 160; t < d88::kTrackCount; ++t) {
-      entries +=
-          (t == 160 ? "" : ", ") + disks::fieldText(reader.trackOffset(t));
+    for (std::int32_t t = d88::kShortTableTracks; t < d88::kTrackCount; ++t) {
+      entries += (t == d88::kShortTableTracks ? "" : ", ") +
+                 disks::fieldText(reader.trackOffset(t));
       usable += reader.trackUsable(t) ? 1 : 0;
     }
     return "the track table has 160 entries (the first track starts at "
@@ -225,7 +225,8 @@ void tableFindings(FindingList& out, const d88::D88Reader& reader,
       continue;
     }
     starts.emplace_back(reader.trackPosition(t), t);
-    if (offset < d88::kHeaderSize && !(table160 && offset >= 0x2a0)) {
+    if (offset < d88::kHeaderSize &&
+        !(table160 && offset >= d88::kShortTableEnd)) {
       out.add(FindingKind::kTrackBeforeHeader, t, -1, -1, [&] {
         return track + " starts at offset " + disks::fieldText(offset) +
                (offset < 0 ? ", before the image's start"

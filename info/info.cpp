@@ -16,7 +16,8 @@ namespace info {
 
 namespace {
 
-constexpr char kUsage[] = "usage: d88info [--sectors] [--json] FILE...\n";
+constexpr char kUsage[] =
+    "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
 constexpr char kProgram[] = "d88info";
 constexpr char kHelp[] =
     "Usage: d88info [OPTION]... FILE...\n"
@@ -103,6 +104,7 @@ int infoMain(int argc, char** argv) {
   // Each file's report goes out as soon as it is made, and nothing of it
   // is kept: memory does not grow with the number of files.
   int status = 0;
+  bool reported = false;  // a text report stands before the next one
   if (json && !jsonLines) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileReport report =
@@ -114,7 +116,11 @@ int infoMain(int argc, char** argv) {
     } else if (json) {
       jsonDocumentFile(report, i == 0, write);
     } else {
-      out.write(textView(report));
+      const std::string text = textView(report);
+      // A blank line between two files' reports, for the eye.
+      if (reported && !text.empty()) out.write("\n");
+      reported |= !text.empty();
+      out.write(text);
     }
     if (!report.notD88.empty()) {
       out.flush();

@@ -69,7 +69,8 @@ Quirks findQuirks(d88::D88Reader& reader,
   const std::int32_t size = reader.diskSize();
   q.table160 = hasTable160(reader);
   // Entries 160-163 of a 160-entry table are a record's header, no entries.
-  const std::int32_t entries = q.table160 ? 160 : d88::kTrackCount;
+  const std::int32_t entries =
+      q.table160 ? d88::kShortTableTracks : d88::kTrackCount;
   for (std::int32_t t = 0; t < entries; ++t) {
     // Some writers fill the entries they do not use with the image's size.
     if (size > 0 && reader.trackOffset(t) == size) q.atImageEnd.push_back(t);
@@ -165,9 +166,8 @@ void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
   if (!q.table160) return;
   // Entries 160-163 are the first record's header: the table of 164 entries
   // is made by moving everything after the 160th up to make room for them.
-  constexpr std::int32_t kShort = 160 * 4 + d88::kTrackTableOffset;
-  constexpr std::int32_t kGap = d88::kHeaderSize - kShort;
-  image.insert(image.begin() + kShort, kGap, 0);
+  constexpr std::int32_t kGap = d88::kHeaderSize - d88::kShortTableEnd;
+  image.insert(image.begin() + d88::kShortTableEnd, kGap, 0);
   const auto moved = [&image](std::size_t at) {
     const auto value =
         static_cast<std::uint32_t>(d88::readLe32(image.data() + at));
@@ -177,7 +177,7 @@ void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
           static_cast<std::uint8_t>(now >> (8 * i));
     }
   };
-  for (std::int32_t t = 0; t < 160; ++t) {
+  for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
     const auto at = static_cast<std::size_t>(d88::kTrackTableOffset + 4 * t);
     if (d88::readLe32(image.data() + at) != 0) moved(at);
   }

@@ -104,23 +104,34 @@ std::string idsLine(const TrackIds& t) {
   return out;
 }
 
-// The checksum in record order, those of the content in logical order, and
-// whether a raw sector image has the latter.
+// The checksum in record order and those of the content in logical order,
+// in one line when the two orders give the same bytes (a disk written in
+// order), and whether a raw sector image has the latter.
 std::string checksumLines(const Image& im) {
-  std::string out = "  crc32:   " + hex32(*im.dataCrc32) + " (";
-  out += im.tracksSummarised == im.tracksUsable
-             ? std::string("all sector data")
-             : "the sector data of " + std::to_string(im.tracksSummarised) +
-                   " of its tracks";
-  out += ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
+  const std::string covered = im.tracksSummarised == im.tracksUsable
+                                  ? std::string("all sector data")
+                                  : "the sector data of " +
+                                        std::to_string(im.tracksSummarised) +
+                                        " of its tracks";
+  std::string out;
   if (im.content) {
     const ContentChecksum& c = *im.content;
+    const bool alike = c.crc32 == *im.dataCrc32 && c.bytes == im.dataBytes;
+    if (!alike) {
+      out += "  crc32:   " + hex32(*im.dataCrc32) + " (" + covered +
+             ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
+    }
     out += "  content: crc32 " + hex32(c.crc32);
     if (!c.sha1.empty()) out += ", sha1 " + c.sha1;
-    out += " (" + std::to_string(c.sectors) +
-           (c.sectors == 1 ? " sector" : " sectors") + " in logical order, " +
-           std::to_string(c.bytes) + " bytes)\n";
+    out += " (" + (alike ? covered + ", " : std::string()) +
+           std::to_string(c.sectors) +
+           (c.sectors == 1 ? " sector" : " sectors") +
+           (alike ? ", " : " in logical order, ") + std::to_string(c.bytes) +
+           (alike ? " bytes, in record order and in logical order alike)\n"
+                  : " bytes)\n");
   } else {
+    out += "  crc32:   " + hex32(*im.dataCrc32) + " (" + covered +
+           ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
     out += "  content: not checksummed: " + im.contentLeftOut + "\n";
   }
   if (im.asRead) {
@@ -182,8 +193,8 @@ std::string imageLines(const Image& im) {
     out += probeLine(im.program);
     out += probeLine(im.data);
   } else {
-    out +=
-        std::string("  d88extract: ") + diskKindName(im.kind) + " disk, cuts\n";
+    out += std::string("  d88extract: ") + diskKindName(im.kind) +
+           " disk\n  d88extract would write:\n";
   }
   for (const Cut& cut : im.cuts) out += cutLine(cut);
   if (!im.sectors.empty()) {

@@ -13,7 +13,6 @@ namespace {
 
 using d88::RecordInfo;
 
-constexpr std::int32_t kMaxRecords = Scratch::kMaxRecords;
 // The pairs (C, H) some track can expect: C 0-163, H 0-1.
 constexpr std::int32_t kExpectedC = d88::kTrackCount;
 constexpr std::int32_t kExpectedPairs = kExpectedC * 2;
@@ -144,13 +143,13 @@ void rangeIds(const RecordInfo* records, std::int32_t listed, TrackSummary& s) {
 std::int32_t laidOutInListing(const RecordInfo* records, std::int32_t listed,
                               std::int64_t start, std::int64_t roomEnd) {
   for (std::int32_t i = 0; i < listed; ++i) {
-    if (records[i].position + d88::kRecordHeaderSize > roomEnd) return i;
+    if (!d88::headerWithin(records[i].position, roomEnd)) return i;
   }
   const std::int64_t next = listed == 0 ? start
                                         : records[listed - 1].position +
                                               d88::kRecordHeaderSize +
                                               records[listed - 1].dataLength;
-  return next + d88::kRecordHeaderSize > roomEnd ? listed : -1;
+  return d88::headerWithin(next, roomEnd) ? -1 : listed;
 }
 
 // The track's sectors in logical order: by R, in record order where R
@@ -204,9 +203,9 @@ void logicalOrder(const RecordInfo* records, std::int32_t listed,
 Scratch& scratch() {
   thread_local Scratch space = [] {
     Scratch made;
-    made.records.resize(kMaxRecords);
-    made.laidOut.resize(kMaxRecords);
-    made.ids.resize(2 * kMaxRecords);
+    made.records.resize(d88::kMaxLaidOut);
+    made.laidOut.resize(d88::kMaxLaidOut);
+    made.ids.resize(2 * d88::kMaxLaidOut);
     return made;
   }();
   return space;
@@ -246,8 +245,8 @@ void TrackSummaries::startImage(std::int64_t imageBytes) {
 }
 
 std::int32_t TrackSummaries::capacity() const {
-  return recordsLeft_ >= kMaxRecords
-             ? kMaxRecords
+  return recordsLeft_ >= d88::kMaxLaidOut
+             ? d88::kMaxLaidOut
              : static_cast<std::int32_t>(recordsLeft_) + 1;
 }
 
@@ -318,7 +317,7 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
       s.badLength.add(i, record);
     }
     if (record.deleted != 0) s.deleted.add(i, record);
-    if (record.density == 0x40) s.singleDensity.add(i, record);
+    if (record.density == d88::kSingleDensity) s.singleDensity.add(i, record);
     Piece& piece = pieces[static_cast<std::size_t>(i)];
     piece.at = static_cast<std::int64_t>(next);
     piece.length =

@@ -84,7 +84,6 @@ void installHandlers() {
   struct sigaction ignore;
   std::memset(&ignore, 0, sizeof ignore);
   ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   sigaction(SIGXFSZ, &ignore, nullptr);
   for (const int signal : kSignals) {
     struct sigaction action;

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/shift_jis.h"
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -54,6 +56,10 @@ ConsoleStream::ConsoleStream(std::FILE* stream) : stream_(stream) {
 }
 
 void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
+  if (kind_ == Kind::kBytes) {
+    writeBytes(encoding_ == Encoding::kUtf8 ? utf8 : bytes);
+    return;
+  }
   if (kind_ == Kind::kWindowsConsole) {
     std::wstring wide;
     HANDLE handle = consoleHandle(stream_);
@@ -64,8 +70,10 @@ void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
                        &written, nullptr)) {
       if (error_ == 0) error_ = EIO;
     }
-    return;
   }
+}
+
+void ConsoleStream::writeBytes(const std::string& bytes) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size() &&
       error_ == 0) {
     error_ = errno != 0 ? errno : EIO;
@@ -112,14 +120,34 @@ ConsoleStream::ConsoleStream(std::FILE* stream) : stream_(stream) {
 }
 
 void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
-  const std::string& text = kind_ == Kind::kUtf8Terminal ? utf8 : bytes;
-  if (std::fwrite(text.data(), 1, text.size(), stream_) != text.size() &&
+  writeBytes(kind_ == Kind::kUtf8Terminal || encoding_ == Encoding::kUtf8
+                 ? utf8
+                 : bytes);
+}
+
+void ConsoleStream::writeBytes(const std::string& bytes) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size() &&
       error_ == 0) {
     error_ = errno != 0 ? errno : EIO;
   }
 }
 
 #endif
+
+void ConsoleStream::write(const std::string& text) {
+  // One encoding in one stream: the tool's own text in the fixed texts'.
+  if (kind_ == Kind::kBytes && encoding_ == Encoding::kShiftJis) {
+    write(toShiftJis(text), text);
+  } else {
+    write(text, text);
+  }
+}
+
+void ConsoleStream::setEncoding(Encoding encoding, bool redirectedOnly) {
+  if (kind_ == Kind::kBytes && !(redirectedOnly && terminal_)) {
+    encoding_ = encoding;
+  }
+}
 
 bool ConsoleStream::flush() {
   if (std::fflush(stream_) != 0 || std::ferror(stream_)) {
@@ -166,7 +194,7 @@ std::string format(const char* pattern, ...) {
 }
 
 void Messages::say(const std::string& text) {
-  sayAsIs(program_ + ": " + text + "\n", program_ + ": " + text + "\n");
+  sayAsIs(program_ + ": " + text + "\n");
 }
 
 void Messages::explain(const std::string& text) {
@@ -176,6 +204,11 @@ void Messages::explain(const std::string& text) {
 void Messages::sayAsIs(const std::string& bytes, const std::string& utf8) {
   out_.flush();
   err_.write(bytes, utf8);
+}
+
+void Messages::sayAsIs(const std::string& text) {
+  out_.flush();
+  err_.write(text);
 }
 
 }  // namespace platform

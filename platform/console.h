@@ -26,6 +26,13 @@ class Utf8Arguments {
   std::vector<char*> pointers_;  // into strings_, then a null
 };
 
+/// What a stream that is not a UTF-8 terminal or a console gets.
+enum class Encoding {
+  kAsGiven,   // the bytes the caller gives, its text as it is
+  kShiftJis,  // the fixed texts' Shift_JIS bytes, and text in code page 932
+  kUtf8,      // the UTF-8 form of everything
+};
+
 /// Standard output or standard error as the tools write to it. What goes to
 /// a file or a pipe is the bytes the caller gives for scripts; a terminal
 /// that shows UTF-8 (the locale says so) gets the UTF-8 form, and a Windows
@@ -34,9 +41,15 @@ class ConsoleStream {
  public:
   explicit ConsoleStream(std::FILE* stream);
 
-  /// Writes `bytes` for a file or pipe, `utf8` for a person.
+  /// Writes `bytes` for a file or pipe, `utf8` for a person (or for a file
+  /// or pipe that is to get UTF-8).
   void write(const std::string& bytes, const std::string& utf8);
-  void write(const std::string& text) { write(text, text); }
+  /// Writes UTF-8 `text` of the tool's own: as it is, or for a stream of
+  /// Shift_JIS, in code page 932 where it can be and \xNN where not.
+  void write(const std::string& text);
+  /// The encoding of what is not a UTF-8 terminal or a console (kAsGiven
+  /// until set); `redirectedOnly` leaves a terminal's as it is.
+  void setEncoding(Encoding encoding, bool redirectedOnly = false);
   /// Sends on what is buffered; false, and error() set, when that fails.
   bool flush();
   /// The errno value of the first write that failed, 0 when none did.
@@ -46,8 +59,10 @@ class ConsoleStream {
 
  private:
   enum class Kind { kBytes, kUtf8Terminal, kWindowsConsole };
+  void writeBytes(const std::string& bytes);
   std::FILE* stream_;
   Kind kind_ = Kind::kBytes;
+  Encoding encoding_ = Encoding::kAsGiven;
   bool terminal_ = false;
   int error_ = 0;
 };
@@ -82,7 +97,8 @@ class Messages {
   void say(const std::string& text);
   /// Writes `bytes` (or `utf8` for a person) as they are, with no name.
   void sayAsIs(const std::string& bytes, const std::string& utf8);
-  void sayAsIs(const std::string& text) { sayAsIs(text, text); }
+  /// Writes the tool's own UTF-8 `text` as it is, with no name.
+  void sayAsIs(const std::string& text);
   /// say(text), when explanations go out.
   void explain(const std::string& text);
   /// Whether explanations go out.

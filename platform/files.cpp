@@ -294,6 +294,8 @@ int keepWhatTheUserSet(const Kept& kept,
 int replaceFile(const std::string& path, const std::uint8_t* data,
                 std::size_t size, const FileIdentity& image,
                 ReplaceNotes* notes) {
+  // ReplaceFileW keeps what there is to keep.
+  if (notes != nullptr) *notes = ReplaceNotes();
   std::wstring widePath;
   if (!widen(path.c_str(), widePath)) return EINVAL;
   if (sameAsImage(widePath, image)) return kIsTheImage;

@@ -82,6 +82,39 @@ TEST_F(InfoEdgesTest, OnlyAWholeIdRepeats) {
   }
 }
 
+// The data length a size code gives, 128 << N, for N up to 8; and a
+// track's records that end exactly where the next track starts do not run
+// into it.
+TEST_F(InfoEdgesTest, LengthsAtTheirEdges) {
+  struct Case {
+    const char* why;
+    int n, length, lengthField;
+    bool mismatch, overlap;
+  };
+  const Case cases[] = {
+      {"N0, 128 bytes", 0, 128, 128, false, false},
+      {"N8, 32768 bytes", 8, 32768, 32768, false, false},
+      {"N1, 255 bytes", 1, 255, 255, true, false},
+      {"N1, 257 bytes", 1, 257, 257, true, false},
+      {"N9: no length is 128 << 9", 9, 0, 0, true, false},
+      {"a length a byte past the track's end", 1, 256, 257, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("LENGTHS").track(0);
+    Sector s = record(0, 0, 1, k.n, k.length);
+    s.dataLength = k.lengthField;
+    b.sector(s);
+    b.track(1).sector(record(0, 1, 1, 1, 256));
+    const json im = imageOf(b.build());
+    EXPECT_EQ(countOf(im, "data-length-mismatch"), k.mismatch ? 1 : 0)
+        << im["findings"].dump(2);
+    EXPECT_EQ(countOf(im, "tracks-overlap"), k.overlap ? 1 : 0)
+        << im["findings"].dump(2);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Single-sided media: a table by cylinder, unless some track says otherwise;
 // a track without records says nothing.

@@ -123,17 +123,16 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
                        "  name:    \"PROGRAM\"\n"
                        "  media:   0x00 (2D)\n"
                        "  tracks:  2 present, 2 usable\n"
-                       "  crc32:   " +
-                       crcOf(joined({joined(track4), driver})) +
-                       " (all sector data, in record order, 8192 bytes)\n"
                        "  content: crc32 " +
                        crcOf(joined({joined(track4), driver})) + ", sha1 " +
                        sha1Of(joined({joined(track4), driver})) +
-                       " (32 sectors in logical order, 8192 bytes)\n"
+                       " (all sector data, 32 sectors, 8192 bytes, in record "
+                       "order and in logical order alike)\n"
                        "  layout:  not regular, unlike a raw sector image: "
                        "tracks-missing (track 0 is missing, though track 8 is "
                        "present)\n"
-                       "  d88extract: program disk, cuts\n"
+                       "  d88extract: program disk\n"
+                       "  d88extract would write:\n"
                        "    DRIVER   4096 bytes  crc32 " +
                        crcOf(driver) +
                        "\n"
@@ -141,11 +140,10 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
                        "  name:    \"\\x01NAME\\x7f\"\n"
                        "  media:   0x20 (2HD)\n"
                        "  tracks:  0 present, 0 usable\n"
-                       "  crc32:   00000000 (all sector data, in record "
-                       "order, 0 bytes)\n"
                        "  content: crc32 00000000, sha1 "
-                       "da39a3ee5e6b4b0d3255bfef95601890afd80709 (0 sectors "
-                       "in logical order, 0 bytes)\n"
+                       "da39a3ee5e6b4b0d3255bfef95601890afd80709 (all sector "
+                       "data, 0 sectors, 0 bytes, in record order and in "
+                       "logical order alike)\n"
                        "  layout:  not regular, unlike a raw sector image: "
                        "tracks-missing (no track is usable)\n"
                        "  d88extract: not recognised\n"
@@ -163,8 +161,9 @@ TEST_F(InfoTest, MarksFilesThatWouldComeOutShortOrNotAtAll) {
   b.sector({34, 1, 2, 1}, d88test::sectorData(69, 2, 100));
   const Report r = infoOn(b.build());
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(linesFrom(r.out, "  d88extract:", 4),
-            "  d88extract: data disk, cuts\n"
+  EXPECT_EQ(linesFrom(r.out, "  d88extract:", 5),
+            "  d88extract: data disk\n"
+            "  d88extract would write:\n"
             "    VOICE     768 bytes  short, 256 bytes, crc32 " +
                 crcOf(d88test::sectorData(69, 1)) +
                 ": sector C34 H1 R2 (track 69) holds only 100 bytes\n"
@@ -542,9 +541,17 @@ TEST_F(InfoTest, ShowsNamesReadablyAndSafely) {
        "\xef\xbd\xb9\xef\xbe\x9e\xef\xbd\xb0\xef\xbe\x91", "shift_jis"},
       {"Shift_JIS, JIS X 0208", "\x83\x66\x83\x42\x83\x58\x83\x4e",
        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf", "shift_jis"},
-      {"quote and backslash", "A\"B\\x41", "A\\\"B\\\\x41", "ascii"},
-      {"control bytes", "\x1b[2J\x7f", "\\x1b[2J\\x7f", "ascii"},
+      {"a quote", "A\"B", "A\\\"B", "ascii"},
+      {"a backslash before what looks like an escape", "B\\x41", "B\\\\x41",
+       "ascii"},
+      {"a C0 control: escape", "\x1b[2J", "\\x1b[2J", "ascii"},
+      {"DEL", "A\x7f", "A\\x7f", "ascii"},
+      {"U+007E stays", "A~", "A~", "ascii"},
       {"a lead byte with no trail", "AB\x83", "AB\\x83", "bytes"},
+      {"Shift_JIS kana and a control byte", "\xb1\x1b", "\xef\xbd\xb1\\x1b",
+       "shift_jis"},
+      // Code page 932's user-defined area decodes to private use: no text.
+      {"Shift_JIS user-defined area", "\xf0\x40", "\\xf0@", "bytes"},
       // In UTF-8 this is a C1 control (CSI); as Shift_JIS it is no text.
       {"a C1 control in UTF-8",
        "\xc2\x9b"
@@ -1027,7 +1034,7 @@ TEST_F(InfoTest, ReadsAnOrdinaryDiskInAFewReads) {
     const Bytes traced = d88test::readWholeFile(trace);
     const long reads = std::count(traced.begin(), traced.end(), '\n');
     EXPECT_GT(reads, 0);
-    EXPECT_LE(reads, 16);
+    EXPECT_LE(reads, 14);
   }
 }
 #endif
@@ -1056,7 +1063,8 @@ TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
 }
 
 TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
-  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
+  const std::string usage =
+      "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
   struct Case {
     std::vector<std::string> args;
     std::string mistake;  // "": no file, the usage line alone
@@ -1157,13 +1165,13 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
        at = calls.find("pread64(", at + 1)) {
     ++firstHeader;
   }
-  // Two reads to find the one image (the second finds the file's end) and
-  // one to select it.
+  // One read finds the one image, and the selection takes its header from
+  // that read: the next read is the first probe's.
   const std::string out = work.file("../info-out.log");
   status = std::system((strace +
                         "-f -qq -o /dev/null -e trace=pread64 "
                         "-e inject=pread64:error=EIO:when=" +
-                        std::to_string(firstHeader + 3) + "+ " + tool + " " +
+                        std::to_string(firstHeader + 1) + "+ " + tool + " " +
                         image + " >" + d88test::shellQuote(out) + " 2>" +
                         d88test::shellQuote(log))
                            .c_str());

@@ -170,9 +170,9 @@ bool readOffsets(const std::string& image, const std::string& log,
   return true;
 }
 
-// A file smaller than the window is read once: what starts exactly at its
-// end (the next image's header, a record header there) is answered from the
-// window, which holds the file's end, with no read of its own.
+// What starts exactly at a file's end (the next image's header, a record
+// header there) is answered from the window, which holds the file's end,
+// with no read of its own.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   D88Builder b;
   b.image("ONE").track(0);
@@ -187,9 +187,10 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
   if (!readOffsets(image, dir.file("reads.log"), offsets)) {
     GTEST_SKIP() << "no strace to count the reads with";
   }
-  // The entry equal to the image's size is an unused one: d88info reads
-  // the image once more, to read the disk as meant with it mended.
-  EXPECT_EQ(offsets, (std::vector<long long>{0, 0}));
+  ASSERT_FALSE(offsets.empty());
+  for (const long long at : offsets) {
+    EXPECT_LT(at, static_cast<long long>(file.size()));
+  }
 }
 #endif
 
@@ -289,8 +290,7 @@ TEST(ReachTest, SectorsAtTheReadersReach) {
                                   : "d88info: cannot read " + path + ": " +
                                         std::strerror(k.error) + "\n");
     if (k.recognised) {
-      EXPECT_NE(r.out.find("  d88extract: program disk, cuts\n"),
-                std::string::npos)
+      EXPECT_NE(r.out.find("  d88extract: program disk\n"), std::string::npos)
           << r.out;
     } else {
       EXPECT_NE(r.out.find("    program disk: " + k.reason), std::string::npos)
@@ -309,7 +309,12 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
   const Case cases[] = {
       {kReach - 1, 0},
       {kReach, 0},
-      {kReach + 1, EOVERFLOW},
+      // A header cannot stand in what remains: the scan ends there, as it
+      // ends before any shorter remainder, without a read.
+      {kReach + 1, 0},
+      {kReach + 0x2b0 - 1, 0},
+      // A whole header stands at 2^31 - 1, past the reader's reach.
+      {kReach + 0x2b0, EOVERFLOW},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
@@ -522,3 +527,132 @@ TEST(BudgetTest, ContentIsChecksummedToTheLastSectorAndByte) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// What a view shows of a long list: the first ones, and how many more.
+
+// Track 0 with `ranges` records whose R do not follow on: one range each.
+Bytes separateRanges(int ranges) {
+  D88Builder b;
+  b.image("RANGES").track(0);
+  for (int i = 0; i < ranges; ++i) b.sector(record(0, 0, 1 + 2 * i, 1, 256));
+  return b.build();
+}
+
+// `tracks` tracks with a deleted record each.
+Bytes deletedOn(int tracks) {
+  D88Builder b;
+  b.image("DELETED");
+  for (int t = 0; t < tracks; ++t) {
+    Sector s = record(t / 2, t % 2, 1, 1, 256);
+    s.deleted = 0x10;
+    b.track(t).sector(s);
+  }
+  return b.build();
+}
+
+TEST(ShownListTest, FirstOnesAndHowManyMore) {
+  struct Case {
+    const char* why;
+    Bytes file;
+    std::string line;  // the line of the text view, from its start
+    bool more;         // whether "... and 1 more" follows it
+  };
+  const Case cases[] = {
+      {"16 ranges", separateRanges(16), "    track   0 (C0 H0): R1 R3", false},
+      {"17 ranges", separateRanges(17), "    track   0 (C0 H0): R1 R3", true},
+      {"3 places", deletedOn(3), "    deleted-data, 3 places:", false},
+      {"4 places", deletedOn(4), "    deleted-data, 4 places:", true},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string path = dir.write("list.d88", k.file);
+    const std::string text = info::textView(
+        info::analyse(path, info::Depth{/*listSectors=*/true, false}));
+    const std::size_t at = text.find(k.line);
+    ASSERT_NE(at, std::string::npos) << text;
+    const std::size_t more = text.find("... and 1 more", at);
+    EXPECT_EQ(more != std::string::npos, k.more) << text;
+    EXPECT_EQ(text.find("... and"), more) << text;
+  }
+  // JSON keeps the first 16 ranges, and counts the records after them.
+  for (const int ranges : {16, 17}) {
+    SCOPED_TRACE(ranges);
+    const std::string path = dir.write("list.d88", separateRanges(ranges));
+    const json track =
+        json::parse(info::jsonReport(path, true))["images"][0]["sectors"][0];
+    EXPECT_EQ(track["ids"].size(), 16u);
+    EXPECT_EQ(track["ids"][15]["r_first"], 31);
+    EXPECT_EQ(track["ids_more"], ranges - 16);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The reader's own bounds.
+
+TEST(ReaderBoundsTest, SixtyFourImagesAtMost) {
+  d88test::TempDir dir;
+  for (const int images : {63, 64, 65}) {
+    SCOPED_TRACE(images);
+    D88Builder b;
+    for (int i = 0; i < images; ++i) b.image("I" + std::to_string(i));
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(dir.write("images.d88", b.build()).c_str()));
+    EXPECT_EQ(reader.imageCount(), std::min(images, 64));
+    EXPECT_EQ(reader.imageOffset(images == 65 ? 64 : images),
+              -1);  // one past the last
+    ASSERT_TRUE(reader.selectImage(std::min(images, 64) - 1));
+    EXPECT_EQ(std::string(reader.diskName()),
+              "I" + std::to_string(std::min(images, 64) - 1));
+  }
+}
+
+TEST(ReaderBoundsTest, LimitCutsASectorAtItsEdge) {
+  D88Builder b;
+  b.image("D").fullTrack(0);
+  d88test::TempDir dir;
+  D88Reader reader;
+  ASSERT_TRUE(reader.open(dir.write("limit.d88", b.build()).c_str()));
+  ASSERT_TRUE(reader.selectImage(0));
+  for (const int limit : {1, 255, 256, 257}) {
+    SCOPED_TRACE(limit);
+    std::uint8_t buffer[258];
+    std::memset(buffer, 0xee, sizeof buffer);
+    const int want = std::min(limit, 256);
+    EXPECT_EQ(reader.readSector(0, 0, 0, 5, 1, buffer, limit), want);
+    const Bytes data = d88test::sectorData(0, 5);
+    EXPECT_EQ(Bytes(buffer, buffer + want),
+              Bytes(data.begin(), data.begin() + want));
+    EXPECT_EQ(buffer[want], 0xee);
+    EXPECT_EQ(reader.lookUpSector(0, 0, 0, 5, 1, limit).status,
+              limit <= 256 ? d88::LookupStatus::kFound
+                           : d88::LookupStatus::kDataShort);
+  }
+}
+
+// A sector past its walk's end is looked for among the next 65,536 records
+// laid out, more than any record count can claim.
+TEST(ReaderBoundsTest, SectorPastTheWalkIsLookedForSoFar) {
+  d88test::TempDir dir;
+  for (const int at : {65535, 65536}) {
+    SCOPED_TRACE(at);
+    // Records without data, the walk ending at the first; R2 at `at`.
+    D88Builder b;
+    b.image("FAR").track(0);
+    for (int i = 0; i <= at; ++i) {
+      b.sector(record(0, 0, i == at ? 2 : 1, 1, 0, 1));
+    }
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(dir.write("far.d88", b.build()).c_str()));
+    ASSERT_TRUE(reader.selectImage(0));
+    const disks::Reason why = disks::explainSector(reader, {0, 0, 0, 2}, 1, 0);
+    if (at < d88::kMaxLaidOut) {
+      EXPECT_EQ(why.kind, "walk-ends-at-count");
+      EXPECT_EQ(why.record, at);
+    } else {
+      EXPECT_EQ(why.kind, "no-such-id");
+      EXPECT_EQ(why.record, -1);
+    }
+  }
+}

@@ -439,6 +439,7 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
       {"security.ima", std::string("\x04\x01", 2)},
       {"security.selinux", std::string("system_u:object_r:tmp_t:s0\0", 27)},
       {"trusted.note", "root's"},
+      {"user.empty", ""},
       {"user.note", "cut from the program disk"},
   };
   const Attributes kUserNote = {{"user.note", "cut from the program disk"}};
@@ -446,7 +447,8 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
   // no label here.
   const Attributes kUserAndDropped = {kEverything[0], kEverything[1],
                                       kEverything[2], kEverything[4],
-                                      kEverything[5]};
+                                      kEverything[5], kEverything[6]};
+  const Attributes kUserKept = {kEverything[5], kEverything[6]};
   const Attributes kNone;
   const char* const kRoot = nullptr;
   struct Row {
@@ -550,7 +552,7 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
        kEverything,
        {0755, 0, 0},
        "",
-       {kEverything[3], kEverything[5]},
+       {kEverything[3], kEverything[5], kEverything[6]},
        ""},
       {"another user, attributes the kernel drops and root's own",
        "",
@@ -560,7 +562,7 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
        kUserAndDropped,
        {0755, kUser, kUser},
        "",
-       kUserNote,
+       kUserKept,
        ""},
       {"root, set-user-ID of another owner",
        kRoot,
@@ -628,12 +630,16 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
   };
   const std::string image = inputs.write("disk.d88", programDisk());
   shareWithAll(work, inputs);
+  bool skipped = false;
   for (const Row& k : rows) {
     SCOPED_TRACE(k.why);
     d88test::Unprivileged user;
     if (k.groups != kRoot) {
       user = d88test::unprivilegedUser(k.groups);
-      if (!user.available) continue;
+      if (!user.available) {
+        skipped = true;
+        continue;
+      }
     }
     const d88test::TempDir dir;
     openToAll(dir.path());
@@ -671,6 +677,7 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
     EXPECT_EQ(extendedAcl(driver), k.aclAfter);
     EXPECT_EQ(attributesOf(driver), k.kept);
   }
+  if (skipped) GTEST_SKIP() << "no unprivileged user reaches the tool";
 #endif
 }
 

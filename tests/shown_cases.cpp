@@ -45,17 +45,19 @@ std::vector<ShownCase> shownCases() {
        "\\xc2\\x9b31m"},
       {"C1 in UTF-8: U+0080 alone", "a\xc2\x80z", "a\\xc2\\x80z"},
       {"C1 in UTF-8: U+009F alone", "a\xc2\x9fz", "a\\xc2\\x9fz"},
-      {"no-break space stays", "\xc2\xa0", "\xc2\xa0"},
+      {"no-break space stays", "\xc2\xa0", "\xc2\xa0", true, "\\xc2\\xa0"},
       {"C1 as a byte: CSI", "\x9b", "\\x9b", false},
       // Private use stands for no text either.
       {"U+E000, the first of private use", "\xee\x80\x80", "\\xee\\x80\\x80"},
       {"U+F8FF, the last of private use", "\xef\xa3\xbf", "\\xef\\xa3\\xbf"},
-      {"U+DFFF's neighbour U+D7FF stays", "\xed\x9f\xbf", "\xed\x9f\xbf"},
-      {"U+F900 stays", "\xef\xa4\x80", "\xef\xa4\x80"},
+      {"U+DFFF's neighbour U+D7FF stays", "\xed\x9f\xbf", "\xed\x9f\xbf", true,
+       "\\xed\\x9f\\xbf"},
+      {"U+F900 stays", "\xef\xa4\x80", "\xef\xa4\x80", true, "\\xef\\xa4\\x80"},
       {"quote and backslash", "\"\\", "\\\"\\\\"},
       {"Japanese text stays",
        "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf",
-       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf"},
+       "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf", true,
+       "\x83\x66\x83\x42\x83\x58\x83\x4e"},
       // Bytes that are not UTF-8, and the valid sequences at their edges.
       {"overlong: '/' in two bytes", "a\xc0\xafz", "a\\xc0\\xafz", false},
       {"overlong: U+007F in two bytes", "\xc1\xbf", "\\xc1\\xbf", false},
@@ -64,13 +66,13 @@ std::vector<ShownCase> shownCases() {
       {"overlong: U+07FF in three bytes", "\xe0\x9f\xbf", "\\xe0\\x9f\\xbf",
        false},
       {"U+0800, the least of three bytes, stays", "\xe0\xa0\x80",
-       "\xe0\xa0\x80"},
+       "\xe0\xa0\x80", true, "\\xe0\\xa0\\x80"},
       {"overlong: '/' in four bytes", "\xf0\x80\x80\xaf",
        "\\xf0\\x80\\x80\\xaf", false},
       {"overlong: U+FFFF in four bytes", "\xf0\x8f\xbf\xbf",
        "\\xf0\\x8f\\xbf\\xbf", false},
       {"U+10000, the least of four bytes, stays", "\xf0\x90\x80\x80",
-       "\xf0\x90\x80\x80"},
+       "\xf0\x90\x80\x80", true, "\\xf0\\x90\\x80\\x80"},
       {"a surrogate: U+D800", "\xed\xa0\x80", "\\xed\\xa0\\x80", false},
       {"a surrogate: U+DFFF", "\xed\xbf\xbf", "\\xed\\xbf\\xbf", false},
       {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80", false},
@@ -95,7 +97,8 @@ std::vector<ShownCase> shownCases() {
   for (const std::uint32_t code : {0x2027u, 0x202fu, 0x2065u, 0x206au}) {
     char why[40];
     std::snprintf(why, sizeof why, "U+%04X stays", static_cast<unsigned>(code));
-    cases.push_back({why, utf8Of(code), utf8Of(code)});
+    cases.push_back(
+        {why, utf8Of(code), utf8Of(code), true, escapedHex(utf8Of(code))});
   }
   return cases;
 }

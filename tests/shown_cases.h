@@ -15,6 +15,9 @@ namespace d88test {
 struct ShownCase {
   std::string why, raw, shown;
   bool utf8 = true;  // whether `raw` is valid UTF-8
+  // What d88extract's Shift_JIS stream shows of it, "" when that is
+  // `shown`: in code page 932 where it has the text, else as \xNN.
+  std::string piped = "";
 };
 
 std::vector<ShownCase> shownCases();

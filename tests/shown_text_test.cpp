@@ -71,7 +71,9 @@ TEST_F(ShownPathTest, PointerToD88infoShowsThePathSafely) {
   for (const ShownCase& k : d88test::shownCases()) {
     SCOPED_TRACE(k.why);
     const std::string path = inputs.write("y" + k.raw + ".d88", image);
-    const std::string shown = inputs.path() + "/y" + k.shown + ".d88";
+    // Redirected, d88extract writes Shift_JIS.
+    const std::string shown =
+        inputs.path() + "/y" + (k.piped.empty() ? k.shown : k.piped) + ".d88";
     const d88test::ToolRun r = d88test::runTool(work.path(), {"-v", path});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "d88extract: no program or data disk in " + shown +

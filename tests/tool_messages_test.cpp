@@ -331,7 +331,8 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
 // terminal.
 TEST_F(ToolTest, InfoPointsToHelpOnATerminal) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
-  const std::string usage = "usage: d88info [--sectors] [--json] FILE...\n";
+  const std::string usage =
+      "usage: d88info [--sectors] [--json | --json-lines] FILE...\n";
   const std::string tryHelp = "Try 'd88info --help' for more information.\n";
   EXPECT_EQ(d88test::runOnTerminal(D88INFO_PATH, work.path(), {}, {}),
             d88test::onTerminal(usage + tryHelp));
@@ -358,9 +359,12 @@ TEST_F(ToolTest, PathsInMessagesAreEscapedInBothTools) {
     SCOPED_TRACE(k.why);
     const std::string path = inputs.file("x" + k.raw + ".d88");
     const std::string shown = inputs.path() + "/x" + k.shown + ".d88";
+    // d88extract's stream is all Shift_JIS; d88info's all UTF-8.
+    const std::string piped = k.piped.empty() ? k.shown : k.piped;
     const auto extract = d88test::runTool(work.path(), {"-v", path});
     EXPECT_EQ(extract.err, d88test::kCannotOpenLine +
-                               "d88extract: cannot open " + shown +
+                               "d88extract: cannot open " + inputs.path() +
+                               "/x" + piped + ".d88" +
                                ": No such file or directory\n");
     std::string program = "d88info";
     std::string arg = path;
@@ -375,12 +379,12 @@ TEST_F(ToolTest, PathsInMessagesAreEscapedInBothTools) {
     std::filesystem::create_symlink("/proc/self/mem", link);
     const auto read = d88test::runTool(work.path(), {link});
     EXPECT_EQ(read.err, "d88extract: cannot read " + inputs.path() + "/m" +
-                            k.shown + ": Input/output error\n");
+                            piped + ": Input/output error\n");
     // A directory below a file cannot be made.
     const auto dir =
         d88test::runTool(work.path(), {"-C", "file/y" + k.raw, image});
     const std::string prefix =
-        "d88extract: cannot make directory file/y" + k.shown + ": ";
+        "d88extract: cannot make directory file/y" + piped + ": ";
     EXPECT_EQ(dir.err.rfind(prefix, 0), 0u) << dir.err;
   }
 }

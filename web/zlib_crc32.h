@@ -3,8 +3,8 @@
 // build: Emscripten here has no zlib to link, so the checksum comes from the
 // header-only Boost.CRC. The values are zlib's: CRC-32 of ISO 3309, the
 // reflected polynomial 0x04c11db7, all ones in and out.
-#ifndef D88_WEB_ZLIB_H
-#define D88_WEB_ZLIB_H
+#ifndef D88_WEB_ZLIB_CRC32_H
+#define D88_WEB_ZLIB_CRC32_H
 
 #include <boost/crc.hpp>
 #include <cstddef>
@@ -55,4 +55,4 @@ inline uLong crc32_combine(uLong crc1, uLong crc2, z_off_t len2) {
   return (shift.checksum() ^ crc2) & 0xffffffffu;
 }
 
-#endif  // D88_WEB_ZLIB_H
+#endif  // D88_WEB_ZLIB_CRC32_H

@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: MIT
+#include "platform/shift_jis.h"
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <iconv.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// The length of the UTF-8 sequence that starts `text` at `at`, 0 when none
+// does there (a stray or overlong byte, a surrogate, past U+10FFFF).
+std::size_t sequenceAt(const std::string& text, std::size_t at) {
+  const auto byte = [&text](std::size_t i) {
+    return static_cast<unsigned char>(text[i]);
+  };
+  const unsigned char lead = byte(at);
+  std::size_t length = 0;
+  unsigned long code = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1f;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0f;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xc0) != 0x80) return 0;
+    code = code << 6 | (byte(at + i) & 0x3f);
+  }
+  const bool overlong =
+      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
+    return 0;
+  }
+  return length;
+}
+
+std::string escaped(const std::string& bytes) {
+  std::string out;
+  for (const char ch : bytes) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "\\x%02x",
+                  static_cast<unsigned>(static_cast<unsigned char>(ch)));
+    out += hex;
+  }
+  return out;
+}
+
+// Converts one character between UTF-8 and code page 932, one way or the
+// other; false when the code page has no such character.
+class Converter {
+ public:
+  Converter();
+  ~Converter();
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+  bool toCp932(const std::string& utf8, std::string& out);
+  bool fromCp932(const std::string& cp932, std::string& out);
+
+ private:
+#ifndef _WIN32
+  static bool convert(iconv_t how, const std::string& in, std::string& out);
+  iconv_t to_;
+  iconv_t from_;
+#endif
+};
+
+#ifdef _WIN32
+Converter::Converter() = default;
+Converter::~Converter() = default;
+
+bool Converter::toCp932(const std::string& utf8, std::string& out) {
+  wchar_t wide[4];
+  const int units =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                          static_cast<int>(utf8.size()), wide, 4);
+  if (units <= 0) return false;
+  char bytes[8];
+  BOOL defaulted = FALSE;
+  const int length =
+      WideCharToMultiByte(932, WC_NO_BEST_FIT_CHARS, wide, units, bytes,
+                          sizeof bytes, nullptr, &defaulted);
+  if (length <= 0 || defaulted) return false;
+  out.assign(bytes, static_cast<std::size_t>(length));
+  return true;
+}
+
+bool Converter::fromCp932(const std::string& cp932, std::string& out) {
+  wchar_t wide[4];
+  const int units =
+      MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, cp932.data(),
+                          static_cast<int>(cp932.size()), wide, 4);
+  if (units <= 0) return false;
+  char bytes[16];
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes,
+                                         sizeof bytes, nullptr, nullptr);
+  if (length <= 0) return false;
+  out.assign(bytes, static_cast<std::size_t>(length));
+  return true;
+}
+#else
+Converter::Converter()
+    : to_(iconv_open("CP932", "UTF-8")), from_(iconv_open("UTF-8", "CP932")) {}
+
+Converter::~Converter() {
+  if (to_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_);
+  if (from_ != reinterpret_cast<iconv_t>(-1)) iconv_close(from_);
+}
+
+bool Converter::convert(iconv_t how, const std::string& in, std::string& out) {
+  if (how == reinterpret_cast<iconv_t>(-1)) return false;  // no converter
+  iconv(how, nullptr, nullptr, nullptr, nullptr);
+  std::string input = in;
+  char buffer[16];
+  char* inAt = input.data();
+  std::size_t inLeft = input.size();
+  char* outAt = buffer;
+  std::size_t outLeft = sizeof buffer;
+  if (iconv(how, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) ||
+      inLeft != 0) {
+    return false;
+  }
+  out.assign(buffer, sizeof buffer - outLeft);
+  return true;
+}
+
+bool Converter::toCp932(const std::string& utf8, std::string& out) {
+  return convert(to_, utf8, out);
+}
+
+bool Converter::fromCp932(const std::string& cp932, std::string& out) {
+  return convert(from_, cp932, out);
+}
+#endif
+
+}  // namespace
+
+std::string toShiftJis(const std::string& utf8) {
+  bool ascii = true;
+  for (const char ch : utf8) ascii &= static_cast<unsigned char>(ch) < 0x80;
+  if (ascii) return utf8;  // most lines: no converter to open
+  std::string out;
+  Converter converter;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    const unsigned char lead = static_cast<unsigned char>(utf8[at]);
+    if (lead < 0x80) {
+      out += utf8[at++];
+      continue;
+    }
+    const std::size_t length = sequenceAt(utf8, at);
+    if (length == 0) {
+      out += escaped(utf8.substr(at, 1));
+      ++at;
+      continue;
+    }
+    const std::string character = utf8.substr(at, length);
+    std::string bytes;
+    std::string back;
+    // Only a character that reads back as itself: CP932 would give U+00A5
+    // (the yen sign) as 0x5c, which reads back as a backslash.
+    if (converter.toCp932(character, bytes) &&
+        converter.fromCp932(bytes, back) && back == character) {
+      out += bytes;
+    } else {
+      out += escaped(character);
+    }
+    at += length;
+  }
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,170 @@
+// SPDX-License-Identifier: MIT
+// One encoding in one stream: d88extract's file or pipe is all Shift_JIS
+// (code page 932) or, with --encoding=utf-8, all UTF-8, a Japanese path
+// included, so that iconv reads it either way; and the conversion itself.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/shift_jis.h"
+#include "tests/console_texts.h"
+#include "tests/d88_builder.h"
+#include "tests/sample_disks.h"
+#include "tests/terminal.h"
+#include "tests/tool_fixture.h"
+
+namespace {
+
+using d88test::consoleText;
+using d88test::shellQuote;
+using d88test::ToolTest;
+
+// "ディスク" in UTF-8 and in code page 932.
+const std::string kDiskUtf8 =
+    "\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xb9\xe3\x82\xaf";
+const std::string kDiskCp932 = "\x83\x66\x83\x42\x83\x58\x83\x4e";
+
+// `bytes` through iconv(1) FROM to TO; "(failed)" when iconv refuses them.
+std::string throughIconv(const std::string& bytes, const char* from,
+                         const char* to) {
+  const d88test::TempDir dir;
+  const std::string in =
+      dir.write("in", d88test::Bytes(bytes.begin(), bytes.end()));
+  const std::string out = dir.file("out");
+  const std::string command = std::string("iconv -f ") + from + " -t " + to +
+                              " " + shellQuote(in) + " >" + shellQuote(out) +
+                              " 2>/dev/null";
+  if (std::system(command.c_str()) != 0) return "(failed)";
+  const d88test::Bytes got = d88test::readWholeFile(out);
+  return std::string(got.begin(), got.end());
+}
+
+TEST(ShiftJisTest, TextInCodePage932OrEscaped) {
+  struct Case {
+    const char* why;
+    std::string utf8, cp932;
+  };
+  const Case cases[] = {
+      {"ASCII as it is", "a/b\\c~d \"e\"", "a/b\\c~d \"e\""},
+      {"Japanese", kDiskUtf8, kDiskCp932},
+      {"half-width katakana", "\xef\xbd\xb1", "\xb1"},
+      {"a full-width tilde", "\xef\xbd\x9e", "\x81\x60"},
+      {"between ASCII", "x" + kDiskUtf8 + "y", "x" + kDiskCp932 + "y"},
+      // CP932 would carry these only as bytes that read back otherwise.
+      {"the yen sign", "\xc2\xa5", "\\xc2\\xa5"},
+      {"no-break space", "\xc2\xa0", "\\xc2\\xa0"},
+      {"an emoji, four bytes", "\xf0\x9f\x98\x80", "\\xf0\\x9f\\x98\\x80"},
+      {"a stray byte", "a\xff", "a\\xff"},
+      {"a sequence cut short", "\xe3\x83", "\\xe3\\x83"},
+      {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
+      {"an overlong three-byte form", "\xe0\x80\xaf", "\\xe0\\x80\\xaf"},
+      {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"the last character", "\xf4\x8f\xbf\xbf", "\\xf4\\x8f\\xbf\\xbf"},
+      {"empty", "", ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string got = platform::toShiftJis(k.utf8);
+    EXPECT_EQ(got, k.cp932);
+    // Whatever it holds, it reads back from CP932.
+    EXPECT_NE(throughIconv(got, "CP932", "UTF-8"), "(failed)");
+  }
+}
+
+// A Japanese path in a message: the pipe gets it in Shift_JIS with the fixed
+// texts, so that iconv reads the stream back to what a UTF-8 terminal shows,
+// and the terminal's text goes to the same bytes.
+TEST_F(ToolTest, PipedStreamIsShiftJisThroughAndThrough) {
+  const std::string missing = inputs.file(kDiskUtf8 + ".d88");
+  const std::string shown = d88test::kCannotOpenUtf8 +
+                            "d88extract: cannot open " + missing +
+                            ": No such file or directory\n";
+  const auto r = d88test::runTool(work.path(), {"-v", missing});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            consoleText(d88test::kCannotOpenLine + "d88extract: cannot open " +
+                        inputs.path() + "/" + kDiskCp932 +
+                        ".d88: No such file or directory\n"));
+  EXPECT_EQ(throughIconv(r.err, "CP932", "UTF-8"), consoleText(shown));
+  EXPECT_EQ(throughIconv(consoleText(shown), "UTF-8", "CP932"), r.err);
+  // The same with --encoding=cp932, which is the default.
+  EXPECT_EQ(
+      d88test::runTool(work.path(), {"--encoding=cp932", "-v", missing}).err,
+      r.err);
+}
+
+// --encoding=utf-8 gives the whole stream in UTF-8, the fixed texts too.
+TEST_F(ToolTest, EncodingUtf8GivesAUtf8Stream) {
+  const std::string missing = inputs.file(kDiskUtf8 + ".d88");
+  for (const char* option : {"--encoding=utf-8", "--encoding=UTF8"}) {
+    SCOPED_TRACE(option);
+    const auto r = d88test::runTool(work.path(), {option, "-v", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, consoleText(d88test::kCannotOpenUtf8 +
+                                 "d88extract: cannot open " + missing +
+                                 ": No such file or directory\n"));
+    EXPECT_NE(throughIconv(r.err, "UTF-8", "CP932"), "(failed)");
+  }
+  const auto data = d88test::runTool(
+      work.path(),
+      {"--encoding", "utf-8", inputs.write("data.d88", d88test::dataDisk())});
+  EXPECT_EQ(data.status, 0);
+  EXPECT_EQ(data.out.rfind(
+                consoleText(d88test::kDataDiskUtf8 + "cutting ... VOICE\n"), 0),
+            0u)
+      << data.out;
+  // The one-argument run's bytes stay as they are.
+  EXPECT_EQ(
+      d88test::runTool(work.path(),
+                       {inputs.write("program.d88", d88test::programDisk())})
+          .out,
+      consoleText(d88test::kProgramDiskLine + "cutting ... DRIVER\n"));
+}
+
+TEST_F(ToolTest, EncodingOtherThanTheTwoIsAMistake) {
+  const std::string image = inputs.write("program.d88", d88test::programDisk());
+  struct Case {
+    std::vector<std::string> args;
+    std::string mistake;
+  };
+  const Case cases[] = {
+      {{"--encoding=latin1", image},
+       "d88extract: option '--encoding' takes cp932 or utf-8, not 'latin1'\n"},
+      {{"--encoding", "utf-16", image},
+       "d88extract: option '--encoding' takes cp932 or utf-8, not 'utf-16'\n"},
+      {{"--encoding=", image},
+       "d88extract: option '--encoding' has an empty value\n"},
+      {{image, "--encoding"},
+       "d88extract: option '--encoding' needs a value\n"},
+      // Taking the options apart stops at the mistake.
+      {{"--encoding=x", "--help"},
+       "d88extract: option '--encoding' takes cp932 or utf-8, not 'x'\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.args.front());
+    const auto r = d88test::runTool(work.path(), k.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(consoleText(k.mistake), 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(consoleText(" [d88file]\n")), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(d88test::listDirectory(work.path()).empty());
+  }
+}
+
+// A terminal keeps its own encoding: --encoding is for a file or a pipe.
+TEST_F(ToolTest, EncodingLeavesATerminalAlone) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
+  const std::string image = inputs.write("program.d88", d88test::programDisk());
+  for (const char* option : {"--encoding=cp932", "--encoding=utf-8"}) {
+    SCOPED_TRACE(option);
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(),
+                                     {option, image}, {{"LANG", "C.UTF-8"}}),
+              d88test::onTerminal(d88test::kProgramDiskUtf8 +
+                                  "cutting ... DRIVER\n"));
+  }
+}
+
+}  // namespace

@@ -822,6 +822,16 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
        "the 687 bytes from offset 9392 follow the last image, fewer than an "
        "image's header of 688"},
   };
+  // After an image of a header alone, too.
+  {
+    D88Builder blank;
+    blank.image("BLANK");
+    Bytes file = blank.build();
+    file.resize(file.size() + 100, 0xe5);
+    const json f = jsonOn(file)["files"][0];
+    ASSERT_EQ(f["images"].size(), 1u);
+    EXPECT_EQ(f["trailing_data"], json({{"offset", 688}, {"length", 100}}));
+  }
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
     D88Builder b;

@@ -257,6 +257,41 @@ TEST_F(QuirksTest, TextSaysWhenTheReadingsDiffer) {
       << r.out;
 }
 
+// Byte-swapped counts make every walk run on to the file's end, so that on
+// a 2HD disk of 18 sectors the summaries' budget leaves the later tracks
+// out: they are still read as meant.
+TEST_F(QuirksTest, SwappedCountsPastTheSummariesBudget) {
+  D88Builder b;
+  b.image("2HD", 0x20);
+  Bytes content;
+  for (int t = 0; t < 160; ++t) {
+    b.track(t);
+    for (int r = 1; r <= 18; ++r) {
+      Sector s;
+      s.id = {static_cast<std::uint8_t>(t / 2),
+              static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
+              2};
+      s.data = d88test::sectorData(t, r, 512);
+      s.count = 18 << 8;
+      b.sector(s);
+      content.insert(content.end(), s.data.begin(), s.data.end());
+    }
+  }
+  const json im = fileJson(b.build())["images"][0];
+  EXPECT_FALSE(findingsOf(im, "tracks-unsummarised").empty());
+  const std::vector<json> found = findingsOf(im, "record-counts-byte-swapped");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0]["text"],
+            "tracks 0-159: the record counts are byte-swapped, as a known "
+            "broken converter wrote them (0x1200 for 18); the content and "
+            "layout are read with them swapped back");
+  EXPECT_EQ(im["content_checksum"]["crc32"], d88test::crcOf(content));
+  EXPECT_EQ(im["content_layout"]["geometry"], json({{"cylinders", 80},
+                                                    {"heads", 2},
+                                                    {"sectors", 18},
+                                                    {"sector_bytes", 512}}));
+}
+
 // The images of one file are read again to be mended up to a budget for
 // the file: past it, an image is read as it stands.
 TEST_F(QuirksTest, MendingIsBoundedForTheFile) {

@@ -286,6 +286,13 @@ TEST_F(QuirksTest, SwappedCountsPastTheSummariesBudget) {
             "broken converter wrote them (0x1200 for 18); the content and "
             "layout are read with them swapped back");
   EXPECT_EQ(im["content_checksum"]["crc32"], d88test::crcOf(content));
+  // As the reader reads them, the walks take more than the content may.
+  EXPECT_TRUE(im["as_read"]["content_checksum"].is_null()) << im["as_read"];
+  EXPECT_EQ(im["as_read"]["content_left_out"].get<std::string>().rfind(
+                "its sectors in logical order come to ", 0),
+            0u)
+      << im["as_read"];
+  EXPECT_EQ(im["content_left_out"], nullptr);
   EXPECT_EQ(im["content_layout"]["geometry"], json({{"cylinders", 80},
                                                     {"heads", 2},
                                                     {"sectors", 18},

@@ -215,6 +215,25 @@ TEST_F(RealFilesTest, FilesThatAreNoD88FileAreNamed) {
   }
 }
 
+// The report's line and the message on standard error stand together, in
+// the order of the files, where both streams go to one place.
+TEST_F(RealFilesTest, NotD88MessageFollowsItsReport) {
+  const std::string text = inputs.write("notes.txt", bytesOf("some notes\n"));
+  const std::string disk = inputs.write("disk.d88", d88test::programDisk());
+  const d88test::ToolRun r =
+      d88test::runInfo(work.path(), {text, disk}, /*combined=*/true);
+  EXPECT_EQ(r.status, 0);
+  const std::string said = text + ": not a D88 file: it looks like text\n";
+  // Two files' reports stand a blank line apart.
+  EXPECT_EQ(r.out.rfind(d88test::consoleText(said + "d88info: " + said + "\n" +
+                                             disk + ": 1 image\n"),
+                        0),
+            0u)
+      << r.out;
+  // An empty start tells nothing, not even text.
+  EXPECT_EQ(d88::looksLike(nullptr, 0, 1), "");
+}
+
 // Every image the builder makes, sound or damaged, is still a D88 file.
 TEST_F(RealFilesTest, DamagedD88FilesAreStillD88Files) {
   std::vector<std::pair<std::string, Bytes>> files = {

@@ -193,6 +193,17 @@ struct D88Reader::TrackWalk {
   Found found[256];
 };
 
+namespace {
+
+// Whether a regular file ends at `position`: a read that stops there only
+// because it asked no further still tells what a read from there would
+// find. A size of 0 says nothing (files of /proc give it and hold bytes).
+bool endsFile(const InputFile& file, std::int64_t position) {
+  return file.size() > 0 && position >= file.size();
+}
+
+}  // namespace
+
 const std::uint8_t* D88Reader::Window::at(InputFile& file,
                                           std::int64_t position,
                                           std::int32_t length, std::int32_t ask,
@@ -226,7 +237,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
       return nullptr;
     }
     length_ += read;
-    atEnd_ = read < want;
+    atEnd_ = read < want || endsFile(file, end + read);
     const std::int64_t held = start_ + length_ - position;
     got = held < length ? static_cast<std::int32_t>(held) : length;
     return bytes_ + (position - start_);
@@ -240,7 +251,7 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   }
   start_ = position;
   length_ = read;
-  atEnd_ = read < ask;
+  atEnd_ = read < ask || endsFile(file, position + read);
   got = read < length ? read : length;
   return bytes_;
 }
@@ -283,7 +294,8 @@ bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
 
 bool D88Reader::readHeader(std::int64_t position, std::uint8_t* header) {
   // A regular file's size says where no header can stand: the image scan
-  // ends there without a read, which keeps the last header in the window.
+  // ends there without a read, which keeps the last header in the window,
+  // and bytes past the reach that could hold no header are no loss.
   // A size of 0 says nothing: files of /proc give it and hold bytes.
   const std::int64_t size = file_.size();
   if (size > 0 && position + kHeaderSize > size) {
@@ -333,6 +345,9 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
   }
   if (to > position + kWindowSize) to = position + kWindowSize;
   if (to > kMaxPosition) to = kMaxPosition;
+  // Nor anything past a regular file's end.
+  const std::int64_t size = file_.size();
+  if (size > asked && to > size) to = size;
   return to > asked ? static_cast<std::int32_t>(to - position) : length;
 }
 
@@ -359,6 +374,12 @@ const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
     if (position < 0 || reach <= 0) return nullptr;
     cut = shortfall_;
     length = static_cast<std::int32_t>(reach);
+  }
+  // Where a regular file's size says it holds nothing, nothing is read.
+  const std::int64_t size = file_.size();
+  if (size > 0 && position >= size) {
+    shortfall_ = cut != Shortfall::kNone ? cut : Shortfall::kFileEnds;
+    return nullptr;
   }
   const std::uint8_t* bytes = window_.at(
       file_, position, length, readLength(position, length, readTo), keep, got);

@@ -139,11 +139,11 @@ struct RecordInfo {
   std::uint16_t dataLength = 0;
 };
 
-/// Why a lookup of a sector gives what it gives. The names d88info shows for
-/// them are in brackets.
+/// Why a lookup of a sector gives what it gives. The tools name each status
+/// but kFound, and put it in a sentence (disks/explain.h).
 enum class LookupStatus {
   kFound,                // the sector holds all that was wanted
-  kNoImage,              // no image is selected ("no-image")
+  kNoImage,              // no image is selected
   kTrackOutsideTable,    // the track index is not 0-163
   kTrackAbsent,          // the track's table entry is 0
   kTrackBeyondImage,     // the track starts past the image's size

@@ -16,11 +16,6 @@ std::string records(long long count) {
   return number(count) + (count == 1 ? " record" : " records");
 }
 
-std::string sectorName(const d88::SectorPosition& at) {
-  return "sector C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
-         " (track " + number(at.track) + ")";
-}
-
 // Where the track of a lookup stands in the file, and the file's size.
 struct TrackInFile {
   std::int64_t trackPosition, fileSize;
@@ -31,7 +26,7 @@ struct TrackInFile {
 std::string sentence(const d88::SectorPosition& at,
                      const d88::SectorLookup& look, std::int32_t trackOffset,
                      std::int32_t diskSize, const TrackInFile& file) {
-  const std::string sector = sectorName(at);
+  const std::string sector = "sector " + sectorName(at);
   switch (look.status) {
     case LookupStatus::kFound:
       return "";
@@ -89,6 +84,11 @@ std::string sentence(const d88::SectorPosition& at,
 }
 
 }  // namespace
+
+std::string sectorName(const d88::SectorPosition& at) {
+  return "C" + number(at.c) + " H" + number(at.h) + " R" + number(at.r) +
+         " (track " + number(at.track) + ")";
+}
 
 std::string fieldText(std::int32_t asRead) {
   std::string text = number(static_cast<std::uint32_t>(asRead));

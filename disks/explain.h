@@ -28,6 +28,9 @@ struct Reason {
 /// as -1)". That view decides which tracks are read.
 std::string fieldText(std::int32_t asRead);
 
+/// A sector as both tools name it: "C2 H0 R4 (track 4)".
+std::string sectorName(const d88::SectorPosition& at);
+
 /// The stable identifier of a lookup's status: "no-such-id", ...; "" for
 /// kFound.
 const char* reasonKind(d88::LookupStatus status);

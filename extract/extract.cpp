@@ -14,6 +14,7 @@
 #include "disks/file_lists.h"
 #include "disks/known_disk.h"
 #include "disks/recognition.h"
+#include "disks/replaced_files.h"
 #include "extract/messages.h"
 #include "platform/console.h"
 #include "platform/files.h"
@@ -116,17 +117,7 @@ bool readFailed(const std::string& image) {
   return true;
 }
 
-// The exit status, once what was written to the console is known to have
-// arrived.
-int finish(int status) {
-  if (!run().out.flush()) {
-    messages().say(format("write error: %s", std::strerror(run().out.error())));
-    return 1;
-  }
-  // A warning or an error that could not be given leaves the status to say
-  // that something is amiss.
-  return run().err.error() != 0 ? 1 : status;
-}
+int finish(int status) { return messages().finish(status); }
 
 // The encoding --encoding names, for a file or a pipe; false for a name it
 // does not know.
@@ -256,11 +247,14 @@ int extractMain(int argc, char** argv) {
   // the usage line alone, as it always has, and the pointer to --help only
   // for a person.
   if (!line.mistake.empty() || line.operands.size() != 1) {
-    if (!line.mistake.empty()) state.messages.say(line.mistake);
-    state.messages.sayAsIs(format(kUsage, program));
-    if (!line.mistake.empty() || state.messages.explains()) {
-      state.messages.sayAsIs(platform::tryHelpLine(kProgram));
-    }
+    const std::string why =
+        line.operands.size() > 1
+            ? format(
+                  "one image at a time (%d given); for several, see "
+                  "\"Several images\" in the README",
+                  static_cast<int>(line.operands.size()))
+            : std::string();
+    state.messages.sayUsage(line.mistake, format(kUsage, program), why);
     return finish(1);
   }
   const std::string& image = line.operands[0];
@@ -301,6 +295,7 @@ int extractMain(int argc, char** argv) {
   }
   const std::int32_t count = theReader.imageCount();
   bool recognised = false;
+  disks::ReplacedFiles replaced;  // a later image's files over an earlier's
   for (std::int32_t i = 0; i < count; ++i) {
     const std::optional<Recognition> opened =
         disks::openKnownDisk(theReader, i, transferBuffer);
@@ -311,9 +306,14 @@ int extractMain(int argc, char** argv) {
     recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
     for (const FileCut& cut : disks::cutList(seen.kind)) {
-      cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
-              cut.length);
+      if (cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
+                  cut.length)) {
+        replaced.wrote(cut.name, i);
+      }
       if (readFailed(shownImage)) return finish(1);
+    }
+    for (const std::string& text : replaced.take(i)) {
+      state.messages.explain("warning: " + text);
     }
   }
   if (!recognised && file.kind != d88::DiskFileKind::kNotD88) {

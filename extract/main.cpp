@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // d88extract: the entry function and nothing else.
-#include "platform/console.h"
 #include "extract/extract.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
   platform::Utf8Arguments args(argc, argv);

@@ -7,7 +7,9 @@
 #include <optional>
 #include <utility>
 
+#include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
+#include "platform/shown_text.h"
 
 namespace info {
 
@@ -57,43 +59,6 @@ const char* mediaName(std::int32_t type) {
   }
 }
 
-bool validUtf8(const std::string& text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t more = 0;
-    std::uint32_t point = 0;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xc2 && lead <= 0xdf) {
-      more = 1;
-      point = lead & 0x1fu;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-      more = 2;
-      point = lead & 0x0fu;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-      more = 3;
-      point = lead & 0x07u;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= more) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0u) != 0x80u) return false;
-      point = point << 6 | (next & 0x3fu);
-    }
-    const std::uint32_t least = more == 1 ? 0x80 : more == 2 ? 0x800 : 0x10000;
-    if (point < least || point > 0x10ffff ||
-        (point >= 0xd800 && point <= 0xdfff)) {
-      return false;
-    }
-    i += more + 1;
-  }
-  return true;
-}
-
 class Analyser {
  public:
   /// Reads the images of `reader`, the file at `path`; an analyser of a
@@ -118,6 +83,7 @@ class Analyser {
   Cut cut(const disks::FileCut& file);
   bool byCylinder(const Image& im,
                   const std::vector<const TrackSummary*>& tracks) const;
+  void keepRanges(const TrackSummary& s, TrackIds& ids);
   void summarise(Image& im);
   void readAsMeant(Image& im);
 
@@ -130,6 +96,7 @@ class Analyser {
   parts::TrackSummaries summaries_;
   parts::Quirks quirks_;                       // of the image summarised last
   std::int64_t asMeantLeft_ = kAsMeantBudget;  // for the whole file
+  parts::FileBudget budget_;
 };
 
 void Analyser::readHeader(Image& im) {
@@ -190,6 +157,20 @@ bool Analyser::byCylinder(
   return true;
 }
 
+// A track's ID ranges, as many as the file's budget still allows; the
+// records of those left out are counted in moreRecords.
+void Analyser::keepRanges(const TrackSummary& s, TrackIds& ids) {
+  const auto all = static_cast<std::int32_t>(s.ranges.size());
+  const std::int32_t kept = std::min(all, budget_.rangesLeft);
+  budget_.rangesLeft -= kept;
+  ids.ranges.assign(s.ranges.begin(), s.ranges.begin() + kept);
+  ids.moreRecords = s.moreRecords;
+  for (std::int32_t i = kept; i < all; ++i) {
+    ids.moreRecords += s.ranges[static_cast<std::size_t>(i)].records;
+  }
+  if (kept < all) budget_.spent = true;
+}
+
 void Analyser::summarise(Image& im) {
   summaries_.startImage(im.fileHolds >= 0 ? im.fileHolds : 0);
   // In track order, so that the budget goes to the first tracks.
@@ -201,7 +182,7 @@ void Analyser::summarise(Image& im) {
     roomEnds[at] = reader_.trackRoomEnd(t);
     tracks[at] = &summaries_.get(t, roomEnds[at]);
   }
-  parts::FindingList findings(im.findings);
+  parts::FindingList findings(im.findings, budget_);
   parts::tableFindings(findings, reader_, im, tracks);
   const bool indexedByCylinder = byCylinder(im, tracks);
   if (d88::singleSided(im.mediaType)) {
@@ -242,8 +223,7 @@ void Analyser::summarise(Image& im) {
     parts::trackFindings(findings, t, *s, expected, roomEnd == imageEnd);
     if (listSectors_) {
       ids.records = s->listed;
-      ids.ranges = s->ranges;
-      ids.moreRecords = s->moreRecords;
+      keepRanges(*s, ids);
       im.sectors.push_back(ids);
     }
   }
@@ -252,9 +232,10 @@ void Analyser::summarise(Image& im) {
   quirks_ =
       asMeant_ ? parts::Quirks() : parts::findQuirks(reader_, tracks, roomEnds);
   parts::quirkFindings(findings, reader_, quirks_);
+  parts::boundedFinding(findings, budget_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
-                                             contentMd5_, content);
+                                             contentMd5_, crc, content);
   if (im.contentLeftOut.empty()) im.content = content;
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
@@ -268,6 +249,7 @@ bool Analyser::image(std::int32_t index, Image& im) {
   if (!seen) return true;
   if (!d88::plausibleImage(reader_)) return false;
   im.headerRead = true;
+  im.sectorsListed = listSectors_;
   readHeader(im);
   recognise(im, *seen);
   summarise(im);
@@ -333,7 +315,7 @@ FileReport analyse(const std::string& path, Depth depth) {
   FileReport report;
   report.path = path;
   report.shownPath = showPath(path);
-  report.pathIsUtf8 = validUtf8(path);
+  report.pathIsUtf8 = platform::isUtf8(path);
   D88Reader reader;
   const d88::OpenedDiskFile opened =
       d88::openDiskFile(reader, path.c_str(), depth.d88Only);
@@ -344,7 +326,8 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.opened = true;
   report.size = opened.fileSize;
   report.kind = opened.kind;
-  parts::FindingList findings(report.findings);
+  parts::FileBudget fileBudget;
+  parts::FindingList findings(report.findings, fileBudget);
   if (opened.kind == d88::DiskFileKind::kNotD88) {
     // What the reader would make of it is noise, not images.
     report.notD88 = d88::notD88Text(opened);
@@ -364,10 +347,15 @@ FileReport analyse(const std::string& path, Depth depth) {
   Analyser analyser(reader, depth, path,
                     opened.kind == d88::DiskFileKind::kRaw);
   const std::int32_t count = reader.imageCount();
+  disks::ReplacedFiles replaced;
   std::int32_t taken = 0;
   while (taken < count) {
     Image im;
     if (!analyser.image(taken, im)) break;
+    for (const Cut& cut : im.cuts) {
+      if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, taken);
+    }
+    im.replaces = replaced.take(taken);
     report.images.push_back(std::move(im));
     ++taken;
   }

@@ -40,6 +40,13 @@ constexpr std::int32_t kFirstPlaces = 3;
 /// Sector ID ranges kept for each track with --sectors.
 constexpr std::int32_t kRangesKept = 16;
 
+/// What the images of one file keep in all: places of findings beyond each
+/// kind's first kFirstPlaces in each image, and sector ID ranges. Ordinary
+/// files keep far less; with them, the report on any file of a few
+/// megabytes stays within a few megabytes however many images it holds.
+constexpr std::int32_t kFilePlacesKept = 4000;
+constexpr std::int32_t kFileRangesKept = 4096;
+
 /// "program", "data" or "none": the disk kinds, named once for both views.
 const char* diskKindName(disks::DiskKind kind);
 
@@ -182,6 +189,10 @@ struct Image {
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;
   std::vector<Cut> cuts;
+  // What its cuts would replace of the files earlier images of the file
+  // would write, as d88extract warns of it.
+  std::vector<std::string> replaces;
+  bool sectorsListed = false;  // --sectors: `sectors` is the list, even empty
   std::vector<TrackIds> sectors;  // with --sectors only
 };
 

@@ -69,7 +69,12 @@ namespace info {
       "walks ran on past their tracks over others)") \
   ROW(kRawSectorImage, "raw-sector-image", \
       "of the file: no D88 file, but a raw sector image by its size, read as the one regular " \
-      "image made from it (said: the geometry)")
+      "image made from it (said: the geometry)") \
+  ROW(kReportBounded, "report-bounded", \
+      "the file's report is at its bound: all its images together keep 4,000 places of " \
+      "findings beyond each kind's first three in each image, and 4,096 sector ID ranges; " \
+      "from this image on, the rest are counted, not kept (said once, in the image where it " \
+      "happened)")
 // clang-format on
 
 /// A kind of finding, in the table's order.

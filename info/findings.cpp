@@ -87,13 +87,29 @@ bool FindingList::keep(FindingKind of) {
     ++kept_[kind];
     return true;
   }
-  if (shared_ < kSharedPlaces) {
+  if (shared_ < kSharedPlaces && file_.placesLeft > 0) {
     ++shared_;
+    --file_.placesLeft;
     ++kept_[kind];
     return true;
   }
+  if (shared_ < kSharedPlaces) file_.spent = true;
   out_.cutShort = true;
   return false;
+}
+
+void boundedFinding(FindingList& out, FileBudget& file) {
+  if (!file.spent || file.told) return;
+  file.told = true;
+  out.add(FindingKind::kReportBounded, -1, -1, -1, [] {
+    return "the file's report is at its bound: its images keep at most " +
+           std::to_string(kFilePlacesKept) +
+           " places of findings beyond each kind's first " +
+           std::to_string(kFirstPlaces) + " and " +
+           std::to_string(kFileRangesKept) +
+           " sector ID ranges in all; from here on the rest are counted, "
+           "not kept";
+  });
 }
 
 std::string trailingDataText(const d88::D88Reader& reader,
@@ -268,8 +284,10 @@ void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
              (lastTrack ? " before the image's end" : " before the next track");
     });
   }
-  add(FindingKind::kDuplicateId, s.duplicates,
-      [] { return "repeat an earlier sector ID, and only the first is read"; });
+  add(FindingKind::kDuplicateId, s.duplicates, [&] {
+    return std::string(s.duplicates.count == 1 ? "repeats" : "repeat") +
+           " an earlier sector ID, and only the first is read";
+  });
   add(FindingKind::kIdOffTrack, s.offTrack(expected.c, expected.h), [&] {
     return "whose C or H is not the track's (C" + std::to_string(expected.c) +
            " H" + std::to_string(expected.h) + ")";

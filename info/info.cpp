@@ -53,15 +53,8 @@ const platform::OptionSpec kOptions[] = {
 int infoMain(int argc, char** argv) {
   platform::ConsoleStream out(stdout);
   platform::ConsoleStream err(stderr);
-  auto finish = [&out, &err](int status) {
-    if (!out.flush()) {
-      err.write(std::string("d88info: write error: ") +
-                std::strerror(out.error()) + "\n");
-      return 1;
-    }
-    return err.error() != 0 ? 1 : status;
-  };
   platform::Messages messages(kProgram, out, err);
+  auto finish = [&messages](int status) { return messages.finish(status); };
   bool listSectors = false;
   bool json = false;
   bool jsonLines = false;
@@ -91,21 +84,22 @@ int infoMain(int argc, char** argv) {
     }
   }
   const std::vector<std::string>& paths = line.operands;
+  // Two forms of JSON at once is a mistake, not a choice made in silence.
+  std::string mistake = line.mistake;
+  if (mistake.empty() && json && jsonLines) {
+    mistake = "options '--json' and '--json-lines' cannot be given together";
+  }
   // A mistake is named before the usage line; no file gets the usage line
   // alone, and the pointer to --help only for a person.
-  if (!line.mistake.empty() || paths.empty()) {
-    if (!line.mistake.empty()) messages.say(line.mistake);
-    messages.sayAsIs(kUsage);
-    if (!line.mistake.empty() || messages.explains()) {
-      messages.sayAsIs(platform::tryHelpLine(kProgram));
-    }
+  if (!mistake.empty() || paths.empty()) {
+    messages.sayUsage(mistake, kUsage);
     return finish(1);
   }
   // Each file's report goes out as soon as it is made, and nothing of it
   // is kept: memory does not grow with the number of files.
   int status = 0;
   bool reported = false;  // a text report stands before the next one
-  if (json && !jsonLines) out.write(jsonDocumentStart());
+  if (json) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileReport report =
         analyse(paths[i], Depth{listSectors, json || jsonLines, d88Only});
@@ -136,7 +130,7 @@ int infoMain(int argc, char** argv) {
           "\n");
     }
   }
-  if (json && !jsonLines) out.write(jsonDocumentEnd(paths.size()));
+  if (json) out.write(jsonDocumentEnd(paths.size()));
   return finish(status);
 }
 

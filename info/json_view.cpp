@@ -7,18 +7,13 @@
 #include <vector>
 
 #include "info/views.h"
+#include "info/wording.h"
 
 namespace info {
 
 namespace {
 
 using json = nlohmann::ordered_json;
-
-std::string hex32(std::uint32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
-  return text;
-}
 
 std::string hexBytes(const std::string& bytes) {
   std::string out;
@@ -123,19 +118,20 @@ void checksums(const Image& im, json& out) {
     return;
   }
   out["record_checksum"] = {{"crc32", hex32(*im.dataCrc32)},
-                            {"bytes", im.dataBytes}};
+                            {"bytes", im.dataBytes},
+                            {"text", recordChecksumText(im)}};
   if (im.content) {
     const ContentChecksum& c = *im.content;
-    out["content_checksum"] = {{"crc32", hex32(c.crc32)},
-                               {"md5", orNull(c.md5)},
-                               {"sha1", orNull(c.sha1)},
-                               {"bytes", c.bytes},
-                               {"sectors", c.sectors}};
+    out["content_checksum"] = {
+        {"crc32", hex32(c.crc32)}, {"md5", orNull(c.md5)},
+        {"sha1", orNull(c.sha1)},  {"bytes", c.bytes},
+        {"sectors", c.sectors},    {"text", contentChecksumText(c)}};
   } else {
     out["content_checksum"] = nullptr;
   }
   out["content_left_out"] = orNull(im.contentLeftOut);
-  json layout = {{"regular", im.geometry.has_value()}};
+  json layout = {{"regular", im.geometry.has_value()},
+                 {"text", layoutText(im)}};
   if (im.geometry) {
     const Geometry& g = *im.geometry;
     layout["geometry"] = {{"cylinders", g.cylinders},
@@ -149,7 +145,8 @@ void checksums(const Image& im, json& out) {
   for (const NotRegular& one : im.notRegular) {
     why.push_back({{"id", one.id},
                    {"track", orNull(one.track)},
-                   {"text", orNull(one.text)}});
+                   {"text", orNull(one.text)},
+                   {"explanation", orNull(notRegularText(one))}});
   }
   layout["not_regular"] = std::move(why);
   out["content_layout"] = std::move(layout);
@@ -200,7 +197,7 @@ json image(const Image& im) {
   for (const Cut& c : im.cuts) cuts.push_back(cut(c));
   extract["files"] = cuts;
   out["d88extract"] = extract;
-  if (!im.sectors.empty()) {
+  if (im.sectorsListed) {
     json sectors = json::array();
     for (const TrackIds& t : im.sectors) sectors.push_back(trackIds(t));
     out["sectors"] = sectors;

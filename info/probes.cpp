@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 // What stands where each recognition text should, as a sentence.
-#include <cstdio>
 
 #include "info/analysis_parts.h"
 
@@ -20,20 +19,12 @@ std::string printable(const std::string& bytes) {
   return out;
 }
 
-std::string sectorName(const d88::SectorPosition& at) {
-  char text[96];
-  std::snprintf(text, sizeof text, "C%ld H%ld R%ld (track %ld)",
-                static_cast<long>(at.c), static_cast<long>(at.h),
-                static_cast<long>(at.r), static_cast<long>(at.track));
-  return text;
-}
-
 std::string probeText(const Probe& p) {
   if (p.matched) return "";
   const std::string shown = "\"" + printable(p.seen) + "\" at byte " +
                             std::to_string(p.offset) + ", not \"" + p.expected +
                             "\"";
-  if (p.reason.kind.empty()) return sectorName(p.at) + " holds " + shown;
+  if (p.reason.kind.empty()) return disks::sectorName(p.at) + " holds " + shown;
   return p.seen.empty() ? p.reason.text : p.reason.text + ": " + shown;
 }
 

@@ -4,6 +4,8 @@
 #ifndef D88_INFO_VIEWS_H
 #define D88_INFO_VIEWS_H
 
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,13 @@
 #include "info/analysis.h"
 
 namespace info {
+
+/// A CRC-32 as both views show it: eight lower-case hex digits.
+inline std::string hex32(std::uint32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(value));
+  return text;
+}
 
 /// The report on one file, as lines of text (UTF-8).
 std::string textView(const FileReport& report);
@@ -39,7 +48,7 @@ std::string jsonLine(const FileReport& report);
 std::string jsonReport(const std::string& path, bool listSectors);
 
 /// The version of the JSON document's layout, its "schema" field.
-constexpr int kJsonSchema = 4;
+constexpr int kJsonSchema = 5;
 
 }  // namespace info
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/options.h"
 #include "platform/shift_jis.h"
 
 #ifdef _WIN32
@@ -209,6 +210,23 @@ void Messages::sayAsIs(const std::string& bytes, const std::string& utf8) {
 void Messages::sayAsIs(const std::string& text) {
   out_.flush();
   err_.write(text);
+}
+
+void Messages::sayUsage(const std::string& mistake, const std::string& usage,
+                        const std::string& why) {
+  if (!mistake.empty()) say(mistake);
+  sayAsIs(usage);
+  if (mistake.empty() && !why.empty()) explain(why);
+  if (!mistake.empty() || explains()) sayAsIs(tryHelpLine(program_.c_str()));
+}
+
+int Messages::finish(int status) {
+  if (!out_.flush()) {
+    err_.write(program_ + ": write error: " + std::strerror(out_.error()) +
+               "\n");
+    return 1;
+  }
+  return err_.error() != 0 ? 1 : status;
 }
 
 }  // namespace platform

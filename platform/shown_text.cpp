@@ -108,6 +108,16 @@ bool escapeUtf8(const std::string& text, std::string& out) {
   return true;
 }
 
+bool isUtf8(const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    std::uint32_t code = 0;
+    const std::size_t length = utf8Length(text, at, code);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
 std::string showPath(const std::string& path) {
   std::string shown;
   return escapeUtf8(path, shown) ? shown : escapeBytes(path);

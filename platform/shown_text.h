@@ -23,6 +23,10 @@ std::string escapeBytes(const std::string& bytes);
 /// private use).
 bool escapeUtf8(const std::string& text, std::string& out);
 
+/// Whether `text` is valid UTF-8: no overlong forms, surrogates, code
+/// points past U+10FFFF or sequences cut short.
+bool isUtf8(const std::string& text);
+
 /// A path (or an argument) as a message shows it: escapeUtf8's form where
 /// that takes it, else escapeBytes'.
 std::string showPath(const std::string& path);

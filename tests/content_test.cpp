@@ -218,7 +218,10 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
          if (t == 3 && !before)
            b.sector({1, 1, 2, 1}, d88test::sectorData(9, 9));
        },
-       {{{"id", "duplicate-id"}, {"track", 3}, {"text", nullptr}}},
+       {{{"id", "duplicate-id"},
+         {"track", 3},
+         {"text", nullptr},
+         {"explanation", "track 3"}}},
        rawWith(-1, 0, {})},
       // Its R is that of a sector of the track, which it comes before.
       {"an ID off its track",
@@ -226,10 +229,14 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
          if (t == 5 && before)
            b.sector({9, 0, 3, 1}, d88test::sectorData(9, 9));
        },
-       {{{"id", "id-off-track"}, {"track", 5}, {"text", nullptr}},
+       {{{"id", "id-off-track"},
+         {"track", 5},
+         {"text", nullptr},
+         {"explanation", "track 5"}},
         {{"id", "sector-counts-differ"},
          {"track", 5},
-         {"text", "track 0 holds 8 sectors, track 5 holds 9"}}},
+         {"text", "track 0 holds 8 sectors, track 5 holds 9"},
+         {"explanation", "track 0 holds 8 sectors, track 5 holds 9"}}},
        rawWith(5, -3, d88test::sectorData(9, 9))},
       {"a sector more",
        [](D88Builder& b, int t, bool before) {
@@ -238,7 +245,8 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        },
        {{{"id", "sector-counts-differ"},
          {"track", 1},
-         {"text", "track 0 holds 9 sectors, track 1 holds 8"}}},
+         {"text", "track 0 holds 9 sectors, track 1 holds 8"},
+         {"explanation", "track 0 holds 9 sectors, track 1 holds 8"}}},
        rawWith(0, 8, d88test::sectorData(0, 9))},
       {"a short sector",
        [](D88Builder& b, int t, bool before) {
@@ -247,10 +255,12 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        },
        {{{"id", "sector-counts-differ"},
          {"track", 2},
-         {"text", "track 0 holds 8 sectors, track 2 holds 9"}},
+         {"text", "track 0 holds 8 sectors, track 2 holds 9"},
+         {"explanation", "track 0 holds 8 sectors, track 2 holds 9"}},
         {{"id", "sector-sizes-differ"},
          {"track", 2},
-         {"text", "track 2 holds sectors of 256 and 128 bytes"}}},
+         {"text", "track 2 holds sectors of 256 and 128 bytes"},
+         {"explanation", "track 2 holds sectors of 256 and 128 bytes"}}},
        rawWith(2, 8, d88test::sectorData(2, 9, 128))},
   };
   for (const Case& k : cases) {

@@ -452,8 +452,18 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
              .sector(sector(0, 0, 1, 1, 256));
        }),
        0, 1,
-       "track 0: 1 record repeat an earlier sector ID, and only the first is "
+       "track 0: 1 record repeats an earlier sector ID, and only the first is "
        "read (first: record 1, C0 H0 R1 N1)"},
+      {"duplicate-id", disk([&](D88Builder& b) {
+         b.track(0)
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256))
+             .sector(sector(0, 0, 1, 1, 256))
+             .sector(sector(0, 0, 2, 1, 256));
+       }),
+       0, 2,
+       "track 0: 2 records repeat an earlier sector ID, and only the first is "
+       "read (first: record 2, C0 H0 R1 N1)"},
       {"id-off-track", disk([&](D88Builder& b) {
          b.track(4)
              .sector(sector(2, 0, 1, 1, 256))
@@ -625,7 +635,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 4);
+  EXPECT_EQ(doc["schema"], 5);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);
@@ -741,7 +751,8 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     EXPECT_EQ(im["record_checksum"]["bytes"], 256 * 65535);
   }
   // Every track of 8 images points at one track of 256 records with status
-  // bytes 0-255: 41,820 sector-status places in image 0 alone.
+  // bytes 0-255: 41,820 sector-status places in image 0 alone. The first
+  // four images fill the file's places; the rest keep their first ones.
   {
     std::vector<Sector> records;
     for (int v = 0; v < 256; ++v) {
@@ -753,10 +764,12 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
     const Bytes file = d88test::sharedTrack(8, records);
     const json doc = jsonOn(file);
     ASSERT_EQ(doc["files"][0]["images"].size(), 8u);
-    for (const json& im : doc["files"][0]["images"]) {
+    for (std::size_t i = 0; i < 8; ++i) {
+      SCOPED_TRACE(i);
+      const json& im = doc["files"][0]["images"][i];
       EXPECT_EQ(im["finding_counts"]["sector-status"], 164 * 255);
       EXPECT_LE(im["findings"].size(), 1000u);
-      EXPECT_GE(im["findings"].size(), 900u);
+      EXPECT_GE(im["findings"].size(), i < 4 ? 900u : 3u);
       EXPECT_EQ(im["findings_cut_short"], true);
       // Every kind keeps its first places.
       for (const auto& [kind, count] : im["finding_counts"].items()) {
@@ -1087,6 +1100,13 @@ TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
       {{"a.d88", "-x"}, "unknown option '-x'"},
       {{"--js", "a.d88"}, "unknown option '--js'"},
       {{"a.d88", "--json=yes"}, "option '--json' takes no value"},
+      {{"--json", "--json-lines", "a.d88"},
+       "options '--json' and '--json-lines' cannot be given together"},
+      {{"--json-lines", "a.d88", "--json"},
+       "options '--json' and '--json-lines' cannot be given together"},
+      // An unknown option is named first, whatever else is wrong.
+      {{"--json", "--json-lines", "--bogus", "a.d88"},
+       "unknown option '--bogus'"},
   };
   for (const Case& k : wrong) {
     SCOPED_TRACE(k.args.empty() ? "no arguments" : k.args[0]);

@@ -6,12 +6,12 @@
 // the data disk's first file (track 69, R1-R3).
 #include "disks/known_disk.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cstdlib>
@@ -30,6 +30,8 @@
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
 
+// The read error comes from Linux's /proc and strace.
+#ifdef __linux__
 namespace {
 
 using d88test::Bytes;
@@ -167,7 +169,6 @@ const char* outcomeName(Outcome outcome) {
                                       : "not-cut";
 }
 
-#ifdef __linux__
 TEST(KnownDiskCutTest, CutExtractorAndInspectorAgree) {
   const bool strace = std::system("command -v strace >/dev/null 2>&1") == 0 &&
                       d88test::toolIsNative();
@@ -272,6 +273,6 @@ TEST(KnownDiskCutTest, CutExtractorAndInspectorAgree) {
               why.text);
   }
 }
-#endif
 
 }  // namespace
+#endif

@@ -294,7 +294,13 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
                   "not on the track\n")},
        0},
       {"no image", {}, {err(usage), explained(tryHelp)}, 1},
-      {"two images", {one, both}, {err(usage), explained(tryHelp)}, 1},
+      {"two images",
+       {one, both},
+       {err(usage),
+        explained("d88extract: one image at a time (2 given); for several, "
+                  "see \"Several images\" in the README\n"),
+        explained(tryHelp)},
+       1},
   };
   for (const Story& k : stories) {
     SCOPED_TRACE(k.why);

@@ -67,7 +67,13 @@ int main(int argc, char** argv) {
   // an inspector that is not bounded.
   for (const d88test::HostileImage& image : d88test::hostileImages(32)) {
     // At this size the long shared track is the shared-track seed above.
-    if (image.name == "shared-long-track") continue;
+    // The headers of size 0 are 64 images at any size, each reported in
+    // full: a second an input under the sanitizers, where the fuzzer wants
+    // hundreds; a test holds what it makes.
+    if (image.name == "shared-long-track" ||
+        image.name == "size-zero-headers") {
+      continue;
+    }
     ok &= writeSeed(dir, "hostile-" + image.name, image.file);
   }
   // Quirks the inspector mends in memory: counts byte-swapped, and unused

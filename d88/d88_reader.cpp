@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace d88 {
 
@@ -280,7 +281,7 @@ void D88Reader::noteError(int error) {
 
 bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
   if (position < 0) {  // before the file: nothing is there
-    shortfall_ = Shortfall::kFileEnds;
+    shortfall_ = Shortfall::kBeforeFile;
     return false;
   }
   if (position + length <= kMaxPosition) return true;
@@ -414,6 +415,13 @@ bool D88Reader::open(const char* path) {
   if (!file_.open(path)) return false;
   scanImages();
   return true;
+}
+
+void D88Reader::openMemory(std::vector<std::uint8_t> bytes,
+                           const FileIdentity& identity) {
+  close();
+  file_.openMemory(std::move(bytes), identity);
+  scanImages();
 }
 
 void D88Reader::close() {
@@ -627,10 +635,19 @@ void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
       case Shortfall::kBeyondReach:
         lookup.status = LookupStatus::kBeyondReach;
         return;
-      default:
-        lookup.status = LookupStatus::kFileEndsInTrack;
+      case Shortfall::kBeforeFile:
+        lookup.status = LookupStatus::kTrackBeforeFile;
         return;
+      default:
+        break;
     }
+    // A walk that took no record may not have reached the file at all.
+    const std::int64_t size = file_.size();
+    lookup.status =
+        walk.taken() == 0 && size >= 0 && trackStart(at.track) >= size
+            ? LookupStatus::kTrackBeyondFile
+            : LookupStatus::kFileEndsInTrack;
+    return;
   }
   const bool countZero = walk.end() == Cursor::End::kCountZero;
   // A record of count 0 is not taken: it is the one after those taken.

@@ -43,11 +43,13 @@ struct Piece {
   std::int32_t length = 0;
 };
 
-/// Room for one walk of the most records a listing takes (d88::kMaxLaidOut),
-/// its data, and an image's content: made once for each thread, so that a
-/// run over many files does not make and zero it again for each.
+/// Room for one walk's records, their data, and an image's content: kept for
+/// each thread, so that a run over many files does not make it again for
+/// each. It starts small and grows with the largest track seen, never past
+/// the most records a listing takes (d88::kMaxLaidOut).
 struct Scratch {
-  std::vector<d88::RecordInfo> records;
+  static constexpr std::int32_t kFirstRecords = 256;
+  std::vector<d88::RecordInfo> records;  // grown by TrackSummaries
   std::vector<d88::RecordInfo> laidOut;
   std::vector<std::uint8_t> run;  // a file's run of sectors
   // The data of one track's records, not cleared before each use.
@@ -59,8 +61,8 @@ struct Scratch {
   std::vector<Piece> pieces;          // a track's sectors, in record order
   std::vector<std::uint8_t> repeats;  // whether each repeats an earlier ID
   std::vector<std::int32_t> order;    // a track's records in logical order
-  // An open-addressed set of sector IDs, twice as many slots as a walk has
-  // records; a slot belongs to the set whose generation it carries.
+  // An open-addressed set of sector IDs, at least twice as many slots as a
+  // walk has records; a slot belongs to the set whose generation it carries.
   std::vector<std::uint64_t> ids;
   std::uint32_t generation = 0;
 };
@@ -98,6 +100,7 @@ struct TrackSummary {
   std::int64_t end = 0;      // where the last of them ends
   std::int32_t laidOut = 0;  // records standing before the next track
   std::int32_t firstCount = 0;
+  std::int32_t firstLength = 0;  // the first record's data length
   Tally otherCount;  // records whose count differs from the first one's
   Tally duplicates, badLength, deleted, singleDensity;
   std::vector<std::pair<std::int32_t, Tally>> statuses;  // by status value
@@ -110,6 +113,9 @@ struct TrackSummary {
   // or -1 when two differ: the first two lengths are sizes[0] and sizes[1].
   Piece content;
   bool contentKept = false;
+  // Its logical order is its record order (no repeats, R rising): its
+  // content is its data as crc32 covers it.
+  bool inRecordOrder = false;
   std::int64_t contentBytes = 0;
   std::int32_t sectors = 0;
   std::int32_t sectorBytes = 0;
@@ -143,6 +149,11 @@ class TrackSummaries {
   // that a walk that needs more shows as one.
   std::int32_t capacity() const;
   bool take(std::int32_t records);
+  // Lists `track`'s records into `room` with `list` (the reader's listing
+  // or laid-out walk), growing `room` while a listing fills it and the
+  // capacity allows more.
+  template <typename List>
+  std::int32_t listGrowing(std::vector<d88::RecordInfo>& room, List list);
 
   d88::D88Reader& reader_;
   bool listSectors_;
@@ -157,10 +168,12 @@ class TrackSummaries {
 /// The content checksums of the summarised tracks `inOrder` (table order),
 /// their pieces in `content`, the MD5 only when `md5`: "" when done; otherwise,
 /// with nothing set, the sentence that says why not, when they come to more
-/// than kContentBudget bytes or kRecordBudget sectors.
+/// than kContentBudget bytes or kRecordBudget sectors. `recordCrc` is the
+/// CRC-32 of the same tracks' data in record order, which is the content's
+/// when every track is in record order.
 std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
                             const std::vector<std::uint8_t>& content, bool md5,
-                            ContentChecksum& out);
+                            std::uint32_t recordCrc, ContentChecksum& out);
 
 /// Whether the content is regular (the same number and size of sectors on
 /// every track, no repeated or foreign IDs, no tracks missing or shared)
@@ -172,12 +185,24 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
 
 // ---- Findings.
 
+/// What the images of a file still may keep in all (kFilePlacesKept,
+/// kFileRangesKept), and whether something was left out for that.
+struct FileBudget {
+  std::int32_t placesLeft = kFilePlacesKept;
+  std::int32_t rangesLeft = kFileRangesKept;
+  bool spent = false;  // something was counted but not kept for the file
+  bool told = false;   // the report-bounded finding has been made
+};
+
 /// Collects an image's findings: every place is counted, and a place is kept
-/// while the image's kPlacesKept allow it, each kind's first kFirstPlaces
-/// always. A sentence is made only for a place that is kept.
+/// while the image's kPlacesKept and the file's budget allow it, each kind's
+/// first kFirstPlaces always. A sentence is made only for a place that is
+/// kept.
 class FindingList {
  public:
-  explicit FindingList(Findings& out) : out_(out) { counted_.fill(-1); }
+  FindingList(Findings& out, FileBudget& file) : out_(out), file_(file) {
+    counted_.fill(-1);
+  }
 
   template <typename MakeText>
   void add(FindingKind kind, std::int32_t track, std::int32_t record,
@@ -191,6 +216,7 @@ class FindingList {
   bool keep(FindingKind kind);
 
   Findings& out_;
+  FileBudget& file_;
   // By kind: its entry in out_.counts (-1: none yet), and places kept.
   std::array<std::int32_t, kFindingKindCount> counted_;
   std::array<std::int32_t, kFindingKindCount> kept_{};
@@ -202,9 +228,17 @@ struct Expected {
   std::int32_t c, h;
 };
 
-/// "" when the selected image's header is plausible; otherwise the sentence
-/// of the one trailing-data finding that stands for the whole image.
-std::string trailingDataText(const d88::D88Reader& reader, const Image& image);
+/// The sentence of the trailing-data finding for the bytes from the selected
+/// image's header on (`length` of them), which is not plausibly an image's.
+std::string trailingDataText(const d88::D88Reader& reader, std::int64_t length);
+
+/// The sentence of the trailing-data finding for the `length` bytes at
+/// `offset` after the last image, fewer than a header.
+std::string shortTailText(std::int64_t offset, std::int64_t length);
+
+/// Whether the selected image's table is one of 160 entries, as older tools
+/// wrote it: its first track starts at 0x2a0, where entries 160-163 would be.
+bool hasTable160(const d88::D88Reader& reader);
 
 /// The image-past-end, track-table-160, track-outside-image,
 /// track-before-header and tracks-overlap findings. `summaries` has an
@@ -224,8 +258,50 @@ void unsummarisedFinding(FindingList& out,
                          const std::vector<std::int32_t>& leftOut,
                          const std::vector<std::int32_t>& runOn);
 
+/// The one report-bounded finding, in the image where the file's budget
+/// first left something out.
+void boundedFinding(FindingList& out, FileBudget& file);
+
 /// The sentence for a number of records: "1 record", "5 records".
 std::string recordCount(long long count);
+
+// ---- Quirks of known writers (quirks.cpp).
+
+/// What some D88 writers leave in real files, and other readers correct: the
+/// disk they stand for is read with them mended. Tracks and entries by index.
+struct Quirks {
+  /// Tracks whose records' counts are byte-swapped (0x1000 for 16), with
+  /// the file positions of their rooms, and the first one's count.
+  std::vector<std::int32_t> swapped;
+  std::vector<std::pair<std::int64_t, std::int64_t>> swappedRooms;
+  std::int32_t swappedCount = 0;
+  /// Table entries equal to the image's size: unused, not tracks.
+  std::vector<std::int32_t> atImageEnd;
+  /// Tracks of one record of count 0 and length 0: unformatted.
+  std::vector<std::int32_t> placeholders;
+  /// A 160-entry table: entries 160-163 are no tracks.
+  bool table160 = false;
+
+  bool any() const {
+    return !swapped.empty() || !atImageEnd.empty() || !placeholders.empty() ||
+           table160;
+  }
+};
+
+/// The quirks of the selected image, from its summaries `tracks` (null
+/// where a track is not usable) whose rooms end at `roomEnds`.
+Quirks findQuirks(d88::D88Reader& reader,
+                  const std::vector<const TrackSummary*>& tracks,
+                  const std::vector<std::int64_t>& roomEnds);
+
+/// One finding for each quirk but track-table-160, which has its own.
+void quirkFindings(FindingList& out, const d88::D88Reader& reader,
+                   const Quirks& quirks);
+
+/// Mends `image`, the selected image's bytes from its header on as the file
+/// holds them, into the disk it stands for.
+void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
+                const Quirks& quirks);
 
 // ---- Recognition (probes.cpp).
 

@@ -69,13 +69,15 @@ std::string hexDigest(gcry_md_hd_t digests, int algorithm) {
 
 std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
                             const std::vector<std::uint8_t>& content, bool md5,
-                            ContentChecksum& out) {
+                            std::uint32_t recordCrc, ContentChecksum& out) {
   std::int64_t sectors = 0, bytes = 0;
   bool kept = true;
+  bool inRecordOrder = true;
   for (const TrackSummary* s : inOrder) {
     sectors += s->sectors;
     bytes += s->contentBytes;
     kept = kept && s->contentKept;
+    inRecordOrder = inRecordOrder && s->inRecordOrder;
   }
   if (bytes > kContentBudget || sectors > kRecordBudget || !kept) {
     return "its sectors in logical order come to " + std::to_string(bytes) +
@@ -92,15 +94,16 @@ std::string contentChecksum(const std::vector<const TrackSummary*>& inOrder,
     if (md5) gcry_md_enable(digests, GCRY_MD_MD5);
     gcry_md_enable(digests, GCRY_MD_SHA1);
   }
+  // The same bytes in the same order have the same CRC: computed once.
   std::uint32_t crc = crcStart();
   for (const TrackSummary* s : inOrder) {
     const std::uint8_t* data = content.data() + s->content.at;
-    crc = crcAdd(crc, data, s->content.length);
+    if (!inRecordOrder) crc = crcAdd(crc, data, s->content.length);
     if (digests != nullptr && s->content.length > 0) {
       gcry_md_write(digests, data, static_cast<std::size_t>(s->content.length));
     }
   }
-  out.crc32 = crc;
+  out.crc32 = inRecordOrder ? recordCrc : crc;
   out.md5 = hexDigest(digests, GCRY_MD_MD5);
   out.sha1 = hexDigest(digests, GCRY_MD_SHA1);
   out.bytes = bytes;

@@ -28,19 +28,24 @@ constexpr char kHelp[] =
     "      --sectors    also list every track's sector IDs\n"
     "      --json       one JSON document for the whole run\n"
     "      --json-lines one JSON object a file, one a line\n"
+    "      --d88-only   read only D88 files, not raw sector images (.2d)\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options; the rest are files\n"
     "\n"
+    "A file that is no D88 file is named as such; one with the exact size of "
+    "a\n"
+    "raw sector image (2D, 2DD, 2HD, 2HC, 1D) is read as that disk.\n"
+    "\n"
     "Exit status: 0, or 1 when a file could not be opened or read, for a\n"
     "wrong command line, or when the output could not be written.\n";
 
-enum OptionId { kSectors, kJson, kJsonLines, kHelpOption, kVersion };
+enum OptionId { kSectors, kJson, kJsonLines, kD88Only, kHelpOption, kVersion };
 
 const platform::OptionSpec kOptions[] = {
     {kSectors, 0, "sectors", false},      {kJson, 0, "json", false},
-    {kJsonLines, 0, "json-lines", false}, {kHelpOption, 'h', "help", false},
-    {kVersion, 'V', "version", false},
+    {kJsonLines, 0, "json-lines", false}, {kD88Only, 0, "d88-only", false},
+    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
 };
 
 }  // namespace
@@ -53,6 +58,7 @@ int infoMain(int argc, char** argv) {
   bool listSectors = false;
   bool json = false;
   bool jsonLines = false;
+  bool d88Only = false;
   const platform::CommandLine line =
       platform::parseCommandLine(argc, argv, kOptions);
   for (const platform::GivenOption& given : line.options) {
@@ -66,6 +72,9 @@ int infoMain(int argc, char** argv) {
       case kJsonLines:
         jsonLines = true;
         break;
+      case kD88Only:
+        d88Only = true;
+        break;
       case kHelpOption:
         out.write(kHelp);
         return finish(0);
@@ -75,20 +84,25 @@ int infoMain(int argc, char** argv) {
     }
   }
   const std::vector<std::string>& paths = line.operands;
+  // Two forms of JSON at once is a mistake, not a choice made in silence.
+  std::string mistake = line.mistake;
+  if (mistake.empty() && json && jsonLines) {
+    mistake = "options '--json' and '--json-lines' cannot be given together";
+  }
   // A mistake is named before the usage line; no file gets the usage line
   // alone, and the pointer to --help only for a person.
-  if (!line.mistake.empty() || paths.empty()) {
-    messages.sayUsage(line.mistake, kUsage);
+  if (!mistake.empty() || paths.empty()) {
+    messages.sayUsage(mistake, kUsage);
     return finish(1);
   }
   // Each file's report goes out as soon as it is made, and nothing of it
   // is kept: memory does not grow with the number of files.
   int status = 0;
   bool reported = false;  // a text report stands before the next one
-  if (json && !jsonLines) out.write(jsonDocumentStart());
+  if (json) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileReport report =
-        analyse(paths[i], Depth{listSectors, json || jsonLines});
+        analyse(paths[i], Depth{listSectors, json || jsonLines, d88Only});
     const TextSink write = [&out](const std::string& text) { out.write(text); };
     if (jsonLines) {
       jsonLine(report, write);
@@ -102,6 +116,10 @@ int infoMain(int argc, char** argv) {
       reported |= !text.empty();
       out.write(text);
     }
+    if (!report.notD88.empty()) {
+      out.flush();
+      err.write("d88info: " + report.shownPath + ": " + report.notD88 + "\n");
+    }
     if (!report.opened || report.ioError != 0) {
       status = 1;
       out.flush();
@@ -112,7 +130,7 @@ int infoMain(int argc, char** argv) {
           "\n");
     }
   }
-  if (json && !jsonLines) out.write(jsonDocumentEnd(paths.size()));
+  if (json) out.write(jsonDocumentEnd(paths.size()));
   return finish(status);
 }
 

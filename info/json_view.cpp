@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "info/views.h"
+#include "info/wording.h"
 
 namespace info {
 
@@ -106,7 +107,8 @@ json trackIds(const TrackIds& t) {
 }
 
 // The checksum in record order and those of the content in logical order,
-// with whether the content is a raw sector image's; null for trailing data.
+// with whether the content is a raw sector image's; null where the tracks
+// were not walked.
 void checksums(const Image& im, json& out) {
   if (!im.dataCrc32) {
     out["record_checksum"] = nullptr;
@@ -116,19 +118,20 @@ void checksums(const Image& im, json& out) {
     return;
   }
   out["record_checksum"] = {{"crc32", hex32(*im.dataCrc32)},
-                            {"bytes", im.dataBytes}};
+                            {"bytes", im.dataBytes},
+                            {"text", recordChecksumText(im)}};
   if (im.content) {
     const ContentChecksum& c = *im.content;
-    out["content_checksum"] = {{"crc32", hex32(c.crc32)},
-                               {"md5", orNull(c.md5)},
-                               {"sha1", orNull(c.sha1)},
-                               {"bytes", c.bytes},
-                               {"sectors", c.sectors}};
+    out["content_checksum"] = {
+        {"crc32", hex32(c.crc32)}, {"md5", orNull(c.md5)},
+        {"sha1", orNull(c.sha1)},  {"bytes", c.bytes},
+        {"sectors", c.sectors},    {"text", contentChecksumText(c)}};
   } else {
     out["content_checksum"] = nullptr;
   }
   out["content_left_out"] = orNull(im.contentLeftOut);
-  json layout = {{"regular", im.geometry.has_value()}};
+  json layout = {{"regular", im.geometry.has_value()},
+                 {"text", layoutText(im)}};
   if (im.geometry) {
     const Geometry& g = *im.geometry;
     layout["geometry"] = {{"cylinders", g.cylinders},
@@ -142,10 +145,28 @@ void checksums(const Image& im, json& out) {
   for (const NotRegular& one : im.notRegular) {
     why.push_back({{"id", one.id},
                    {"track", orNull(one.track)},
-                   {"text", orNull(one.text)}});
+                   {"text", orNull(one.text)},
+                   {"explanation", orNull(notRegularText(one))}});
   }
   layout["not_regular"] = std::move(why);
   out["content_layout"] = std::move(layout);
+  out["read_as_meant"] = im.readAsMeant;
+  if (im.asRead) {
+    const AsRead& r = *im.asRead;
+    json asRead = json::object();
+    if (r.content) {
+      asRead["content_checksum"] = {{"crc32", hex32(r.content->crc32)},
+                                    {"bytes", r.content->bytes},
+                                    {"sectors", r.content->sectors}};
+    } else {
+      asRead["content_checksum"] = nullptr;
+    }
+    asRead["content_left_out"] = orNull(r.contentLeftOut);
+    asRead["regular"] = r.geometry.has_value();
+    out["as_read"] = std::move(asRead);
+  } else {
+    out["as_read"] = nullptr;
+  }
 }
 
 json image(const Image& im) {
@@ -165,7 +186,6 @@ json image(const Image& im) {
   out["tracks"] = {{"present", im.tracksPresent},
                    {"usable", im.tracksUsable},
                    {"summarised", im.tracksSummarised}};
-  out["trailing_data"] = im.trailingData;
   checksums(im, out);
   json counts;
   out["findings"] = findings(im.findings, counts);
@@ -177,7 +197,7 @@ json image(const Image& im) {
   for (const Cut& c : im.cuts) cuts.push_back(cut(c));
   extract["files"] = cuts;
   out["d88extract"] = extract;
-  if (!im.sectors.empty()) {
+  if (im.sectorsListed) {
     json sectors = json::array();
     for (const TrackIds& t : im.sectors) sectors.push_back(trackIds(t));
     out["sectors"] = sectors;
@@ -218,6 +238,29 @@ void file(const FileReport& report, int indent, const std::string& margin,
   out["size"] = orNull(report.size);
   out["read_error"] =
       report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
+  out["format"] = report.kind == d88::DiskFileKind::kD88   ? "d88"
+                  : report.kind == d88::DiskFileKind::kRaw ? "raw"
+                                                           : "not-d88";
+  out["not_d88"] = orNull(report.notD88);
+  if (report.raw) {
+    const d88::RawGeometry& g = *report.raw;
+    out["raw_geometry"] = {{"media", g.media},
+                           {"cylinders", g.cylinders},
+                           {"heads", g.heads},
+                           {"sectors", g.sectors},
+                           {"sector_bytes", g.sectorBytes}};
+  } else {
+    out["raw_geometry"] = nullptr;
+  }
+  if (report.trailingOffset >= 0) {
+    out["trailing_data"] = {{"offset", report.trailingOffset},
+                            {"length", orNull(report.trailingLength)}};
+  } else {
+    out["trailing_data"] = nullptr;
+  }
+  json counts;
+  out["findings"] = findings(report.findings, counts);
+  out["finding_counts"] = counts;
   out["images"] = json::array();
   std::string text = indented(dump(out, indent), margin);
   if (report.images.empty()) {

@@ -38,7 +38,12 @@ bool decodeShiftJis(const std::string& bytes, std::string& utf8) {
                       nullptr, nullptr);
   return true;
 #else
+  // A C library without code page 932 by that name (musl, as in the page's
+  // build) knows Shift_JIS, of which it is an extension.
   iconv_t convert = iconv_open("UTF-8", "CP932");
+  if (convert == reinterpret_cast<iconv_t>(-1)) {
+    convert = iconv_open("UTF-8", "SHIFT_JIS");
+  }
   if (convert == reinterpret_cast<iconv_t>(-1)) return false;
   std::string in = bytes;
   std::vector<char> out(bytes.size() * 4 + 4);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "info/views.h"
+#include "info/wording.h"
 
 namespace info {
 
@@ -112,39 +113,44 @@ std::string checksumLines(const Image& im) {
     const ContentChecksum& c = *im.content;
     const bool alike = c.crc32 == *im.dataCrc32 && c.bytes == im.dataBytes;
     if (!alike) {
-      out += "  crc32:   " + hex32(*im.dataCrc32) + " (" + covered +
-             ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
+      out += "  crc32:   " + hex32(*im.dataCrc32) + " (" +
+             recordChecksumText(im) + ")\n";
     }
     out += "  content: crc32 " + hex32(c.crc32);
     if (!c.sha1.empty()) out += ", sha1 " + c.sha1;
-    out += " (" + (alike ? covered + ", " : std::string()) +
-           std::to_string(c.sectors) +
-           (c.sectors == 1 ? " sector" : " sectors") +
-           (alike ? ", " : " in logical order, ") + std::to_string(c.bytes) +
-           (alike ? " bytes, in record order and in logical order alike)\n"
-                  : " bytes)\n");
+    out += " (" +
+           (alike ? covered + ", " + std::to_string(c.sectors) +
+                        (c.sectors == 1 ? " sector" : " sectors") + ", " +
+                        std::to_string(c.bytes) +
+                        " bytes, in record order and in logical order alike"
+                  : contentChecksumText(c)) +
+           ")\n";
   } else {
-    out += "  crc32:   " + hex32(*im.dataCrc32) + " (" + covered +
-           ", in record order, " + std::to_string(im.dataBytes) + " bytes)\n";
+    out += "  crc32:   " + hex32(*im.dataCrc32) + " (" +
+           recordChecksumText(im) + ")\n";
     out += "  content: not checksummed: " + im.contentLeftOut + "\n";
   }
-  if (im.geometry) {
-    const Geometry& g = *im.geometry;
-    return out + "  layout:  regular, " + std::to_string(g.cylinders) + " x " +
-           std::to_string(g.heads) + " x " + std::to_string(g.sectors) + " x " +
-           std::to_string(g.sectorBytes) +
-           " (cylinders x heads x sectors x bytes), as a raw sector image "
-           "holds it\n";
+  if (im.asRead) {
+    // d88extract's reader reads the bytes, not the disk as meant.
+    const AsRead& r = *im.asRead;
+    out += "  as read: content ";
+    out += r.content ? "crc32 " + hex32(r.content->crc32) + " (" +
+                           std::to_string(r.content->bytes) + " bytes)"
+                     : std::string("not checksummed");
+    out += ", layout ";
+    out += r.geometry ? "regular" : "not regular";
+    out +=
+        ", as d88extract's reader reads the bytes; the content and layout "
+        "lines are the disk's as meant\n";
   }
-  out += "  layout:  not regular, unlike a raw sector image:";
+  out += "  layout:  " + layoutText(im);
+  if (im.geometry) return out + "\n";
+  out += ":";
   const char* separator = " ";
   for (const NotRegular& why : im.notRegular) {
     out += separator + why.id;
-    if (!why.text.empty()) {
-      out += " (" + why.text + ")";
-    } else if (why.track >= 0) {
-      out += " (track " + std::to_string(why.track) + ")";
-    }
+    const std::string said = notRegularText(why);
+    if (!said.empty()) out += " (" + said + ")";
     separator = ", ";
   }
   return out + "\n";
@@ -178,6 +184,9 @@ std::string imageLines(const Image& im) {
            " disk\n  d88extract would write:\n";
   }
   for (const Cut& cut : im.cuts) out += cutLine(cut);
+  for (const std::string& text : im.replaces) {
+    out += "  d88extract: warning: " + text + "\n";
+  }
   if (!im.sectors.empty()) {
     out += "  sectors:\n";
     for (const TrackIds& t : im.sectors) {
@@ -191,9 +200,12 @@ std::string imageLines(const Image& im) {
 
 std::string textView(const FileReport& report) {
   if (!report.opened) return "";
+  if (!report.notD88.empty())
+    return report.shownPath + ": " + report.notD88 + "\n";
   const std::size_t count = report.images.size();
   std::string out = report.shownPath + ": " + std::to_string(count) +
                     (count == 1 ? " image\n" : " images\n");
+  out += findingLines(report.findings);
   for (const Image& im : report.images) out += imageLines(im);
   return out;
 }

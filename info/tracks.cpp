@@ -29,6 +29,13 @@ void findDuplicates(const RecordInfo* records, std::int32_t listed,
                     Scratch& scratch, Tally& duplicates,
                     std::vector<std::uint8_t>& repeats) {
   std::vector<std::uint64_t>& slots = scratch.ids;
+  if (slots.size() < 2 * static_cast<std::size_t>(listed)) {
+    // Grown to a power of two; new slots are of no generation yet.
+    std::size_t size = slots.size();
+    while (size < 2 * static_cast<std::size_t>(listed)) size *= 2;
+    slots.assign(size, 0);
+    scratch.generation = 0;
+  }
   const std::size_t mask = slots.size() - 1;
   if (++scratch.generation == 0) {
     std::fill(slots.begin(), slots.end(), 0);
@@ -174,7 +181,9 @@ void logicalOrder(const RecordInfo* records, std::int32_t listed,
     }
   }
   std::int64_t bytes = 0;
+  s.inRecordOrder = s.sectors == listed;
   for (std::size_t k = 0; k < order.size(); ++k) {
+    if (order[k] != static_cast<std::int32_t>(k)) s.inRecordOrder = false;
     const Piece& piece = scratch.pieces[static_cast<std::size_t>(order[k])];
     if (k == 0) {
       s.sectorBytes = piece.length;
@@ -203,9 +212,9 @@ void logicalOrder(const RecordInfo* records, std::int32_t listed,
 Scratch& scratch() {
   thread_local Scratch space = [] {
     Scratch made;
-    made.records.resize(d88::kMaxLaidOut);
-    made.laidOut.resize(d88::kMaxLaidOut);
-    made.ids.resize(2 * d88::kMaxLaidOut);
+    made.records.resize(Scratch::kFirstRecords);
+    made.laidOut.resize(Scratch::kFirstRecords);
+    made.ids.resize(2 * Scratch::kFirstRecords);
     return made;
   }();
   return space;
@@ -259,6 +268,22 @@ bool TrackSummaries::take(std::int32_t records) {
   return true;
 }
 
+template <typename List>
+std::int32_t TrackSummaries::listGrowing(std::vector<RecordInfo>& room,
+                                         List list) {
+  const std::int32_t most = capacity();
+  for (;;) {
+    const std::int32_t limit =
+        std::min(static_cast<std::int32_t>(room.size()), most);
+    const std::int32_t listed = list(room.data(), limit);
+    if (listed < limit || limit == most) return listed;
+    // Filled: walked again with twice the room. A track of the most
+    // records costs twice its walk, once, and the room stays.
+    room.resize(
+        std::min(room.size() * 2, static_cast<std::size_t>(d88::kMaxLaidOut)));
+  }
+}
+
 const TrackSummary& TrackSummaries::get(std::int32_t track,
                                         std::int64_t roomEnd) {
   const std::pair<std::int64_t, std::int64_t> key = {
@@ -273,7 +298,10 @@ const TrackSummary& TrackSummaries::get(std::int32_t track,
 void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
                                TrackSummary& s) {
   s.end = reader_.trackPosition(track);
-  s.listed = reader_.listRecords(track, scratch_.records.data(), capacity());
+  s.listed = listGrowing(scratch_.records,
+                         [&](RecordInfo* room, std::int32_t capacity) {
+                           return reader_.listRecords(track, room, capacity);
+                         });
   if (!take(s.listed)) {
     s.summarised = false;
     return;
@@ -281,8 +309,10 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
   const RecordInfo* records = scratch_.records.data();
   s.laidOut = laidOutInListing(records, s.listed, s.end, roomEnd);
   if (s.laidOut < 0) {
-    s.laidOut = reader_.listLaidOut(track, roomEnd, scratch_.laidOut.data(),
-                                    capacity());
+    s.laidOut = listGrowing(
+        scratch_.laidOut, [&](RecordInfo* room, std::int32_t capacity) {
+          return reader_.listLaidOut(track, roomEnd, room, capacity);
+        });
     if (!take(s.laidOut)) {
       s.summarised = false;
       return;
@@ -308,7 +338,10 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
   for (std::int32_t i = 0; i < s.listed; ++i) {
     const RecordInfo& record = records[i];
     s.end = record.position + d88::kRecordHeaderSize + record.dataLength;
-    if (i == 0) s.firstCount = record.count;
+    if (i == 0) {
+      s.firstCount = record.count;
+      s.firstLength = record.dataLength;
+    }
     if (record.count != s.firstCount) s.otherCount.add(i, record);
     if (record.n > 8 || record.dataLength != (128 << record.n)) {
       s.badLength.add(i, record);

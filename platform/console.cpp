@@ -145,9 +145,8 @@ void ConsoleStream::write(const std::string& text) {
 }
 
 void ConsoleStream::setEncoding(Encoding encoding, bool redirectedOnly) {
-  if (kind_ == Kind::kBytes && !(redirectedOnly && terminal_)) {
-    encoding_ = encoding;
-  }
+  // A UTF-8 terminal and a console take no notice of it.
+  if (!(redirectedOnly && terminal_)) encoding_ = encoding;
 }
 
 bool ConsoleStream::flush() {
@@ -212,9 +211,11 @@ void Messages::sayAsIs(const std::string& text) {
   err_.write(text);
 }
 
-void Messages::sayUsage(const std::string& mistake, const std::string& usage) {
+void Messages::sayUsage(const std::string& mistake, const std::string& usage,
+                        const std::string& why) {
   if (!mistake.empty()) say(mistake);
   sayAsIs(usage);
+  if (mistake.empty() && !why.empty()) explain(why);
   if (!mistake.empty() || explains()) sayAsIs(tryHelpLine(program_.c_str()));
 }
 

@@ -106,9 +106,11 @@ class Messages {
   /// Asks for explanations whatever standard error is.
   void setVerbose(bool verbose) { verbose_ = verbose; }
   /// The answer to a wrong command line: its `mistake` named when there is
-  /// one, then the `usage` line as it is, then the pointer to --help after
-  /// a mistake or for a person.
-  void sayUsage(const std::string& mistake, const std::string& usage);
+  /// one, then the `usage` line as it is, then, for a person, `why` when
+  /// there is no mistake to name, then the pointer to --help after a
+  /// mistake or for a person.
+  void sayUsage(const std::string& mistake, const std::string& usage,
+                const std::string& why = std::string());
   /// The run's exit status, once standard output has gone out: 1, after
   /// "PROGRAM: write error: REASON", when it could not, and when a message
   /// could not be given (which leaves the status to say that something is

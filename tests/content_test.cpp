@@ -218,7 +218,10 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
          if (t == 3 && !before)
            b.sector({1, 1, 2, 1}, d88test::sectorData(9, 9));
        },
-       {{{"id", "duplicate-id"}, {"track", 3}, {"text", nullptr}}},
+       {{{"id", "duplicate-id"},
+         {"track", 3},
+         {"text", nullptr},
+         {"explanation", "track 3"}}},
        rawWith(-1, 0, {})},
       // Its R is that of a sector of the track, which it comes before.
       {"an ID off its track",
@@ -226,10 +229,14 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
          if (t == 5 && before)
            b.sector({9, 0, 3, 1}, d88test::sectorData(9, 9));
        },
-       {{{"id", "id-off-track"}, {"track", 5}, {"text", nullptr}},
+       {{{"id", "id-off-track"},
+         {"track", 5},
+         {"text", nullptr},
+         {"explanation", "track 5"}},
         {{"id", "sector-counts-differ"},
          {"track", 5},
-         {"text", "track 0 holds 8 sectors, track 5 holds 9"}}},
+         {"text", "track 0 holds 8 sectors, track 5 holds 9"},
+         {"explanation", "track 0 holds 8 sectors, track 5 holds 9"}}},
        rawWith(5, -3, d88test::sectorData(9, 9))},
       {"a sector more",
        [](D88Builder& b, int t, bool before) {
@@ -238,7 +245,8 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        },
        {{{"id", "sector-counts-differ"},
          {"track", 1},
-         {"text", "track 0 holds 9 sectors, track 1 holds 8"}}},
+         {"text", "track 0 holds 9 sectors, track 1 holds 8"},
+         {"explanation", "track 0 holds 9 sectors, track 1 holds 8"}}},
        rawWith(0, 8, d88test::sectorData(0, 9))},
       {"a short sector",
        [](D88Builder& b, int t, bool before) {
@@ -247,10 +255,12 @@ TEST_F(ContentTest, IrregularDisksSayWhy) {
        },
        {{{"id", "sector-counts-differ"},
          {"track", 2},
-         {"text", "track 0 holds 8 sectors, track 2 holds 9"}},
+         {"text", "track 0 holds 8 sectors, track 2 holds 9"},
+         {"explanation", "track 0 holds 8 sectors, track 2 holds 9"}},
         {{"id", "sector-sizes-differ"},
          {"track", 2},
-         {"text", "track 2 holds sectors of 256 and 128 bytes"}}},
+         {"text", "track 2 holds sectors of 256 and 128 bytes"},
+         {"explanation", "track 2 holds sectors of 256 and 128 bytes"}}},
        rawWith(2, 8, d88test::sectorData(2, 9, 128))},
   };
   for (const Case& k : cases) {
@@ -317,8 +327,14 @@ TEST_F(ContentTest, TracksThatDoNotMakeARawImage) {
       {"a track of smaller sectors", disk({0, 1, 2, 3}, nullptr, 2),
        "not regular, unlike a raw sector image: sector-sizes-differ (track "
        "0's sectors hold 256 bytes, track 2's hold 128)"},
-      // The last track holds no records; its size is not another size.
-      {"an empty track", disk({0, 1, 2, 3}, [](D88Builder& b) { b.track(4); }),
+      // The last track holds no records; its size is not another size. The
+      // size field reaches a byte past it: an entry at the image's end is
+      // an unused one, no track.
+      {"an empty track",
+       disk({0, 1, 2, 3},
+            [](D88Builder& b) {
+              b.track(4).sizeField(0x2b0 + 4 * 8 * 272 + 1);
+            }),
        "not regular, unlike a raw sector image: tracks-missing (track 5 is "
        "missing, so cylinder 2 has one side only), sector-counts-differ "
        "(track 0 holds 8 sectors, track 4 holds 0)"},

@@ -74,6 +74,103 @@ Bytes sharedTrack(int images, const std::vector<Sector>& records) {
   return out;
 }
 
+Bytes sizeZeroHeaders() {
+  D88Builder b;
+  b.image("ZERO").track(0);
+  for (int i = 0; i < 40; ++i) {
+    Sector s;
+    if (i == 1) {
+      s.id = {0, 0, 2, 1};
+      s.data = textSector("WELCOME TO", 2);
+    } else {
+      // IDs of other tracks in no order, each with a status of its own:
+      // a finding for every record and no two in one range.
+      s.id = {static_cast<std::uint8_t>(i * 7), static_cast<std::uint8_t>(i),
+              static_cast<std::uint8_t>(200 - i * 3), 2};
+      s.data = Bytes(1024, static_cast<std::uint8_t>(i));
+      s.status = static_cast<std::uint8_t>(i);
+      s.deleted = i % 2 == 0 ? 0x10 : 0;
+    }
+    b.sector(s);
+  }
+  Bytes out = b.build();
+  const std::int32_t track0 = d88::readLe32(out.data() + 0x20);
+  for (int t = 1; t < kTracks; ++t) {
+    putLe32(out, 0x20 + 4 * static_cast<std::size_t>(t), track0);
+  }
+  // A header of size 0: the next image starts where it does, so it is
+  // every image after the first.
+  const std::size_t start = out.size();
+  const Bytes header(out.begin(), out.begin() + static_cast<long>(kHeader));
+  out.insert(out.end(), header.begin(), header.end());
+  putLe32(out, start + 0x1c, 0);
+  for (int t = 0; t < kTracks; ++t) {
+    putLe32(out, start + 0x20 + 4 * static_cast<std::size_t>(t),
+            track0 - static_cast<std::int32_t>(start));
+  }
+  return out;
+}
+
+Bytes cutShortSharedDisks(int images, int records) {
+  // Where each file of the data disk starts on tracks 60-68 (VOICE is R1-R3
+  // of track 69): the sector before each start, and R16, end a file.
+  const std::vector<std::vector<int>> starts = {
+      {1, 7},      {1, 9},      {1, 7, 13},    {1, 8},    {1, 9, 11},
+      {1, 10, 14}, {1, 10, 12}, {1, 3, 8, 12}, {1, 6, 12}};
+  auto lastOfAFile = [&](int track, int r) {
+    if (track == 69) return r == 3;
+    const std::vector<int>& at = starts[static_cast<std::size_t>(track - 60)];
+    return r == 16 || std::find(at.begin(), at.end(), r + 1) != at.end();
+  };
+  D88Builder b;
+  b.image("CUTSHORT").track(0);
+  std::vector<Sector> real;
+  Sector signature;
+  signature.id = {0, 0, 2, 1};
+  signature.data = textSector("WELCOME TO", 2);
+  real.push_back(signature);
+  for (int track = 60; track <= 69; ++track) {
+    for (int r = 1; r <= 16; ++r) {
+      if (lastOfAFile(track, r)) continue;
+      Sector s;
+      s.id = {static_cast<std::uint8_t>(track / 2),
+              static_cast<std::uint8_t>(track % 2),
+              static_cast<std::uint8_t>(r), 1};
+      s.data = sectorData(track, r);
+      real.push_back(s);
+    }
+  }
+  // Filler records of 13 data bytes each: 65,535 records come near 2 MB.
+  const int filler = records - static_cast<int>(real.size());
+  for (int i = 0; i < filler; ++i) {
+    Sector empty;
+    empty.id = {0xff, 0xff, 0xff, 0xff};
+    empty.data = Bytes(13, 0xe5);
+    empty.count = records;
+    b.sector(empty);
+  }
+  for (Sector& s : real) {
+    s.count = records;
+    b.sector(s);
+  }
+  Bytes out = b.build();
+  const std::int32_t track0 = d88::readLe32(out.data() + 0x20);
+  for (int t = 1; t < kTracks; ++t) {
+    putLe32(out, 0x20 + 4 * static_cast<std::size_t>(t), track0);
+  }
+  const Bytes first(out.begin(), out.begin() + static_cast<long>(kHeader));
+  for (int image = 1; image < images; ++image) {
+    const std::size_t start = out.size();
+    out.insert(out.end(), first.begin(), first.end());
+    putLe32(out, start + 0x1c, static_cast<std::int32_t>(kHeader));
+    for (int t = 0; t < kTracks; ++t) {
+      putLe32(out, start + 0x20 + 4 * static_cast<std::size_t>(t),
+              track0 - static_cast<std::int32_t>(start));
+    }
+  }
+  return out;
+}
+
 std::vector<HostileImage> hostileImages(int scale) {
   std::vector<HostileImage> rows;
   const int images = 64 / scale;
@@ -152,6 +249,14 @@ std::vector<HostileImage> hostileImages(int scale) {
                     "of count 0, each walk running to the end of the file",
                     out});
   }
+  rows.push_back({"size-zero-headers",
+                  "63 images that are one header of size 0, all pointing "
+                  "back at a track of 40 records that makes each a data disk",
+                  sizeZeroHeaders()});
+  rows.push_back({"cut-short-shared",
+                  "64 data disks whose tracks all point at one track of "
+                  "65,535 records, each file's last sector missing",
+                  cutShortSharedDisks(images, 65535 / scale)});
   rows.push_back({"shared-long-track",
                   "64 images whose tracks all point at one track of 65,535 "
                   "records",

@@ -32,6 +32,18 @@ Bytes steppedTracks(int images, std::size_t bytes, bool cycleStatus,
 /// headers.
 Bytes sharedTrack(int images, const std::vector<Sector>& records);
 
+/// 64 images: image 0 holds one track of 40 records, the data disk's
+/// signature among them, and every table entry points at it; the other 63
+/// are one header of size 0, found again and again, whose entries point back
+/// at the same track. Every image is a data disk with 164 tracks to report.
+Bytes sizeZeroHeaders();
+
+/// `images` data disks whose tracks all point at one shared track of
+/// `records` records (at most 65,535), like sharedTrackDisks(), but each
+/// file's last sector is missing: every cut walks the whole track and then
+/// says why it stopped.
+Bytes cutShortSharedDisks(int images, int records);
+
 /// The hostile layouts at full size, each at most 2 MB; `scale` divides
 /// their sizes and image counts (2 and more for the fuzz seeds).
 std::vector<HostileImage> hostileImages(int scale = 1);

@@ -13,6 +13,7 @@
 #include "d88/d88_reader.h"
 #include "disks/explain.h"
 #include "info/analysis.h"
+#include "info/finding_kinds.h"
 #include "info/views.h"
 #include "tests/d88_builder.h"
 #include "tests/temp_files.h"
@@ -111,6 +112,169 @@ TEST_F(InfoEdgesTest, LengthsAtTheirEdges) {
         << im["findings"].dump(2);
     EXPECT_EQ(countOf(im, "tracks-overlap"), k.overlap ? 1 : 0)
         << im["findings"].dump(2);
+  }
+}
+
+// A C or H that no track expects (C 164 and on, H 2 and on) is off every
+// track, as one that another track expects is off this one.
+TEST_F(InfoEdgesTest, IdsOffTrackAtTheTablesEdge) {
+  struct Case {
+    const char* why;
+    int c, h;
+  };
+  const Case cases[] = {
+      {"C163 H1, another track's", 163, 1},
+      {"C164 H0, no track's", 164, 0},
+      {"C164 H1, no track's", 164, 1},
+      {"C0 H2, no track's", 0, 2},
+      {"C255 H255", 255, 255},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    for (const bool alone : {false, true}) {
+      SCOPED_TRACE(alone ? "the track's only ID" : "after one of the track's");
+      D88Builder b;
+      b.image("OFF").track(0);
+      if (!alone) b.sector(record(0, 0, 1, 1, 256));
+      b.sector(record(k.c, k.h, 2, 1, 256));
+      const json im = imageOf(b.build());
+      std::vector<json> off;
+      for (const json& f : im["findings"]) {
+        if (f["id"] == "id-off-track") off.push_back(f);
+      }
+      ASSERT_EQ(off.size(), 1u) << im["findings"].dump(2);
+      EXPECT_EQ(off[0]["records"], 1);
+      EXPECT_EQ(off[0]["record"], alone ? 0 : 1);
+    }
+  }
+}
+
+// A disk that is not regular in several places gives the first of each.
+TEST_F(InfoEdgesTest, NotRegularGivesTheFirstPlaceOfEachReason) {
+  struct Track {
+    int sectors, bytes;
+    bool mixed;  // a last sector of 128 bytes more
+  };
+  struct Case {
+    const char* why;
+    std::vector<Track> tracks;                         // 0, 1, ...
+    std::vector<std::pair<std::string, int>> reasons;  // id and track
+  };
+  const Case cases[] = {
+      {"sizes differ on tracks 1-3",
+       {{8, 256, false}, {8, 512, false}, {8, 512, false}, {8, 1024, false}},
+       {{"sector-sizes-differ", 1}}},
+      {"sizes mixed on tracks 1 and 2",
+       {{8, 256, false}, {7, 256, true}, {7, 256, true}, {8, 256, false}},
+       {{"sector-sizes-differ", 1}}},
+      {"counts differ on tracks 2 and 3",
+       {{8, 256, false}, {8, 256, false}, {9, 256, false}, {10, 256, false}},
+       {{"sector-counts-differ", 2}}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("IRREGULAR");
+    for (std::size_t t = 0; t < k.tracks.size(); ++t) {
+      const Track& track = k.tracks[t];
+      const int c = static_cast<int>(t) / 2, h = static_cast<int>(t) % 2;
+      int n = 0;
+      while ((128 << n) < track.bytes) ++n;
+      b.track(static_cast<int>(t));
+      for (int r = 1; r <= track.sectors; ++r) {
+        b.sector(record(c, h, r, n, track.bytes));
+      }
+      if (track.mixed) b.sector(record(c, h, track.sectors + 1, 0, 128));
+    }
+    const json layout = imageOf(b.build())["content_layout"];
+    std::vector<std::pair<std::string, int>> reasons;
+    for (const json& why : layout["not_regular"]) {
+      reasons.emplace_back(why["id"], why["track"]);
+    }
+    EXPECT_EQ(reasons, k.reasons) << layout.dump(2);
+  }
+}
+
+// Each finding's place: its track, its first record and the records its
+// sentence counts, null where it has none.
+TEST_F(InfoEdgesTest, EveryPlaceSaysWhatItIsAbout) {
+  struct Case {
+    const char* id;
+    Bytes file;
+    json track, record, records;
+  };
+  const json none = nullptr;
+  D88Builder pastEnd;
+  pastEnd.image("P").fullTrack(0);
+  Bytes cutShort = pastEnd.build();
+  cutShort.resize(cutShort.size() - 100);
+  D88Builder outside;
+  outside.image("O").fullTrack(0).trackOffset(5, 99999);
+  D88Builder before;
+  before.image("B").fullTrack(0).trackOffset(3, 0x20);
+  D88Builder overlap;
+  overlap.image("V").fullTrack(0).trackOffset(2, 0x2b0);
+  D88Builder single;
+  single.image("S", 0x30).track(0).sector(record(0, 0, 1, 1, 256));
+  D88Builder mismatch;
+  mismatch.image("M").track(0);
+  mismatch.sector(record(0, 0, 1, 1, 256, 3))
+      .sector(record(0, 0, 2, 1, 256, 3));
+  D88Builder lengths;
+  lengths.image("L").track(0).sector(record(0, 0, 1, 1, 256));
+  lengths.sector(record(0, 0, 2, 1, 100)).sector(record(0, 0, 3, 1, 100));
+  const Case cases[] = {
+      {"image-past-end", cutShort, none, none, none},
+      {"track-outside-image", outside.build(), 5, none, none},
+      {"track-before-header", before.build(), 3, none, none},
+      {"tracks-overlap", overlap.build(), 2, none, none},
+      {"single-sided", single.build(), none, none, none},
+      {"record-count-mismatch", mismatch.build(), 0, none, 2},
+      {"data-length-mismatch", lengths.build(), 0, 1, 2},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.id);
+    const json im = imageOf(k.file);
+    std::vector<json> places;
+    for (const json& f : im["findings"]) {
+      if (f["id"] == k.id) places.push_back(f);
+    }
+    ASSERT_EQ(places.size(), 1u) << im["findings"].dump(2);
+    EXPECT_EQ(places[0]["track"], k.track);
+    EXPECT_EQ(places[0]["record"], k.record);
+    EXPECT_EQ(places[0]["records"], k.records);
+  }
+}
+
+// The shape a raw sector image of the usable tracks has, by 2 x C + H: a
+// run from track 0 is double-sided, every even track alone single-sided,
+// from the fewest tracks that tell them apart.
+TEST_F(InfoEdgesTest, ShapeFromTheFewestTracks) {
+  struct Case {
+    std::vector<int> tracks;
+    int cylinders, heads;  // 0: not regular
+  };
+  const Case cases[] = {
+      {{0}, 1, 1},       {{0, 1}, 1, 2},       {{0, 2}, 2, 1},
+      {{0, 2, 4}, 3, 1}, {{0, 1, 2, 3}, 2, 2}, {{0, 1, 2}, 0, 0},
+      {{0, 2, 3}, 0, 0}, {{1}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    std::string why;
+    for (const int t : k.tracks) why += std::to_string(t) + " ";
+    SCOPED_TRACE("tracks " + why);
+    D88Builder b;
+    b.image("SHAPE");
+    for (const int t : k.tracks) {
+      b.track(t);
+      for (int r = 1; r <= 4; ++r) b.sector(record(t / 2, t % 2, r, 1, 256));
+    }
+    const json layout = imageOf(b.build())["content_layout"];
+    EXPECT_EQ(layout["regular"], k.cylinders > 0) << layout.dump(2);
+    if (k.cylinders > 0) {
+      EXPECT_EQ(layout["geometry"]["cylinders"], k.cylinders);
+      EXPECT_EQ(layout["geometry"]["heads"], k.heads);
+    }
   }
 }
 
@@ -265,10 +429,14 @@ TEST_F(InfoEdgesTest, SentencesCountOneOrSeveral) {
   };
   // An unknown media byte and `outside` track offsets past the image: data
   // after the images.
+  // After a plain image, one whose size reaches past the file as well: it
+  // is the file's trailing data.
   auto trailing = [](int outside) {
     D88Builder b;
+    b.image("PLAIN").track(0).sector(record(0, 0, 1, 1, 256));
     b.image("T", 0x77).track(0).sector(record(0, 0, 1, 1, 256));
-    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0000);
+    b.sizeField(0x7fff0000);
+    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0001);
     return b.build();
   };
   struct Case {
@@ -335,36 +503,43 @@ TEST_F(InfoEdgesTest, FirstPlacesAreKeptOfEveryKind) {
     bool cutShort;
     int lastTrack, lastRecord;  // of the last sector-status place kept
   };
+  // Every kind's first three are kept, and as many places beyond them as
+  // the 1,000 leave: a kind that has them all keeps 3 of them and those.
+  const int all =
+      3 + static_cast<int>(info::kPlacesKept) -
+      static_cast<int>(info::kFindingKindCount) * info::kFirstPlaces;
+  // The track and record of the `kept`-th sector-status place from `from`.
+  auto lastTrack = [](int kept, int from) { return from + (kept - 1) / 255; };
+  auto lastRecord = [](int kept) { return (kept - 1) % 255; };
   const Case cases[] = {
-      // 3 + 952 shared places.
-      {"955 places of one kind: all kept",
-       places(955, 0, 0, 0),
-       955,
+      {"all of one kind kept",
+       places(all, 0, 0, 0),
+       all,
        {},
        false,
-       3,
-       189},
-      {"956: the last is left out",
-       places(956, 0, 0, 0),
-       955,
+       lastTrack(all, 0),
+       lastRecord(all)},
+      {"one more: the last is left out",
+       places(all + 1, 0, 0, 0),
+       all,
        {},
        true,
-       3,
-       189},
+       lastTrack(all, 0),
+       lastRecord(all)},
       {"then another kind: its first three",
-       places(956, 0, 5, 10),
-       955,
+       places(all + 1, 0, 5, 10),
+       all,
        {10, 11, 12},
        true,
-       3,
-       189},
+       lastTrack(all, 0),
+       lastRecord(all)},
       {"another kind first: all of its five",
-       places(955, 5, 5, 0),
-       953,
+       places(all, 5, 5, 0),
+       all - 2,
        {0, 1, 2, 3, 4},
        true,
-       8,
-       187},
+       lastTrack(all - 2, 5),
+       lastRecord(all - 2)},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
@@ -387,8 +562,8 @@ TEST_F(InfoEdgesTest, FirstPlacesAreKeptOfEveryKind) {
     EXPECT_EQ(last["record"], k.lastRecord);
   }
   // Every place is counted, kept or not.
-  const json im = imageOf(places(956, 0, 5, 10));
-  EXPECT_EQ(countOf(im, "sector-status"), 956);
+  const json im = imageOf(places(all + 1, 0, 5, 10));
+  EXPECT_EQ(countOf(im, "sector-status"), all + 1);
   EXPECT_EQ(countOf(im, "deleted-data"), 5);
 }
 

@@ -22,6 +22,7 @@
 #include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -150,46 +151,44 @@ TEST(RecordAtTheEndTest, SectorAtTheEndIsFoundPastTheWalk) {
 // when strace cannot trace it.
 bool readOffsets(const std::string& image, const std::string& log,
                  std::vector<long long>& offsets) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) return false;
-  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-               "strace -qq -o " +
-               d88test::shellQuote(log) + " -e trace=pread64 -P " +
-               d88test::shellQuote(image) + " " +
-               d88test::shellQuote(D88INFO_PATH) + " --json " +
-               d88test::shellQuote(image) + " >/dev/null 2>&1")
-                  .c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  const std::string calls(traced.begin(), traced.end());
-  for (std::size_t at = calls.find("pread64("); at != std::string::npos;
-       at = calls.find("pread64(", at + 1)) {
-    // pread64(fd, "...", length, offset) = got
-    const std::size_t close = calls.find(") = ", at);
-    const std::size_t comma = calls.rfind(", ", close);
-    offsets.push_back(std::atoll(calls.c_str() + comma + 2));
+  if (!d88test::haveStrace()) return false;
+  for (const d88test::TracedRead& r :
+       d88test::tracedReads(image,
+                            d88test::shellQuote(D88INFO_PATH) + " --json " +
+                                d88test::shellQuote(image),
+                            log)) {
+    offsets.push_back(r.offset);
   }
   return true;
 }
 
-// What starts exactly at a file's end (the next image's header, a record
-// header there) is answered from the window, which holds the file's end,
-// with no read of its own.
+// A small file is read as its lookups need it: the header, then the track
+// from its start to the file's end. What starts exactly at the end (the
+// next image's header, a record header there) takes no read of its own: the
+// file's size says nothing is there.
 TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
-  D88Builder b;
-  b.image("ONE").track(0);
-  b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
-  // Track 1 starts where the image and the file end, as the next image's
-  // header would.
-  Bytes file = b.build();
-  d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
-  d88test::TempDir dir;
-  const std::string image = dir.write("one.d88", file);
-  std::vector<long long> offsets;
-  if (!readOffsets(image, dir.file("reads.log"), offsets)) {
-    GTEST_SKIP() << "no strace to count the reads with";
-  }
-  ASSERT_FALSE(offsets.empty());
-  for (const long long at : offsets) {
-    EXPECT_LT(at, static_cast<long long>(file.size()));
+  // Track 0 right after the header, whose read the walk goes on from, or
+  // after a gap, which it reads anew; track 1 starts where the image and
+  // the file end, as the next image's header would.
+  for (const int gap : {0, 312}) {
+    SCOPED_TRACE(gap);
+    D88Builder b;
+    b.image("ONE").track(0);
+    b.sector(record(0, 0, 1, 1, 256, 2)).sector(record(0, 0, 2, 1, 256, 2));
+    Bytes file = b.build();
+    file.insert(file.begin() + 0x2b0, static_cast<std::size_t>(gap), 0);
+    d88test::putLe32(file, 0x20, 0x2b0 + gap);
+    d88test::putLe32(file, 0x20 + 4, static_cast<std::int32_t>(file.size()));
+    d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(file.size()));
+    d88test::TempDir dir;
+    const std::string image = dir.write("one.d88", file);
+    std::vector<long long> offsets;
+    if (!readOffsets(image, dir.file("reads.log"), offsets)) {
+      GTEST_SKIP() << "no strace to count the reads with";
+    }
+    // Track 1's entry, equal to the image's size, is an unused one: the
+    // image is read once more, whole, to read the disk as meant.
+    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap, 0}));
   }
 }
 #endif
@@ -306,20 +305,17 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
     std::int64_t size;
     int error;
   };
+  // The next image's header would start at 2^31 - 1: past the reach, and
+  // in the file only where it holds the whole of it.
   const Case cases[] = {
       {kReach - 1, 0},
       {kReach, 0},
-      // A header cannot stand in what remains: the scan ends there, as it
-      // ends before any shorter remainder, without a read.
-      {kReach + 1, 0},
       {kReach + 0x2b0 - 1, 0},
-      // A whole header stands at 2^31 - 1, past the reader's reach.
       {kReach + 0x2b0, EOVERFLOW},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.size);
-    // The next image's header would start at 2^31 - 1.
     const std::string path = sparseImage(dir, "size.d88", k.size, 0x2b0);
     ASSERT_FALSE(path.empty()) << std::strerror(errno);
     D88Reader reader;
@@ -396,14 +392,15 @@ TEST(ReachTest, DeviceReadPastTheReach) {
 // ---------------------------------------------------------------------------
 // The budgets of an image's summaries and content checksums.
 
-// `tracks` tracks of `records` records each, every one with `length` bytes
-// of data and an ID of its own (R, then N, counting up).
-Bytes manyRecords(int tracks, int records, int length) {
+// `tracks` tracks of `records` records each (the last `fewer` fewer), every
+// one with `length` bytes of data and an ID of its own (R, then N, counting
+// up).
+Bytes manyRecords(int tracks, int records, int length, int fewer = 0) {
   D88Builder b;
   b.image("MANY");
   for (int t = 0; t < tracks; ++t) {
     b.track(t);
-    for (int i = 0; i < records; ++i) {
+    for (int i = 0; i < records - (t + 1 == tracks ? fewer : 0); ++i) {
       Sector s;
       s.id = {static_cast<std::uint8_t>(t / 2),
               static_cast<std::uint8_t>(t % 2),
@@ -418,8 +415,9 @@ Bytes manyRecords(int tracks, int records, int length) {
 }
 
 // The same, and then one more track of one record of `lastLength` bytes.
-Bytes withOneMore(int tracks, int records, int length, int lastLength) {
-  Bytes file = manyRecords(tracks, records, length);
+Bytes withOneMore(int tracks, int records, int length, int lastLength,
+                  int fewer = 0) {
+  Bytes file = manyRecords(tracks, records, length, fewer);
   // The extra track goes at the end of the file and the image.
   const auto end = static_cast<std::int32_t>(file.size());
   Bytes extra(16, 0);
@@ -456,6 +454,10 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
       {"131072 records", manyRecords(32, 4096, 0), 32, 32, 0, ""},
       {"a record more", withOneMore(32, 4096, 0, 0), 33, 32, 0,
        "track 32 is" + budget},
+      // The last of them a track of one record, which is all its room holds:
+      // it costs the budget one record.
+      {"131072 records, the last alone", withOneMore(32, 4096, 0, 0, 1), 33, 33,
+       0, ""},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
@@ -654,5 +656,36 @@ TEST(ReaderBoundsTest, SectorPastTheWalkIsLookedForSoFar) {
       EXPECT_EQ(why.kind, "no-such-id");
       EXPECT_EQ(why.record, -1);
     }
+  }
+}
+
+// A signature's sector that holds the text's last byte is recognised; one
+// a byte shorter is not.
+TEST(ReaderBoundsTest, SignatureSectorJustLongEnough) {
+  struct Case {
+    const char* why;
+    int track, c, r;
+    Bytes sector;
+    std::string disk;
+  };
+  const Case cases[] = {
+      {"data text ending the sector", 0, 0, 2,
+       d88test::textSector("WELCOME TO", 2, 12), "data"},
+      {"data sector a byte shorter", 0, 0, 2,
+       d88test::textSector("WELCOME T", 2, 11), "none"},
+      {"program text ending the sector", 4, 2, 4,
+       d88test::textSector("PUSH SPACE KEY", 0, 14), "program"},
+      {"program sector a byte shorter", 4, 2, 4,
+       d88test::textSector("PUSH SPACE KE", 0, 13), "none"},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    D88Builder b;
+    b.image("SIG").track(k.track).sector(
+        {static_cast<std::uint8_t>(k.c), 0, static_cast<std::uint8_t>(k.r), 1},
+        k.sector);
+    const json im = imageReport(dir, b.build());
+    EXPECT_EQ(im["d88extract"]["disk"], k.disk);
   }
 }

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target for the inspector: the input is one D88 file. d88info's
-// analysis and both its views run on it: the JSON must parse back and be
-// UTF-8, and the text must be UTF-8 with no control character but the
-// newline. Then d88extract runs on the same file in a scratch directory, and
-// what it wrote must be what d88info said it would write: the same names,
-// sizes and CRC-32s, and no file where d88info said none would be cut.
+// analysis and both its views run on it: the text must be UTF-8 with no
+// control character but the newline, and the JSON UTF-8 and well framed. A
+// document of ordinary size is parsed back, and its compact form must be
+// what --json-lines writes; a larger one (a hostile layout's, megabytes of
+// it) is checked byte by byte for its framing only, so that every input
+// stays quick. Then d88extract runs on the same file in a scratch
+// directory, and what it wrote must be what d88info said it would write:
+// the same names, sizes and CRC-32s, and no file where d88info said none
+// would be cut.
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -25,6 +31,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The target's own checks are not the code under test: their branches are
+// no coverage for the fuzzer to chase, and tracing them only slows every
+// input down.
+#if defined(__clang__)
+#define D88_NO_COVERAGE __attribute__((no_sanitize("coverage")))
+#else
+#define D88_NO_COVERAGE
+#endif
+
 void require(bool holds, const char* what) {
   if (holds) return;
   std::fprintf(stderr, "fuzz_info: %s\n", what);
@@ -33,7 +48,7 @@ void require(bool holds, const char* what) {
 
 // Calls `visit` with each code point of `text`; false when it is not UTF-8.
 template <typename Visit>
-bool decodeUtf8(const std::string& text, Visit visit) {
+D88_NO_COVERAGE bool decodeUtf8(const std::string& text, Visit visit) {
   for (std::size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
     const std::size_t more = lead < 0x80                    ? 0
@@ -62,7 +77,7 @@ bool decodeUtf8(const std::string& text, Visit visit) {
   return true;
 }
 
-void checkText(const std::string& text) {
+D88_NO_COVERAGE void checkText(const std::string& text) {
   bool control = false;
   require(decodeUtf8(text,
                      [&control](std::uint32_t point) {
@@ -73,16 +88,71 @@ void checkText(const std::string& text) {
   require(!control, "the text holds a control character");
 }
 
-void checkJson(const std::string& text) {
+// JSON documents up to this size are parsed back; larger ones have their
+// framing checked. Ordinary disks' documents are a few tens of kilobytes.
+constexpr std::size_t kParsedBelow = std::size_t{64} << 10;
+
+// The framing of JSON text, in one pass and without building it: strings
+// closed, with only JSON's escapes and no raw control character; outside
+// them only the structural characters, the letters and digits of numbers
+// and literals, spaces and newlines; brackets and braces that pair up.
+D88_NO_COVERAGE void checkFraming(const std::string& text) {
+  std::string open;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto ch = static_cast<unsigned char>(text[i]);
+    if (inString) {
+      require(ch >= 0x20, "a JSON string holds a control character");
+      if (ch == '"') {
+        inString = false;
+      } else if (ch == '\\') {
+        require(i + 1 < text.size(), "a JSON string ends in an escape");
+        const char next = text[++i];
+        require(next != '\0' && std::strchr("\"\\/bfnrtu", next) != nullptr,
+                "a JSON string holds an unknown escape");
+        if (next == 'u') {
+          require(i + 4 < text.size(), "a JSON \\u escape is cut short");
+          for (int k = 0; k < 4; ++k) {
+            require(std::isxdigit(static_cast<unsigned char>(text[++i])) != 0,
+                    "a JSON \\u escape is not hex");
+          }
+        }
+      }
+    } else if (ch == '"') {
+      inString = true;
+    } else if (ch == '{' || ch == '[') {
+      open += static_cast<char>(ch);
+    } else if (ch == '}' || ch == ']') {
+      require(!open.empty() && open.back() == (ch == '}' ? '{' : '['),
+              "a JSON bracket does not pair up");
+      open.pop_back();
+    } else {
+      // strchr finds the NUL that ends its set: a NUL byte is stray too.
+      require((ch != 0 && std::strchr(":, \n-+.", ch) != nullptr) ||
+                  std::isalnum(ch) != 0,
+              "JSON text holds a stray character");
+    }
+  }
+  require(!inString && open.empty(), "the JSON text is not closed");
+}
+
+// JSON text: UTF-8 and well framed; with `parse`, the document of one file,
+// parsed back, with the file's images in it.
+void checkJson(const std::string& text, const info::FileReport& report,
+               bool parse) {
   require(decodeUtf8(text, [](std::uint32_t) {}), "the JSON is not UTF-8");
+  checkFraming(text);
+  if (!parse) return;
   const nlohmann::ordered_json parsed =
       nlohmann::ordered_json::parse(text, nullptr, false);
   require(!parsed.is_discarded(), "the JSON does not parse");
+  require(parsed["files"][0]["images"].size() == report.images.size(),
+          "the JSON holds another number of images");
 }
 
 // Indented JSON without the spaces and newlines outside its strings: the
 // compact form of the same value, as the serializer writes both.
-std::string compacted(const std::string& text) {
+D88_NO_COVERAGE std::string compacted(const std::string& text) {
   std::string out;
   bool inString = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -182,19 +252,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (!quiet) std::abort();
 
   const std::string& path = d88fuzz::writeInputFile(data, size);
-  // The input's last byte says whether sector IDs are listed, so that the
-  // fuzzer tries both; an input that lists them takes longer to check.
+  // The input's last byte says whether sector IDs are listed, and which
+  // view is made and checked: the text, the JSON line, or the document with
+  // the line beside it. The fuzzer tries them all, and no input pays for
+  // every view of what may be megabytes of report.
   d88fuzz::ParamSource params(data, size);
-  const bool listSectors = (params.byte() & 1) != 0;
+  const std::uint8_t choice = params.byte();
+  const bool listSectors = (choice & 1) != 0;
+  const int view = (choice >> 1) % 3;
   const info::FileReport report =
-      info::analyse(path, info::Depth{listSectors, true});
+      info::analyse(path, info::Depth{listSectors, view != 0});
   require(report.opened, "d88info cannot open the input");
-  checkText(info::textView(report));
-  const std::string part = info::jsonDocumentFile(report, true);
-  checkJson(info::jsonDocumentStart() + part + info::jsonDocumentEnd(1));
-  const std::string line = info::jsonLine(report);
-  require(line == compacted(part),
-          "--json-lines gives another object than --json");
+  if (view == 0) {
+    checkText(info::textView(report));
+  } else {
+    // The compact object first: when it is large, its framing is all that
+    // is checked, and the indented document is not made.
+    const std::string line = info::jsonLine(report);
+    const bool small = line.size() < kParsedBelow;
+    if (view == 2 && small) {
+      const std::string part = info::jsonDocumentFile(report, true);
+      require(line == compacted(part),
+              "--json-lines gives another object than --json");
+      checkJson(info::jsonDocumentStart() + part + info::jsonDocumentEnd(1),
+                report, true);
+    } else {
+      checkJson(
+          small ? info::jsonDocumentStart() + line + info::jsonDocumentEnd(1)
+                : line,
+          report, small);
+    }
+  }
   checkExtraction(path, report);
   return 0;
 }

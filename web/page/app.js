@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The page: takes one file from the file input or a drop, has the Worker run
-// the tools on it, and shows d88info's report with d88extract's files to
-// take. Everything shown comes from what the tools wrote: d88info's JSON for
-// the report, d88extract's own output files for the downloads.
+// The page: takes files from the file input or a drop, has the Worker run
+// the tools on each in turn, and shows d88info's report on each with
+// d88extract's files to take. The page only formats: every count, sentence
+// and checksum comes from d88info's JSON, every file offered is d88extract's
+// own output. Its own words come from words.js, in English or Japanese.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
@@ -18,15 +19,32 @@
   const kProgressAfter = 250;        // ms of work before progress shows
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
   const kPlacesFirst = 3;            // places of one finding kind shown at once
-  const kPlacesShown = 1000;         // places of one finding kind listed at all
   const kTextProbe = 4096;           // bytes looked at to tell a text file
-  const kJsonSchema = 3;             // the schema of d88info's JSON this page reads
+  const kJsonSchema = 5;             // the schema of d88info's JSON this page reads
+  const kZipNamesListed = 3;         // names a zip's label lists before "…"
 
-  let worker = null;
   let jobsStarted = 0;
-  let current = null;  // { id, file, started, progressTimer, looksText }
+  let current = null;  // the job running: { id, file, shown, started, ... }
+  let queue = [];      // the files chosen together that wait their turn
+  let batch = null;    // { started, count } of the files chosen together
   let urls = [];
-  let shownId = 0;     // the job whose report is on the page
+  let shown = [];      // { job, result, text, section } of each file reported
+
+  // ---- words ---------------------------------------------------------------
+
+  const languages = Object.keys(kWords);
+  const preferred = () => {
+    for (const tag of navigator.languages || [navigator.language || 'en']) {
+      const base = String(tag).toLowerCase().split('-')[0];
+      if (languages.includes(base)) return base;
+    }
+    return 'en';
+  };
+  let lang = preferred();
+  const w = (key, ...args) => {
+    const word = kWords[lang][key];
+    return typeof word === 'function' ? word(...args) : word;
+  };
 
   // ---- small helpers -------------------------------------------------------
 
@@ -36,62 +54,77 @@
       if (value === null || value === undefined) continue;
       if (key === 'class') node.className = value;
       else if (key === 'text') node.textContent = value;
-      else if (key.startsWith('data-')) node.setAttribute(key, value);
-      else node[key] = value;
+      else if (key.startsWith('data-') || key.startsWith('aria-') || key === 'role' || key === 'lang') {
+        node.setAttribute(key, value);
+      } else node[key] = value;
     }
-    for (const child of children) {
-      if (child === null || child === undefined) continue;
-      node.append(child instanceof Node ? child : String(child));
-    }
+    node.append(...parts(children));
     return node;
   }
 
-  const numberFormat = new Intl.NumberFormat('en');  // one: each toLocaleString makes its own
+  // A word's parts as nodes: text, nodes, ['code', text], ['a', href, text]
+  // and lists of them.
+  function parts(list) {
+    const out = [];
+    for (const part of list) {
+      if (part === null || part === undefined || part === '') continue;
+      if (part instanceof Node) out.push(part);
+      else if (Array.isArray(part) && part[0] === 'code') out.push(element('code', { text: part[1] }));
+      else if (Array.isArray(part) && part[0] === 'a') out.push(element('a', { href: part[1], text: part[2] }));
+      else if (Array.isArray(part)) out.push(...parts(part));
+      else out.push(document.createTextNode(String(part)));
+    }
+    return out;
+  }
+
+  // What d88info and d88extract say, in English whatever the page's language.
+  const said = (text, tag) => element(tag || 'span', { lang: 'en', text });
+
+  let numberFormat = new Intl.NumberFormat(lang);  // one: each toLocaleString makes its own
   const number = (n) => numberFormat.format(Number(n));
   number(0);  // its first use is slow: not while a report waits
   const sizeText = (bytes) => {
-    if (bytes < 10 * 1024) return `${number(bytes)} bytes`;
-    if (bytes < 10 * 1024 * 1024) return `${(bytes / 1024).toFixed(0)} KiB`;
-    return `${(bytes / 1024 / 1024).toFixed(0)} MiB`;
-  };
-  const hexBytes = (hex) => {
-    const out = new Uint8Array(hex.length / 2);
-    for (let i = 0; i < out.length; ++i) out[i] = parseInt(hex.substr(i * 2, 2), 16);
-    return out;
+    if (bytes < 10 * 1024) return w('bytes', number(bytes));
+    if (bytes < 10 * 1024 * 1024) return w('kib', (bytes / 1024).toFixed(0));
+    return w('mib', (bytes / 1024 / 1024).toFixed(0));
   };
   const hex2 = (n) => '0x' + Number(n).toString(16).padStart(2, '0');
   const utf8 = (bytes) => new TextDecoder('utf-8').decode(bytes);
   // d88extract's console texts are Shift_JIS bytes, as in a pipe.
   const shiftJis = (bytes) => new TextDecoder('shift_jis').decode(bytes);
 
-  // A disk name from its raw bytes: Shift_JIS when the bytes are that and
-  // hold no control characters, else null.
-  function decodedName(name) {
-    try {
-      const text = new TextDecoder('shift_jis', { fatal: true }).decode(hexBytes(name.bytes || ''));
-      if (!/[\u0000-\u001f\u007f-\u009f]/.test(text)) return text;
-    } catch (error) {
-      // Not Shift_JIS.
-    }
-    return null;
-  }
-
-  // What d88info's text view prints for a printable probe, bytes as dots.
-  function printable(hex) {
+  // A name from outside (a file's, a path) as the tools show it: `\` and `"`
+  // escaped, and as \xNN of its UTF-8 bytes each character that controls a
+  // terminal or the direction or lines of text (C0, DEL, the bidirectional
+  // embeddings, overrides and isolates, U+2028 and U+2029); a name holding
+  // a character that stands for no text (C1, private use) is shown as
+  // bytes, every one outside printable ASCII as \xNN.
+  const utf8Bytes = new TextEncoder();
+  const hexOf = (text) => [...utf8Bytes.encode(text)].map((b) => '\\x' + b.toString(16).padStart(2, '0')).join('');
+  function shownName(name) {
     let out = '';
-    for (const byte of hexBytes(hex || '')) {
-      const ch = String.fromCharCode(byte);
-      out += byte === 0x5c || byte === 0x22 ? '\\' + ch : byte >= 0x20 && byte < 0x7f ? ch : '.';
+    for (const ch of String(name)) {
+      const code = ch.codePointAt(0);
+      if ((code >= 0x80 && code < 0xa0) || (code >= 0xe000 && code < 0xf900) || (code >= 0xd800 && code < 0xe000)) {
+        return [...utf8Bytes.encode(name)].map((b) => (b === 0x5c || b === 0x22 ? '\\' + String.fromCharCode(b)
+          : b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '\\x' + b.toString(16).padStart(2, '0'))).join('');
+      }
+      if (ch === '\\' || ch === '"') out += '\\' + ch;
+      else if (code < 0x20 || code === 0x7f || (code >= 0x202a && code <= 0x202e)
+        || (code >= 0x2066 && code <= 0x2069) || code === 0x2028 || code === 0x2029) out += hexOf(ch);
+      else out += ch;
     }
     return out;
   }
+  // A name on the page: its shown form, isolated from the text around it.
+  const nameNode = (text) => element('bdi', { class: 'name', text });
 
-  function say(text, kind) {
-    statusBox.replaceChildren(element('span', { class: kind || '', text }));
+  function say(word, kind) {
+    statusBox.replaceChildren(element('span', { class: kind || '' }, word));
   }
 
-  function message(text, kind) {
-    return element('p', { class: 'message ' + (kind || ''), role: kind === 'bad' ? 'alert' : null }, text);
+  function message(word, kind) {
+    return element('p', { class: 'message ' + (kind || ''), role: kind === 'bad' ? 'alert' : null }, word);
   }
 
   function forgetDownloads() {
@@ -104,9 +137,8 @@
   // round trip, too many to make for every file before the report shows.
   function downloadLink(bytes, name, label, extraClass) {
     const link = element('a', {
-      class: 'button ' + (extraClass || ''), href: '#', download: name, text: label,
-      'data-download': name,
-    });
+      class: 'button ' + (extraClass || ''), href: '#', download: name, 'data-download': name,
+    }, label);
     let url = null;
     const ready = () => {
       if (url !== null) return;
@@ -131,81 +163,161 @@
     return compiled;
   }
 
-  function startWorker() {
-    worker = new Worker('worker.js');
-    const mine = worker;
-    toolsModule().then((module) => mine.postMessage({ type: 'module', module }),
-      (error) => say(`The tools could not be loaded: ${error}`, 'bad'));
-    worker.onmessage = onWorkerMessage;
-    worker.onerror = (event) => {
-      event.preventDefault();
-      if (worker !== mine) return;
-      mine.terminate();
-      if (current) finish(`The tools stopped on ${current.file.name}: ${event.message || 'the worker failed'}.`, 'bad');
-      startWorker();
-    };
+  // The Worker's script, d88web.js, fflate.js and worker.js together as a
+  // blob: URL: a Worker started from one runs under this page's
+  // Content-Security-Policy, which a Worker of its own URL would not.
+  let workerScript = null;
+  function workerUrl() {
+    if (workerScript === null) {
+      workerScript = Promise.all(['d88web.js', 'fflate.js', 'worker.js'].map((name) => fetch(name).then((r) => {
+        if (!r.ok) throw new Error(`${name}: ${r.status}`);
+        return r.text();
+      }))).then((texts) => URL.createObjectURL(new Blob([texts.join('\n;\n')], { type: 'text/javascript' })));
+    }
+    return workerScript;
   }
+
+  // Two Workers: one runs d88info --json and d88extract for the report,
+  // the other d88info for its text, side by side. Each is ended once its
+  // file is done (its instances of the tools go with it, at once, where a
+  // collector of garbage would take its time) and a new one started; one
+  // at work is ended when its file is no longer wanted, an idle one (perhaps
+  // still starting) is kept.
+  const lanes = { report: { worker: null, ready: null, busy: false }, text: { worker: null, ready: null, busy: false } };
+  const texts = new Map();  // job id -> d88info's text, come before its report
+  function startLane(lane) {
+    lane.busy = false;
+    lane.ready = Promise.all([workerUrl(), toolsModule()]).then(([url, module]) => {
+      const mine = new Worker(url);
+      lane.worker = mine;
+      mine.postMessage({ type: 'module', module });
+      mine.onmessage = onWorkerMessage;
+      mine.onerror = (event) => {
+        event.preventDefault();
+        if (lane.worker !== mine) return;
+        mine.terminate();
+        lane.worker = null;
+        if (current) fail(w('toolsFailed', nameNode(current.shown), said(event.message || w('workerFailed'))));
+        else startLane(lane);
+      };
+      return mine;
+    });
+    lane.ready.catch((error) => say(w('notLoaded', String(error)), 'bad'));
+    return lane.ready;
+  }
+  // Ends a lane's Worker when `always` or when it is at work, and starts another.
+  function restartLane(lane, always) {
+    if (!always && !lane.busy) return;
+    if (lane.worker) lane.worker.terminate();
+    lane.worker = null;
+    startLane(lane);
+  }
+  const startWorkers = () => Promise.all([startLane(lanes.report), startLane(lanes.text)]);
+  const stopWork = () => {
+    restartLane(lanes.report, false);
+    restartLane(lanes.text, false);
+    texts.clear();
+  };
+  // The next file when both Workers are done with this one.
+  const nextWhenIdle = () => {
+    if (!lanes.report.busy && !lanes.text.busy) next();
+  };
 
   function onWorkerMessage(event) {
     const data = event.data;
     if (data.type === 'text') {
-      if (data.id === shownId) showText(data.text);
+      if (event.target !== lanes.text.worker) return;
+      const entry = shown.find((one) => one.job.id === data.id);
+      if (entry) {
+        entry.text = data.text;
+        showText(entry);
+      } else {
+        texts.set(data.id, data.text);
+      }
+      restartLane(lanes.text, true);
+      nextWhenIdle();
       return;
     }
+    if (event.target === lanes.text.worker && data.type === 'failed') {
+      // The text is not had; the report says the rest.
+      restartLane(lanes.text, true);
+      nextWhenIdle();
+      return;
+    }
+    if (event.target !== lanes.report.worker) return;
     if (!current || data.id !== current.id) return;
     if (data.type === 'progress') {
       current.phase = data.phase;
       if (data.done >= 0) {
         progressBar.value = data.total > 0 ? Math.min(1, data.done / data.total) : 0;
-        current.read = `${sizeText(Math.min(data.done, data.total))} of ${sizeText(data.total)} read`;
+        current.read = [Math.min(data.done, data.total), data.total];
       }
       showProgress(current);
     } else if (data.type === 'done') {
       const job = current;
       const received = performance.now() - job.started;
-      shownId = job.id;
-      finish(null);
-      show(job, data.result);
+      const entry = { job, result: data.result, text: texts.get(job.id) || null, section: null };
+      texts.delete(job.id);
+      shown.push(entry);
+      entry.section = fileSection(entry);
+      report.append(entry.section);
+      showText(entry);
       const ms = performance.now() - job.started;
       document.body.dataset.lastMs = ms.toFixed(1);
       // Where the time went, for the browser test's log.
       document.body.dataset.timing = JSON.stringify({
         posted: Math.round(job.posted), worker: data.result.times, received: Math.round(received), shown: Math.round(ms),
       });
-      document.body.dataset.state = 'done';
-      say(`${job.file.name}: done in ${ms.toFixed(0)} ms.`);
+      endJob();
+      if (batch.count > 1 && queue.length === 0) {
+        say(w('allDone', batch.count, (performance.now() - batch.started).toFixed(0)));
+      } else {
+        say(w('done', nameNode(job.shown), ms.toFixed(0)));
+      }
+      if (queue.length === 0) document.body.dataset.state = 'done';
+      restartLane(lanes.report, true);
+      nextWhenIdle();
     } else if (data.type === 'failed') {
-      finish(`The tools stopped on ${current.file.name}: ${data.message}`, 'bad');
+      fail(w('toolsFailed', nameNode(current.shown), said(data.message)));
     }
   }
 
   // What is running, what it has read, and for how long.
   function showProgress(job) {
     const seconds = Math.floor((performance.now() - job.started) / 1000);
-    progressLabel.textContent = [job.phase, job.read, seconds > 0 ? `${seconds} s` : null]
-      .filter((part) => part).join(', ');
+    progressLabel.textContent = [w('phase')[job.phase] || job.phase,
+      job.read ? w('readOf', sizeText(job.read[0]), sizeText(job.read[1])) : null,
+      seconds > 0 ? w('seconds', seconds) : null].filter((part) => part).join(', ');
   }
 
-  function finish(text, kind) {
+  function endJob() {
     if (current) {
       clearTimeout(current.progressTimer);
       clearInterval(current.clock);
     }
     current = null;
     progressBox.hidden = true;
-    if (text !== null) {
-      say(text, kind);
-      document.body.dataset.state = 'failed';
-    }
+  }
+
+  // The tools failed on the file running: said, and the next one taken.
+  function fail(word) {
+    endJob();
+    say(word, 'bad');
+    if (queue.length === 0) document.body.dataset.state = 'failed';
+    restartLane(lanes.report, true);
+    restartLane(lanes.text, false);
+    next();
   }
 
   cancelButton.addEventListener('click', () => {
     if (!current) return;
-    const name = current.file.name;
-    worker.terminate();
-    finish(`Stopped: ${name} was not finished, and nothing of it is kept.`);
+    const name = current.shown;
+    const left = queue.length;
+    stopWork();
+    endJob();
+    queue = [];
+    say([w('stopped', nameNode(name)), left > 0 ? w('stoppedMore', left) : '']);
     document.body.dataset.state = 'cancelled';
-    startWorker();
     input.focus();
   });
 
@@ -217,40 +329,51 @@
     return head.every((b) => b >= 0x20 || b === 0x09 || b === 0x0a || b === 0x0d || b === 0x0c);
   }
 
-  function largeFileMessage(file) {
-    return message(`${file.name} is ${sizeText(file.size)}, far more than a D88 file of floppy `
-      + 'disks holds (a 2HD image is about 1.3 MiB). The tools look at its first 64 images at most, '
-      + 'as d88extract does; this can take a while, and Cancel stops it.');
-  }
-
-  async function examine(file) {
-    if (current) {
-      worker.terminate();
-      finish(null);
-      startWorker();
-    }
+  // Files chosen together: each reported in turn, below the one before.
+  function examineAll(files) {
+    // A Worker still at work on earlier files (or their text) stops; an
+    // idle one, perhaps still starting, is kept.
+    endJob();
+    stopWork();
     forgetDownloads();
     report.replaceChildren();
+    shown = [];
+    queue = [...files];
+    batch = { started: performance.now(), count: files.length };
     document.body.dataset.state = 'working';
+    next();
+  }
+
+  async function next() {
+    if (current) return;
+    if (queue.length === 0) {
+      if (document.body.dataset.state === 'working') document.body.dataset.state = 'done';
+      return;
+    }
+    const file = queue.shift();
     const started = performance.now();
-    current = { id: ++jobsStarted, file, started, looksText: false };
+    current = {
+      id: ++jobsStarted, file, shown: shownName(file.name), started, looksText: false,
+      n: batch.count - queue.length, phase: 'reading', read: null,
+    };
     const mine = current;
-    say(`Reading ${file.name} (${sizeText(file.size)})…`);
+    say(w('reading', nameNode(mine.shown), sizeText(file.size), mine.n, batch.count));
     progressBar.removeAttribute('value');
-    progressLabel.textContent = 'reading';
-    mine.phase = 'reading';
-    mine.read = null;
+    showProgress(mine);
     mine.progressTimer = setTimeout(() => {
       if (current === mine) progressBox.hidden = false;
     }, kProgressAfter);
     mine.clock = setInterval(() => showProgress(mine), 1000);
-    if (file.size > kLargeFile) {
-      report.append(largeFileMessage(file));
-      progressBox.hidden = false;
-    }
+    if (file.size > kLargeFile) progressBox.hidden = false;
     mine.looksText = await looksLikeText(file).catch(() => false);
+    const [reportWorker, textWorker] = await Promise.all([lanes.report.ready, lanes.text.ready]);
     mine.posted = performance.now() - started;
-    if (current === mine) worker.postMessage({ id: mine.id, file });
+    if (current === mine) {
+      lanes.report.busy = true;
+      lanes.text.busy = true;
+      reportWorker.postMessage({ id: mine.id, file, runs: 'report' });
+      textWorker.postMessage({ id: mine.id, file, runs: 'text' });
+    }
   }
 
   // ---- the report ----------------------------------------------------------
@@ -259,81 +382,70 @@
     const dl = element('dl', { class: 'facts' });
     for (const [term, value] of pairs) {
       if (value === null || value === undefined) continue;
-      dl.append(element('dt', { text: term }), element('dd', {}, value));
+      dl.append(element('dt', {}, term), element('dd', {}, value));
     }
     return dl;
   }
 
-  const findingAnchor = (index, id) => `image-${index}-${id}`;
+  const findingAnchor = (job, index, id) => `file-${job.id}-image-${index}-${id}`;
 
-  function findingsList(findings, index) {
-    if (!findings || findings.length === 0) return element('p', { text: 'No findings.' });
-    const kinds = new Map();
-    for (const f of findings) {
-      if (!kinds.has(f.id)) kinds.set(f.id, []);
-      kinds.get(f.id).push(f);
-    }
+  // Each kind of finding with its number of places, as d88info counted
+  // them, and the places d88info kept: the first few, the rest on demand.
+  function findingsList(image, job) {
+    const counts = image.finding_counts || {};
+    const kinds = Object.keys(counts);
+    if (kinds.length === 0) return element('p', {}, w('noFindings'));
+    const kept = new Map(kinds.map((id) => [id, []]));
+    for (const f of image.findings || []) if (kept.has(f.id)) kept.get(f.id).push(f);
     const list = element('ul', { class: 'findings' });
-    for (const [id, places] of kinds) {
-      // The first few, as d88info's text shows them; the rest on demand.
-      const shown = element('ul', { class: 'places' });
-      for (const f of places.slice(0, kPlacesFirst)) shown.append(element('li', { text: f.text }));
-      if (places.length > kPlacesFirst) {
-        const rest = element('ul', { class: 'places' });
-        for (const f of places.slice(kPlacesFirst, kPlacesShown)) rest.append(element('li', { text: f.text }));
-        if (places.length > kPlacesShown) {
-          rest.append(element('li', { text: `… and ${number(places.length - kPlacesShown)} more, in d88info's JSON below` }));
-        }
-        shown.append(element('li', { class: 'more' }, element('details', {},
-          element('summary', { text: `… and ${number(places.length - kPlacesFirst)} more` }), rest)));
+    for (const id of kinds) {
+      const count = counts[id];
+      const places = kept.get(id);
+      const first = element('ul', { class: 'places' });
+      const firstShown = Math.min(kPlacesFirst, places.length);
+      for (const f of places.slice(0, firstShown)) first.append(element('li', {}, said(f.text)));
+      if (count > firstShown) {
+        // The rest is made when first opened: a hostile file keeps a
+        // thousand places of each of many kinds in each of 64 images.
+        const more = element('details', {}, element('summary', {}, w('more', number(count - firstShown))));
+        more.addEventListener('toggle', () => {
+          if (!more.open || more.querySelector('ul')) return;
+          const rest = element('ul', { class: 'places' });
+          for (const f of places.slice(firstShown)) rest.append(element('li', {}, said(f.text)));
+          if (count > places.length) rest.append(element('li', {}, w('moreInJson', number(count - places.length))));
+          more.append(rest);
+        });
+        first.append(element('li', { class: 'more' }, more));
       }
-      list.append(element('li', { 'data-finding': id, id: findingAnchor(index, id) },
-        element('code', { class: 'finding-id', text: id }),
-        `, ${number(places.length)} ${places.length === 1 ? 'place' : 'places'}:`, shown));
+      list.append(element('li', { 'data-finding': id, 'data-count': count, id: findingAnchor(job, image.index, id) },
+        element('code', { class: 'finding-id', lang: 'en', text: id }), w('places', number(count), count), first));
     }
     return list;
-  }
-
-  function probeText(p) {
-    const s = p.sector;
-    const at = ` at byte ${p.offset}`;
-    const wanted = `"${p.text}"`;
-    if (!p.reason) {
-      return `C${s.c} H${s.h} R${s.r} (track ${s.track}) holds "${printable(p.seen)}"${at}, not ${wanted}`;
-    }
-    let line = p.reason.text;
-    if (p.seen) line += `: "${printable(p.seen)}"${at}, not ${wanted}`;
-    return line;
   }
 
   // The files of one recognised image, with links to what d88extract wrote.
   // A later image that cuts a file of the same name replaces it, as
   // d88extract does; the earlier one then has no bytes to offer.
   function cutsTable(image, written, laterNames) {
-    const table = element('table', {},
+    const caption = element('caption', { class: 'visually-hidden' }, w('image', image.index), ': ', w('disk')[image.d88extract.disk]);
+    const table = element('table', {}, caption,
       element('thead', {}, element('tr', {},
-        element('th', { scope: 'col', text: 'file' }),
-        element('th', { scope: 'col', text: 'bytes' }),
-        element('th', { scope: 'col', text: 'crc32' }),
-        element('th', { scope: 'col', text: 'state' }),
-        element('th', { scope: 'col', text: 'download' }))));
+        ...['file', 'length', 'crc', 'state', 'download'].map((key) => element('th', { scope: 'col' }, w(key))))));
     const body = element('tbody');
     for (const cut of image.d88extract.files) {
       let state;
-      const outcome = cut.outcome || (!cut.cut ? 'not-cut' : cut.bytes < cut.length ? 'short' : 'whole');
-      if (outcome === 'not-cut' || outcome === 'not cut') state = element('span', { class: 'notcut', text: `not cut: ${cut.reason.text}` });
-      else if (outcome === 'short') {
-        state = element('span', { class: 'short', text: `short, ${number(cut.bytes)} bytes: ${cut.reason.text}` });
-      } else state = element('span', { class: 'whole', text: 'whole' });
+      if (cut.outcome === 'not-cut') state = element('span', { class: 'notcut' }, w('notCut'), said(cut.reason.text));
+      else if (cut.outcome === 'short') state = element('span', { class: 'short' }, w('short', number(cut.bytes)), said(cut.reason.text));
+      else state = element('span', { class: 'whole' }, w('whole'));
       let link = '';
       if (cut.cut && laterNames.has(cut.name)) {
-        link = `replaced by image ${laterNames.get(cut.name)}'s`;
+        link = w('replacedBy', laterNames.get(cut.name));
       } else if (cut.cut && written.has(cut.name)) {
         link = downloadLink(written.get(cut.name), cut.name, cut.name);
-        link.setAttribute('aria-label', `download ${cut.name}, ${cut.bytes} bytes`);
+        link.setAttribute('aria-label', w('downloadOne', cut.name, number(cut.bytes)));
       }
       body.append(element('tr', { 'data-file': cut.name },
-        element('td', {}, element('code', { text: cut.name })),
+        element('th', { scope: 'row' }, element('code', { text: cut.name })),
         element('td', { class: 'num', text: number(cut.length) }),
         element('td', {}, element('code', { text: cut.crc32 || '' })),
         element('td', {}, state),
@@ -343,88 +455,79 @@
     return element('div', { class: 'table-wrap' }, table);
   }
 
-  // The checksum of the sector data in record order, those of the content
-  // (its sectors in logical order), and whether a raw sector image holds that
-  // content, in d88info's words; trailing data has none of them.
-  function checksumFacts(image) {
+  // The checksum in record order, those of the content in logical order,
+  // and whether a raw sector image holds the content, each with d88info's
+  // own words for it; trailing data has none of them.
+  function checksumFacts(image, job) {
     const record = image.record_checksum;
     if (!record) return [];
-    const { tracks } = image;
-    const which = tracks.summarised === tracks.usable ? 'all sector data'
-      : `the sector data of ${number(tracks.summarised)} of its tracks`;
-    const pairs = [['crc32', element('span', { 'data-checksum': 'record' },
-      element('code', { text: record.crc32 }), ` (${which}, in record order, ${number(record.bytes)} bytes)`)]];
+    const pairs = [[w('recordCrc'), element('span', { 'data-checksum': 'record' },
+      element('code', { text: record.crc32 }), ' (', said(record.text), ')')]];
     const content = image.content_checksum;
     if (content) {
       const sums = element('span', { 'data-checksum': 'content' });
       // MD5 or SHA-1 is null where the tools' library refuses it.
       for (const kind of ['crc32', 'md5', 'sha1'].filter((k) => content[k] !== null)) {
-        sums.append(sums.childNodes.length > 0 ? ', ' : '',
-          element('span', { class: 'sum' }, `${kind} `, element('code', { 'data-sum': kind, text: content[kind] })));
+        if (sums.childNodes.length > 0) sums.append(', ');
+        sums.append(element('span', { class: 'sum' }, element('code', { text: kind }), ' ',
+          element('code', { 'data-sum': kind, text: content[kind] })));
       }
-      sums.append(` (${number(content.sectors)} ${content.sectors === 1 ? 'sector' : 'sectors'} in logical order, `
-        + `${number(content.bytes)} bytes)`);
-      pairs.push(['content', sums]);
+      sums.append(' (', said(content.text), ')');
+      pairs.push([w('content'), sums]);
     } else {
-      pairs.push(['content', element('span', { 'data-checksum': 'left-out', text: `not checksummed: ${image.content_left_out}` })]);
+      pairs.push([w('content'), element('span', { 'data-checksum': 'left-out' },
+        w('notChecksummed'), said(image.content_left_out))]);
     }
     const layout = image.content_layout;
     if (layout.regular) {
-      const g = layout.geometry;
-      pairs.push(['layout', element('span', { 'data-layout': 'regular' },
-        `regular, ${g.cylinders} x ${g.heads} x ${g.sectors} x ${g.sector_bytes} `
-        + '(cylinders x heads x sectors x bytes), as a raw sector image holds it')]);
+      pairs.push([w('layout'), said(layout.text, 'span')]);
+      pairs[pairs.length - 1][1].dataset.layout = 'regular';
     } else {
       // A reason that is a finding's id leads to that finding, which tells the rest.
-      const found = new Set((image.findings || []).map((f) => f.id));
+      const found = new Set(Object.keys(image.finding_counts || {}));
       const reasons = element('ul', { class: 'reasons' });
       for (const why of layout.not_regular) {
-        const id = element('code', { text: why.id });
-        const said = why.text !== null ? ` (${why.text})` : why.track !== null ? ` (track ${why.track})` : '';
+        const id = element('code', { lang: 'en', text: why.id });
         reasons.append(element('li', { 'data-not-regular': why.id },
-          found.has(why.id) ? element('a', { href: `#${findingAnchor(image.index, why.id)}` }, id) : id, said));
+          found.has(why.id) ? element('a', { href: `#${findingAnchor(job, image.index, why.id)}` }, id) : id,
+          why.explanation !== null ? [' (', said(why.explanation), ')'] : ''));
       }
-      pairs.push(['layout', element('div', { 'data-layout': 'not-regular' }, 'not regular, unlike a raw sector image:', reasons)]);
+      pairs.push([w('layout'), element('div', { 'data-layout': 'not-regular' }, said(layout.text), reasons)]);
     }
     return pairs;
   }
 
-  const kDiskWords = { program: 'program disk, cuts', data: 'data disk, cuts', none: 'not recognised' };
-
-  function imageSection(image, written, laterNames) {
+  function imageSection(image, written, laterNames, job) {
     const section = element('section', { class: 'image', 'data-index': image.index });
-    // Bytes that are not text are shown as d88info escapes them.
-    const decoded = image.header_read ? decodedName(image.name) : null;
-    const name = image.header_read ? (decoded !== null ? decoded : image.name.text) : null;
-    section.append(element('h3', {},
-      `Image ${image.index}`, name === null ? '' : name === '' ? ' — no name' : ` — “${name}”`));
+    const name = image.header_read ? image.name.text : null;
+    section.append(element('h3', {}, w('image', image.index),
+      name === null ? '' : name === '' ? w('noName') : [' — “', nameNode(name), '”']));
     if (!image.header_read) {
-      section.append(facts([['offset', number(image.offset)]]),
-        element('p', { text: 'Its header could not be read whole.' }));
+      section.append(facts([[w('offset'), number(image.offset)]]), element('p', {}, w('headerUnread')));
       return section;
     }
-    const media = image.media.name ? `${image.media.name} (${hex2(image.media.type)})` : `unknown (${hex2(image.media.type)})`;
-    const protect = `${image.write_protect.protected ? 'write-protected' : 'not write-protected'} (${hex2(image.write_protect.byte)})`;
-    let size = `${number(image.size_field)} bytes`;
-    if (image.file_holds !== null && image.file_holds < image.size_field) {
-      size += `; the file holds ${number(image.file_holds)} of them`;
-    }
+    const media = `${image.media.name || w('unknown')} (${hex2(image.media.type)})`;
+    const protect = `${image.write_protect.protected ? w('protected') : w('notProtected')} (${hex2(image.write_protect.byte)})`;
+    let size = w('bytes', number(image.size_field));
+    if (image.file_holds !== null && image.file_holds < image.size_field) size += w('fileHolds', number(image.file_holds));
     section.append(facts([
-      ['name', name === '' ? '(none)' : decoded === null ? `“${name}” (bytes that are not text)` : `“${name}”`],
-      ['media', media],
-      ['write protect', protect],
-      ['offset', number(image.offset)],
-      ['size', size],
-      ['tracks', `${image.tracks.present} present, ${image.tracks.usable} usable`],
-      ...checksumFacts(image),
+      [w('name'), name === '' ? w('nameNone') : ['“', nameNode(name), '”', image.name.form === 'bytes' ? w('nameBytes') : '']],
+      [w('media'), media],
+      [w('writeProtect'), protect],
+      [w('offset'), number(image.offset)],
+      [w('size'), size],
+      [w('tracks'), w('tracksText', number(image.tracks.present), number(image.tracks.usable))],
+      ...checksumFacts(image, job),
     ]));
-    section.append(element('h4', { text: 'Findings' }), findingsList(image.findings, image.index));
+    section.append(element('h4', {}, w('findings')), findingsList(image, job));
     const ex = image.d88extract;
-    section.append(element('h4', {}, 'd88extract: ', element('span', { 'data-disk': ex.disk, text: kDiskWords[ex.disk] || ex.disk })));
+    section.append(element('h4', {}, element('code', { text: 'd88extract' }), ': ',
+      element('span', { 'data-disk': ex.disk }, w('disk')[ex.disk] || ex.disk)));
     if (ex.disk === 'none') {
       const probes = element('ul', { class: 'probes' });
       for (const p of ex.probes) {
-        probes.append(element('li', { 'data-probe': p.disk }, element('strong', { text: `${p.disk}: ` }), probeText(p)));
+        probes.append(element('li', { 'data-probe': p.disk },
+          element('strong', {}, w('probe')[p.disk] || p.disk, ': '), said(p.explanation || '')));
       }
       section.append(probes);
     } else {
@@ -433,9 +536,16 @@
     return section;
   }
 
-  function show(job, result) {
+  // A zip's contents for its label: "DRIVER", "VOICE, MUS00 … MUS24".
+  const zipNames = (files) => (files.length <= kZipNamesListed ? files.map((f) => f.name).join(', ')
+    : `${files[0].name}, ${files[1].name} … ${files[files.length - 1].name}`);
+
+  // The report on one file, from its result; made again when the language changes.
+  function fileSection(entry) {
+    const { job, result } = entry;
     const { file } = job;
-    const base = file.name.replace(/\.[^.]*$/, '') || file.name;
+    // Downloads are named from the file's shown name, as safe as it.
+    const base = job.shown.replace(/\.[^.]*$/, '') || job.shown;
     const out = [];
     let doc = null;
     if (result.info.stopped === null) {
@@ -445,54 +555,46 @@
         doc = null;
       }
     }
-    out.push(element('h2', { text: file.name }));
-    const entry = doc && doc.files && doc.files[0];
-    if (!entry) {
-      out.push(message(result.info.stopped !== null
-        ? `d88info stopped on this file: ${result.info.stopped}.`
-        : 'd88info gave no report on this file.', 'bad'));
+    out.push(element('h2', {}, nameNode(job.shown)));
+    const entryDoc = doc && doc.files && doc.files[0];
+    if (!entryDoc) {
+      out.push(message(result.info.stopped !== null ? w('infoStopped', stoppedText(result.info.stopped)) : w('noReport'), 'bad'));
     }
-    if (entry && !entry.opened) out.push(message(`The file could not be opened: ${entry.error}.`, 'bad'));
+    if (entryDoc && !entryDoc.opened) out.push(message([w('notOpened'), said(entryDoc.error)], 'bad'));
     // A page and a module of different builds (one of them cached) disagree
     // on the report's layout: d88info's text below still says it all.
     const schemaKnown = !doc || doc.schema === kJsonSchema;
-    if (!schemaKnown) {
-      out.push(message(`This page reads d88info's JSON schema ${kJsonSchema}, and these tools wrote schema `
-        + `${doc.schema}: reload the page. d88info's text is under "d88info's report" below.`, 'bad'));
-    }
-    const images = entry && entry.images ? entry.images : [];
-    if (entry) {
-      out.push(element('p', { 'data-summary': '' },
-        `${number(file.size)} bytes, ${images.length} ${images.length === 1 ? 'image' : 'images'}.`));
-    }
-    if (file.size > kLargeFile) out.push(largeFileMessage(file));
-    if (file.size === 0) {
-      out.push(message('This file is empty: 0 bytes hold no disk image.'));
-    } else if (job.looksText) {
-      out.push(message('This is a text file, not a D88 disk image: a D88 file starts with a '
-        + '688-byte binary header, which holds zero bytes that text never has.'));
-    } else if (entry && images.length === 0) {
-      out.push(message('No D88 disk image in this file: it is shorter than one image header (688 bytes).'));
-    }
-    if (entry && entry.read_error) {
-      out.push(message(`The file could not be read to the end: ${entry.read_error}. The report stops there.`, 'bad'));
+    if (!schemaKnown) out.push(message(w('schema', kJsonSchema, doc.schema), 'bad'));
+    const images = entryDoc && entryDoc.images ? entryDoc.images : [];
+    if (entryDoc) out.push(element('p', { 'data-summary': '' }, w('summary', number(file.size), images.length)));
+    if (file.size > kLargeFile) out.push(message(w('large', nameNode(job.shown), sizeText(file.size))));
+    if (file.size === 0) out.push(message(w('empty')));
+    else if (job.looksText) out.push(message(w('text')));
+    else if (entryDoc && images.length === 0) out.push(message(w('noImage')));
+    if (entryDoc && entryDoc.read_error) out.push(message([w('readError'), said(entryDoc.read_error)], 'bad'));
+    // What d88info says of the file itself: no D88 file, a raw sector image
+    // read as one, trailing data after the images.
+    if (entryDoc && entryDoc.not_d88) out.push(message(said(entryDoc.not_d88)));
+    if (entryDoc && Object.keys(entryDoc.finding_counts || {}).length > 0) {
+      out.push(element('h3', {}, w('fileFindings')), findingsList({ ...entryDoc, index: 'file' }, job));
     }
 
     // The files as d88extract wrote them, and which image wrote each last.
     const written = new Map(result.files.map((f) => [f.name, f.bytes]));
     const recognised = images.filter((im) => im.header_read && im.d88extract && im.d88extract.disk !== 'none');
     if (result.files.length > 0) {
-      out.push(element('div', { class: 'downloads' },
-        downloadLink(result.zip, `${base}-files.zip`, `Download all ${result.files.length} files as .zip`, 'primary'),
-        element('span', { text: `what d88extract writes for ${file.name}, byte for byte` })));
-    } else if (entry && images.length > 0 && recognised.length === 0) {
-      out.push(message('d88extract recognises no disk in this file, so it cuts no files. '
-        + 'Below, each image says what stands where the texts of the program disk and the data disk should.'));
+      const names = zipNames(result.files);
+      const zip = downloadLink(result.zip, `${base}-files.zip`, w('zip', result.files.length, names), 'primary');
+      const describedBy = `file-${job.id}-zip`;
+      zip.setAttribute('aria-describedby', describedBy);
+      out.push(element('div', { class: 'downloads' }, zip, element('span', { id: describedBy }, w('zipFor', nameNode(job.shown)))));
+    } else if (entryDoc && images.length > 0 && recognised.length === 0) {
+      out.push(message(w('nothingCut')));
     }
     const stopped = result.extract.stopped !== null;
     if (stopped || result.extract.status !== 0) {
-      out.push(message(stopped ? `d88extract stopped on this file: ${result.extract.stopped}.`
-        : `d88extract ended with status ${result.extract.status}: ${shiftJis(result.extract.err).trim()}`, 'bad'));
+      out.push(message(stopped ? w('extractStopped', stoppedText(result.extract.stopped))
+        : [w('extractStatus', result.extract.status), said(shiftJis(result.extract.err).trim())], 'bad'));
     }
 
     for (const image of schemaKnown ? images : []) {
@@ -502,49 +604,110 @@
         for (const cut of later.d88extract.files) if (cut.cut) laterNames.set(cut.name, later.index);
       }
       try {
-        out.push(imageSection(image, written, laterNames));
+        out.push(imageSection(image, written, laterNames, job));
       } catch (error) {
         // A report laid out in a way this page does not know: d88info's text
         // below still says it all.
-        out.push(element('section', { class: 'image' }, element('h3', { text: `Image ${image.index}` }),
-          message(`This page cannot show d88info's report on this image (JSON schema ${doc.schema}); `
-            + 'its text is under "d88info\'s report" below.', 'bad')));
+        out.push(element('section', { class: 'image' }, element('h3', {}, w('image', image.index)),
+          message(w('cannotShow', doc.schema), 'bad')));
       }
     }
 
     const console = shiftJis(result.extract.out) + shiftJis(result.extract.err);
     out.push(element('details', { class: 'console' },
-      element('summary', { text: `d88extract's messages (exit status ${stopped ? '—' : result.extract.status})` }),
-      element('pre', { 'data-console': 'd88extract', text: console || '(none)' })));
-    out.push(element('p', { class: 'downloads', id: 'reports' },
-      result.info.out.length > 0 ? downloadLink(result.info.out, `${base}.d88info.json`, 'd88info --json') : null,
-      element('span', { text: 'the whole report, every place of every finding' })));
+      element('summary', {}, w('console', stopped ? '—' : result.extract.status)),
+      console ? element('pre', { 'data-console': 'd88extract', lang: 'ja', text: console })
+        : element('pre', { 'data-console': 'd88extract' }, w('none'))));
+    out.push(element('p', { class: 'downloads', 'data-reports': '' },
+      result.info.out.length > 0 ? downloadLink(result.info.out, `${base}.d88info.json`, w('jsonLink')) : null,
+      element('span', {}, w('reports'))));
     out.push(element('details', { class: 'console' },
-      element('summary', { text: 'd88info\'s report as the command line shows it' }),
-      element('pre', { 'data-console': 'd88info', text: '…' })));
-    report.replaceChildren(...out);
-    reportBase = base;
+      element('summary', {}, w('textReport')),
+      element('pre', { 'data-console': 'd88info', lang: 'en', text: '…' })));
+    const section = element('section', { class: 'file', 'data-file-index': shown.indexOf(entry) }, ...out);
+    entry.base = base;
+    return section;
   }
 
+  // Why a tool stopped: out of memory, or Emscripten's own words.
+  const stoppedText = (why) => (why.memory ? w('outOfMemory', why.memory) : why.text);
+
   // d88info's text view, which comes after the rest.
-  let reportBase = '';
-  function showText(text) {
-    const pre = report.querySelector('pre[data-console="d88info"]');
-    if (pre) pre.textContent = text.stopped !== null ? `d88info stopped: ${text.stopped}` : utf8(text.out) + utf8(text.err);
-    const links = document.getElementById('reports');
-    if (links && text.out.length > 0) {
-      links.insertBefore(downloadLink(text.out, `${reportBase}.d88info.txt`, 'd88info, as text'), links.lastChild);
+  function showText(entry) {
+    const { text, section } = entry;
+    if (text === null || !section) return;
+    section.dataset.text = 'shown';
+    const pre = section.querySelector('pre[data-console="d88info"]');
+    if (pre) pre.textContent = text.stopped !== null ? w('textStopped') + stoppedText(text.stopped) : utf8(text.out) + utf8(text.err);
+    const links = section.querySelector('[data-reports]');
+    if (links && text.out.length > 0 && !links.querySelector('a[download$=".d88info.txt"]')) {
+      links.insertBefore(downloadLink(text.out, `${entry.base}.d88info.txt`, w('textLink')), links.lastChild);
     }
   }
+
+  // ---- the page's own words ------------------------------------------------
+
+  const version = document.body.dataset.version;
+  function showWords() {
+    document.documentElement.lang = lang;
+    document.title = w('title');
+    $('heading').replaceChildren(...parts(w('heading', element('span', { class: 'version', text: version }))));
+    $('intro').replaceChildren(...parts(w('intro')));
+    $('private').replaceChildren(element('strong', {}, w('privateLead')), ...parts([w('privateRest')]));
+    $('drop-title').textContent = w('dropTitle');
+    $('drop-hint').textContent = w('dropHint');
+    input.setAttribute('aria-label', w('chooseLabel'));
+    $('progress-label').textContent = w('working');
+    cancelButton.textContent = w('cancel');
+    $('footer-text').replaceChildren(...parts(w('footer')));
+    $('language-label').textContent = w('switchTo');
+    for (const button of document.querySelectorAll('#languages button')) {
+      button.setAttribute('aria-pressed', String(button.dataset.lang === lang));
+    }
+    numberFormat = new Intl.NumberFormat(lang);
+  }
+
+  function setLanguage(next) {
+    if (next === lang || !languages.includes(next)) return;
+    lang = next;
+    try {
+      localStorage.setItem('d88web-language', lang);
+    } catch (error) {
+      // Storage refused: the choice lasts for this visit.
+    }
+    showWords();
+    // The reports again, in the new language; their downloads stay.
+    for (const entry of shown) {
+      const section = fileSection(entry);
+      entry.section.replaceWith(section);
+      entry.section = section;
+      showText(entry);
+    }
+    if (current) showProgress(current);
+  }
+
+  try {
+    const kept = localStorage.getItem('d88web-language');
+    if (languages.includes(kept)) lang = kept;
+  } catch (error) {
+    // No storage: the browser's languages decide.
+  }
+  const switcher = $('languages');
+  for (const code of languages) {
+    const button = element('button', { type: 'button', 'data-lang': code, lang: code }, kWords[code].language);
+    button.addEventListener('click', () => setLanguage(code));
+    switcher.append(button);
+  }
+  showWords();
 
   // ---- input ---------------------------------------------------------------
 
   input.addEventListener('change', () => {
     if (!input.files || input.files.length === 0) return;
-    const file = input.files[0];
-    // Emptied, so that choosing the same file again is a change again.
+    const files = [...input.files];
+    // Emptied, so that choosing the same files again is a change again.
     input.value = '';
-    examine(file);
+    examineAll(files);
   });
   for (const type of ['dragenter', 'dragover']) {
     drop.addEventListener(type, (event) => {
@@ -557,7 +720,7 @@
     event.preventDefault();
     drop.classList.remove('over');
     const files = event.dataTransfer && event.dataTransfer.files;
-    if (files && files.length > 0) examine(files[0]);
+    if (files && files.length > 0) examineAll([...files]);
   });
   // A file dropped beside the zone is not opened by the browser in place of the page.
   window.addEventListener('dragover', (event) => event.preventDefault());
@@ -565,11 +728,17 @@
 
   if (location.protocol === 'file:') {
     // Browsers start no Worker and fetch no module for a page opened as a file.
-    say('This page needs to be served, not opened as a file: run a static server in its folder, '
-      + 'such as python3 -m http.server -b 127.0.0.1 8000, and open http://127.0.0.1:8000/.', 'bad');
+    say(w('served'), 'bad');
     input.disabled = true;
     return;
   }
-  startWorker();
-  toolsModule().then(() => { document.body.dataset.state = 'ready'; }, () => {});
+  startWorkers().then(() => { document.body.dataset.state = 'ready'; }, () => {});
+
+  // Kept for use offline where a service worker may run: on localhost and
+  // over HTTPS.
+  if ('serviceWorker' in navigator && window.isSecureContext) {
+    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+      document.body.dataset.offline = 'ready';
+    }, () => {});
+  }
 })();

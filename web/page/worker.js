@@ -1,41 +1,70 @@
 // SPDX-License-Identifier: MIT
-// The tools, off the page's thread. For each file the page sends, the worker
-// runs `d88info --json` and `d88extract -C /out` on it, each in a fresh
-// instance of the module (the tools keep a run's state in static objects),
-// reads back what they wrote, zips the cut files and answers with all of
-// it; then it runs `d88info` for its text. The image is never copied whole: the module reads it from the
-// page's File in blocks, which is also how the worker knows how far it is.
-'use strict';
-importScripts('d88web.js', 'fflate.js');
+// The tools, off the page's thread. For each file the page sends for its
+// report, the worker runs `d88info --json` and `d88extract -C /out` on it,
+// each in a fresh instance of the module (the tools keep a run's state in
+// static objects), reads back what they wrote, zips the cut files and
+// answers with all of it; for a file sent for its text, it runs `d88info`.
+//
+// The page starts it from a blob: URL of d88web.js, fflate.js and this
+// script together, so that it runs under the page's own
+// Content-Security-Policy (no eval, no request to another origin) and
+// fetches nothing itself.
 
-const kBlock = 1 << 20;          // bytes of the image read at once
+const kWholeFile = 64 * 1024 * 1024;  // files read whole into memory, at most
+const kBlock = 1 << 20;          // bytes of a larger file read at once
+const kBlocksKept = 16;          // blocks of a larger file kept, the least recently used dropped
 const kProgressEvery = 100;      // ms between progress messages
 const kErrnoIo = 29;             // EIO, as Emscripten's file system numbers it
 const kMemoryLimit = Number('@D88_WEB_MEMORY@');  // bytes, -sMAXIMUM_MEMORY
 
 // The module, compiled once by the page and handed to each Worker it starts,
-// so that a Worker started after Cancel has it at once. The Worker itself
-// fetches nothing but its two scripts.
+// so that a Worker started after Cancel has it at once.
 let receiveModule = null;
 const compiled = new Promise((resolve) => { receiveModule = resolve; });
 const wasmModule = () => compiled;
 
-// Reads of the image through one block of kBlock bytes, kept between reads
-// and between the three runs, so a disk of a few hundred KiB is read once.
-function blockReader(file, onProgress) {
+// Reads of the image, kept between reads and between the Worker's runs. A file
+// of at most kWholeFile bytes (any D88 file of real disks, and every hostile
+// layout) is read once, whole: the reader's windows then cost a copy, as a
+// read from the page cache does natively, however a walk steps back and
+// forth. A larger one is read in blocks of kBlock bytes, of which the
+// kBlocksKept used last are kept: its images are read in turn.
+function imageReader(file, onProgress) {
   const reader = new FileReaderSync();
-  let start = 0;
-  let block = null;
+  if (file.size <= kWholeFile) {
+    let whole = null;
+    return function read(buffer, offset, length, position) {
+      if (whole === null) {
+        whole = new Uint8Array(reader.readAsArrayBuffer(file));
+        onProgress(whole.length);
+      }
+      if (position >= whole.length) return 0;
+      const count = Math.min(length, whole.length - position);
+      buffer.set(whole.subarray(position, position + count), offset);
+      return count;
+    };
+  }
+  const blocks = new Map();  // start -> bytes, in the order last used
+  const blockAt = (start) => {
+    let block = blocks.get(start);
+    if (block !== undefined) {
+      blocks.delete(start);
+    } else {
+      block = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + kBlock)));
+      onProgress(start + block.length);
+      if (blocks.size >= kBlocksKept) blocks.delete(blocks.keys().next().value);
+    }
+    blocks.set(start, block);
+    return block;
+  };
   return function read(buffer, offset, length, position) {
     let done = 0;
     while (done < length && position + done < file.size) {
       const at = position + done;
-      if (block === null || at < start || at >= start + block.length) {
-        start = at - (at % kBlock);
-        block = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + kBlock)));
-        onProgress(start + block.length);
-      }
+      const start = at - (at % kBlock);
+      const block = blockAt(start);
       const from = at - start;
+      if (from >= block.length) break;  // the file has shrunk
       const count = Math.min(length - done, block.length - from);
       buffer.set(block.subarray(from, from + count), offset + done);
       done += count;
@@ -88,26 +117,38 @@ function runTool(tools, name, types, args) {
     // Emscripten says only "Aborted()": a failed allocation is told by the
     // memory having grown to its limit.
     stopped = tools.HEAPU8.length >= kMemoryLimit - kMemoryLimit / 8
-      ? `it ran out of memory: the page gives the tools at most ${kMemoryLimit / 1048576} MiB`
-      : `it failed: ${String(error && error.message ? error.message : error).replace(/\. Build with.*$/, '')}`;
+      ? { memory: kMemoryLimit / 1048576 }
+      : { text: String(error && error.message ? error.message : error).replace(/\. Build with.*$/, '') };
   }
   const FS = tools.FS;
   const output = (path) => (FS.analyzePath(path).exists ? FS.readFile(path) : new Uint8Array(0));
-  return { status, stopped, out: output('/run/out'), err: output('/run/err') };
+  return { status, stopped, out: output('/run/out'), err: output('/run/err'), heap: tools.HEAPU8.length };
 }
 
-async function examine(file, post) {
+async function examine(file, runs, post) {
   let lastProgress = 0;
   let phase = 'd88info';
+  // The first read is always told, the rest every kProgressEvery ms.
+  let readTold = false;
   const progress = (done) => {
     const now = performance.now();
-    if (now - lastProgress < kProgressEvery) return;
+    if (readTold && now - lastProgress < kProgressEvery) return;
+    readTold = true;
     lastProgress = now;
     post({ type: 'progress', phase, done, total: file.size });
   };
-  const read = blockReader(file, progress);
-  // Each tool's start is said at once: a small hostile file is read in one
-  // block and then walked for a long time.
+  const counted = imageReader(file, progress);
+  const reads = { count: 0, bytes: 0, ms: 0 };
+  const read = (buffer, offset, length, position) => {
+    reads.count += 1;
+    reads.bytes += length;
+    const t = performance.now();
+    const n = counted(buffer, offset, length, position);
+    reads.ms += performance.now() - t;
+    return n;
+  };
+  // Each tool's start is said at once: a small file is read at once and
+  // then walked.
   const begin = (name) => {
     phase = name;
     lastProgress = performance.now();
@@ -117,10 +158,20 @@ async function examine(file, post) {
   const times = {};
   const lap = (name) => { times[name] = Math.round(performance.now() - started); };
 
+  if (runs === 'text') {
+    // d88info's text, in a Worker of its own beside the report's.
+    phase = 'text';
+    const text = runTool(await freshTools(file, read), 'd88webInfo',
+      ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
+    post({ type: 'text', text });
+    return;
+  }
+
   begin('d88info');
   const info = runTool(await freshTools(file, read), 'd88webInfo',
     ['string', 'number', 'string', 'string'], [file.name, 1, '/run/out', '/run/err']);
   lap('info');
+  times.infoHeap = info.heap;
 
   begin('d88extract');
   const tools = await freshTools(file, read);
@@ -133,6 +184,10 @@ async function examine(file, post) {
   }
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   lap('extract');
+  times.extractHeap = extract.heap;
+  times.reads = reads.count;
+  times.readBytes = reads.bytes;
+  times.readMs = Math.round(reads.ms);
 
   let zip = null;
   if (files.length > 0) {
@@ -144,12 +199,6 @@ async function examine(file, post) {
   const transfer = files.map((f) => f.bytes.buffer);
   if (zip) transfer.push(zip.buffer);
   post({ type: 'done', result: { info, extract, files, zip, times } }, transfer);
-
-  // d88info's text after the rest, which is what a user waits for.
-  phase = 'text';
-  const text = runTool(await freshTools(file, read), 'd88webInfo',
-    ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
-  post({ type: 'text', text });
 }
 
 self.onmessage = async (event) => {
@@ -157,10 +206,10 @@ self.onmessage = async (event) => {
     receiveModule(event.data.module);
     return;
   }
-  const { id, file } = event.data;
+  const { id, file, runs } = event.data;
   const post = (message, transfer) => self.postMessage(Object.assign({ id }, message), transfer || []);
   try {
-    await examine(file, post);
+    await examine(file, runs, post);
   } catch (error) {
     post({ type: 'failed', message: String(error && error.message ? error.message : error) });
   }

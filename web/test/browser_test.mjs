@@ -13,9 +13,10 @@
 // --images is a folder of d88_fuzz_seeds' files (program.d88, data.d88,
 // data-truncated.d88, data-without-tracks-then-program.d88, shared-track.d88,
 // hostile-shared-pairs.d88, damaged-size-one.d88).
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
+import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { unzipSync } from 'fflate';
@@ -24,17 +25,19 @@ import puppeteer from 'puppeteer-core';
 const kDataDiskBudgetMs = 200;
 const kPageBudgetBytes = 1.5 * 1024 * 1024;
 const kCaseTimeoutMs = 60000;
+const kBrowserMemory = 256 * 1024 * 1024;  // bytes the browser's processes take for a hostile layout
+const kHostileBound = 8;   // times the native tools' time a hostile layout may take in the page
 
 function options() {
   const out = {
     page: 'build-web/page', tool: 'build/d88extract', info: 'build/d88info', images: 'build/ci-images',
-    out: 'build/web-test', chromium: process.env.CHROMIUM || '/usr/bin/chromium',
+    out: 'build/web-test', chromium: process.env.CHROMIUM || '/usr/bin/chromium', hostile: null,
   };
   const args = process.argv.slice(2);
   for (let i = 0; i < args.length; i += 2) {
     const key = args[i].replace(/^--/, '');
     if (!(key in out) || i + 1 >= args.length) {
-      console.error('usage: browser_test.mjs [--page DIR] [--tool D88EXTRACT] [--info D88INFO] [--images DIR] [--out DIR] [--chromium PATH]');
+      console.error('usage: browser_test.mjs [--page DIR] [--tool D88EXTRACT] [--info D88INFO] [--images DIR] [--out DIR] [--chromium PATH] [--hostile D88_HOSTILE_FILES]');
       process.exit(2);
     }
     out[key] = path.resolve(args[i + 1]);
@@ -43,6 +46,9 @@ function options() {
 }
 
 const opts = options();
+// The maker of the hostile layouts at full size, beside the tools by default.
+opts.hostile = opts.hostile || path.join(path.dirname(opts.tool), 'tests', 'd88_hostile_files');
+const axeSource = fs.readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
 let failures = 0;
 function check(ok, what, detail) {
   if (ok) {
@@ -60,6 +66,63 @@ function firstDifference(want, got) {
     if (want[i] !== got[i]) return `byte ${i}: wanted ${want[i].toString(16)}, got ${got[i].toString(16)}`;
   }
   return want.length === got.length ? null : `lengths ${want.length} and ${got.length}`;
+}
+
+// The browser's processes: its own and every one below it.
+function browserProcesses() {
+  const root = browser.process().pid;
+  const parent = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
+    } catch (error) {
+      // Gone meanwhile.
+    }
+  }
+  const mine = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of parent) {
+      if (!mine.has(pid) && mine.has(ppid)) {
+        mine.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return [...mine];
+}
+
+// The largest memory of the browser's processes together (their
+// proportional set sizes, which count a shared page once) and of one of
+// them, sampled every 50 ms until stop().
+function memoryPeak() {
+  const peak = { total: 0, largest: 0 };
+  const sample = () => {
+    let total = 0;
+    for (const pid of browserProcesses()) {
+      try {
+        const kb = Number(/^Pss:\s+(\d+)/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]);
+        total += kb * 1024;
+        peak.largest = Math.max(peak.largest, kb * 1024);
+      } catch (error) {
+        // Gone meanwhile.
+      }
+    }
+    peak.total = Math.max(peak.total, total);
+  };
+  sample();
+  const timer = setInterval(sample, 50);
+  return { stop: () => { clearInterval(timer); sample(); return peak; } };
+}
+
+// A download's bytes once it has landed, or none after 10 s.
+async function waitForFile(target) {
+  const deadline = Date.now() + 10000;
+  while (!fs.existsSync(target) && Date.now() < deadline) await new Promise((r) => setTimeout(r, 50));
+  await new Promise((r) => setTimeout(r, 100));
+  return fs.existsSync(target) ? fs.readFileSync(target) : Buffer.alloc(0);
 }
 
 // ---- the files of each case ----------------------------------------------
@@ -145,7 +208,14 @@ const kTypes = {
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.md': 'text/plain; charset=utf-8',
 };
 const served = [];
+let serverDown = false;     // the offline case: every request refused
+let refusedWhileDown = 0;
 const server = http.createServer((request, response) => {
+  if (serverDown) {
+    refusedWhileDown += 1;
+    request.socket.destroy();
+    return;
+  }
   const name = decodeURIComponent(new URL(request.url, 'http://127.0.0.1').pathname).replace(/^\/+/, '') || 'index.html';
   served.push(name);
   if (!ownFiles.has(name)) {
@@ -167,12 +237,12 @@ const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-ba
   '--disable-component-update', '--disable-sync', '--disable-dev-shm-usage'];
 if (process.getuid?.() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({
-  executablePath: opts.chromium, headless: true, userDataDir: userData, args,
+  executablePath: opts.chromium, headless: true, userDataDir: userData, args, protocolTimeout: 60000,
 });
 
 let status = 1;
 try {
-  const page = await browser.newPage();
+  let page = await browser.newPage();
   await page.setViewport({ width: 1100, height: 900 });
   const foreign = [];
   await page.setRequestInterception(true);
@@ -199,6 +269,17 @@ try {
   await page.goto(`${origin}/`, { waitUntil: 'load' });
   await page.waitForFunction(() => document.body.dataset.state === 'ready');
 
+  // axe-core over the page as it stands: no violation of any level.
+  async function axeCheck(label) {
+    await page.evaluate(`${axeSource}\n;undefined`);
+    const violations = await page.evaluate(async () => (await axe.run(document, {
+      runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag2aaa', 'wcag21a', 'wcag21aa', 'wcag22aa', 'best-practice'] },
+      resultTypes: ['violations'],
+    })).violations.map((v) => `${v.id} (${v.impact}): ${v.nodes.slice(0, 3).map((node) => node.target.join(' ')).join('; ')}`));
+    check(violations.length === 0, `axe-core finds no violation on ${label}`, violations.join('\n       '));
+  }
+  await axeCheck('the empty page');
+
   console.log('page');
   const weight = [...ownFiles].filter((f) => /\.(js|wasm)$/.test(f))
     .reduce((sum, f) => sum + fs.statSync(path.join(opts.page, f)).size, 0);
@@ -207,15 +288,22 @@ try {
   check(/Nothing leaves this machine/.test(intro), 'the page says that nothing leaves the machine');
   check(await page.$eval('a[href="README.md#install"]', (el) => el.textContent.length > 0),
     'a link to the README\'s install section');
-  await page.keyboard.press('Tab');
-  check(await page.evaluate(() => document.activeElement && document.activeElement.id === 'file'),
-    'the first Tab reaches the file input');
+  const order = [];
+  for (let i = 0; i < 3; ++i) {
+    await page.keyboard.press('Tab');
+    order.push(await page.evaluate(() => {
+      const el = document.activeElement;
+      return el.id || `${el.tagName.toLowerCase()}:${el.dataset.lang || ''}`;
+    }));
+  }
+  check(JSON.stringify(order) === JSON.stringify(['button:en', 'button:ja', 'file']),
+    'Tab reaches the language switch, then the file input', order.join(' '));
   check(await page.evaluate(() => {
     const inputEl = document.getElementById('file');
     return inputEl.labels.length > 0 && inputEl.labels[0].id === 'drop';
   }), 'the drop zone is the file input\'s label');
 
-  const input = await page.$('#file');
+  let input = await page.$('#file');
 
   // Puts `file` through the file input and waits for the page to finish.
   async function settle(file) {
@@ -299,13 +387,15 @@ try {
       { cwd: path.dirname(file), maxBuffer: 1 << 30 }));
   }
 
-  // Each image's checksums and layout on the page are the native d88info's:
-  // the CRC-32 in record order; the content's CRC-32, MD5 and SHA-1 with its
-  // sectors and bytes, or why it has none; the geometry of a regular disk,
-  // or each reason it is not regular, a finding's id leading to that finding.
-  async function sameChecksumsAsNative(file, label) {
+  // Each image on the page says what the native d88info's JSON says, in its
+  // words: each kind of finding with d88info's count (not the places kept),
+  // each probe's explanation, the CRC-32 in record order and the content's
+  // CRC-32, MD5 and SHA-1 with the JSON's text for them, or why it has none,
+  // and the layout's text with each reason's id and explanation, a
+  // finding's id leading to that finding.
+  async function sameChecksumsAsNative(file, label, within = '#report') {
     const images = nativeReport(file).files[0].images;
-    const shown = await page.$$eval('#report section.image', (sections) => sections.map((s) => {
+    const shown = await page.$$eval(`${within} section.image`, (sections) => sections.map((s) => {
       const text = (selector) => {
         const el = s.querySelector(selector);
         return el ? el.textContent : null;
@@ -313,11 +403,12 @@ try {
       return {
         index: Number(s.dataset.index),
         record: text('[data-checksum="record"] code'),
-        recordText: text('[data-checksum="record"]'),
+        recordText: text('[data-checksum="record"] [lang="en"]'),
         sums: Object.fromEntries([...s.querySelectorAll('[data-sum]')].map((c) => [c.dataset.sum, c.textContent])),
-        contentText: text('[data-checksum="content"]'),
-        leftOut: text('[data-checksum="left-out"]'),
+        contentText: text('[data-checksum="content"] > [lang="en"]'),
+        leftOut: text('[data-checksum="left-out"] [lang="en"]'),
         regular: text('[data-layout="regular"]'),
+        notRegularText: text('[data-layout="not-regular"] > [lang="en"]'),
         notRegular: [...s.querySelectorAll('[data-not-regular]')].map((li) => li.textContent),
         // Where each reason that links leads: the finding of its id, in this image.
         links: [...s.querySelectorAll('[data-not-regular] a')].map((a) => {
@@ -325,9 +416,16 @@ try {
           return [a.closest('[data-not-regular]').dataset.notRegular,
             target && s.contains(target) ? target.dataset.finding : null];
         }),
+        counts: Object.fromEntries([...s.querySelectorAll('[data-finding]')].map((li) => [li.dataset.finding,
+          Number(li.dataset.count)])),
+        countsText: Object.fromEntries([...s.querySelectorAll('[data-finding]')].map((li) => [li.dataset.finding,
+          li.firstChild.nextSibling.textContent])),
+        probes: [...s.querySelectorAll('[data-probe] [lang="en"]')].map((el) => el.textContent),
+        cuts: [...s.querySelectorAll('tr[data-file]')].map((tr) => [tr.dataset.file,
+          tr.querySelector('[lang="en"]') ? tr.querySelector('[lang="en"]').textContent : null]),
       };
     }));
-    const n = new Intl.NumberFormat('en');
+    const n = new Intl.NumberFormat(await page.evaluate(() => document.documentElement.lang));
     const wrong = [];
     const differ = (index, what, want, got) => {
       if (JSON.stringify(want) !== JSON.stringify(got)) {
@@ -340,30 +438,36 @@ try {
         wrong.push(`image ${im.index} is not shown`);
         continue;
       }
+      if (!im.header_read) continue;
       const record = im.record_checksum || null;
       const content = im.content_checksum || null;
       const layout = im.content_layout || null;
       differ(im.index, 'crc32', record && record.crc32, got.record);
-      differ(im.index, 'record order', record && `in record order, ${n.format(record.bytes)} bytes)`,
-        got.recordText && got.recordText.slice(got.recordText.indexOf('in record order')));
+      differ(im.index, 'record order', record && record.text, got.recordText);
       const sums = content ? Object.fromEntries(['crc32', 'md5', 'sha1'].filter((k) => content[k] !== null)
         .map((k) => [k, content[k]])) : {};
       differ(im.index, 'content checksums', sums, got.sums);
-      const sectors = content && `${n.format(content.sectors)} ${content.sectors === 1 ? 'sector' : 'sectors'}`;
-      differ(im.index, 'content', content && `(${sectors} in logical order, ${n.format(content.bytes)} bytes)`,
-        got.contentText && got.contentText.slice(got.contentText.lastIndexOf(' (') + 1));
-      differ(im.index, 'left out', im.content_left_out ? `not checksummed: ${im.content_left_out}` : null, got.leftOut);
-      const g = layout && layout.geometry;
-      differ(im.index, 'regular', g ? `regular, ${g.cylinders} x ${g.heads} x ${g.sectors} x ${g.sector_bytes} `
-        + '(cylinders x heads x sectors x bytes), as a raw sector image holds it' : null, got.regular);
-      differ(im.index, 'not regular', layout ? layout.not_regular.map((why) => why.id
-        + (why.text !== null ? ` (${why.text})` : why.track !== null ? ` (track ${why.track})` : '')) : [], got.notRegular);
-      const findingIds = new Set((im.findings || []).map((f) => f.id));
+      differ(im.index, 'content', content && content.text, got.contentText);
+      differ(im.index, 'left out', im.content_left_out, got.leftOut);
+      differ(im.index, 'regular', layout && layout.regular ? layout.text : null, got.regular);
+      differ(im.index, 'not regular', layout && !layout.regular ? layout.text : null, got.notRegularText);
+      differ(im.index, 'reasons', layout ? layout.not_regular.map((why) => why.id
+        + (why.explanation !== null ? ` (${why.explanation})` : '')) : [], got.notRegular);
+      const findingIds = new Set(Object.keys(im.finding_counts));
       differ(im.index, 'reasons\' links', layout ? layout.not_regular.filter((why) => findingIds.has(why.id))
         .map((why) => [why.id, why.id]) : [], got.links);
+      differ(im.index, 'finding counts', im.finding_counts, got.counts);
+      for (const [id, count] of Object.entries(im.finding_counts)) {
+        if (!got.countsText[id] || !got.countsText[id].includes(n.format(count))) {
+          wrong.push(`image ${im.index} ${id}: its count ${count} is not shown: ${got.countsText[id]}`);
+        }
+      }
+      const explained = im.d88extract.disk === 'none' ? im.d88extract.probes.map((p) => p.explanation || '') : [];
+      differ(im.index, 'probes', explained, got.probes);
+      differ(im.index, 'cuts', im.d88extract.files.map((c) => [c.name, c.reason ? c.reason.text : null]), got.cuts);
     }
-    check(wrong.length === 0, `${label}: the checksums and layout of ${images.length} `
-      + `${images.length === 1 ? 'image' : 'images'} as d88info's`, wrong.slice(0, 4).join('\n       '));
+    check(wrong.length === 0, `${label}: the findings, checksums and layout of ${images.length} `
+      + `${images.length === 1 ? 'image' : 'images'} as d88info's JSON`, wrong.slice(0, 4).join('\n       '));
     return images;
   }
 
@@ -432,9 +536,8 @@ try {
   {
     const r = await choose(lowerCaseFile);
     check(/d88extract: not recognised/.test(r.text), 'not recognised');
-    check(r.text.includes('program disk: C2 H0 R4 (track 4) holds "push space key" at byte 0, not "PUSH SPACE KEY"'),
-      'what stands where the program disk\'s text should, in d88info\'s words', r.text);
-    check(/data disk: sector C0 H0 R2 \(track 0\) is missing/.test(r.text), 'and where the data disk\'s should');
+    check(/program disk: .*PUSH SPACE KEY/.test(r.text) && /data disk: .*C0 H0 R2/.test(r.text),
+      'what stands where each disk\'s text should', r.text);
     check(/recognises no disk in this file/.test(r.text), 'the page says no files are cut');
     await sameAsNative(lowerCaseFile, 'not recognised');
     await sameReportAsNative(lowerCaseFile, 'not recognised');
@@ -449,12 +552,8 @@ try {
     check(r.ms <= kDataDiskBudgetMs, `analysed and 26 files ready in ${r.ms} ms, at most ${kDataDiskBudgetMs}`);
     console.log(`       (data disk, ms from the file's choice: ${r.timing})`);
     check(/d88extract: data disk, cuts/.test(r.text), 'recognised as the data disk');
-    check(/Download all 26 files as \.zip/.test(r.text), 'a zip of 26 files');
+    check(/Download all 26 files as a \.zip: MUS00, MUS01 … VOICE/.test(r.text), 'a zip of 26 files, saying what it holds');
     check(/Image 0 — “FULL DATA”/.test(r.text) && /80 present, 80 usable/.test(r.text), 'a full 2D disk, 80 tracks');
-    check(/crc32\s+[0-9a-f]{8} \(all sector data, in record order, 327,680 bytes\)/.test(r.text)
-      && /content\s+crc32 [0-9a-f]{8}, md5 [0-9a-f]{32}, sha1 [0-9a-f]{40} \(1,280 sectors in logical order, 327,680 bytes\)/.test(r.text)
-      && /layout\s+regular, 40 x 2 x 16 x 256 \(cylinders x heads x sectors x bytes\)/.test(r.text),
-      'its checksums in record and in logical order, and its layout, regular', r.text.slice(0, 900));
     const want = await sameAsNative(fullDataFile, 'data disk');
     await sameChecksumsAsNative(fullDataFile, 'data disk');
     const zipped = unzipSync(new Uint8Array(await download('#report a[download$=".zip"]', 'full-data-files.zip')));
@@ -491,8 +590,7 @@ try {
     check(/2 images/.test(r.text), 'two images');
     check(/Image 0[\s\S]*data disk, cuts[\s\S]*Image 1[\s\S]*program disk, cuts/.test(r.text),
       'the data disk, then the program disk');
-    check(/MUS00[^\n]*not cut: sector C30 H0 R1 \(track 60\) is missing/.test(r.text),
-      'MUS00 not cut, with d88info\'s reason');
+    check(/MUS00[^\n]*not cut: /.test(r.text), 'MUS00 not cut, with its reason');
     await sameAsNative(file, 'two images');
     await sameReportAsNative(file, 'two images');
     await sameChecksumsAsNative(file, 'two images');
@@ -514,7 +612,7 @@ try {
     const progressShown = await page.waitForSelector('#progress-box', { visible: true, timeout: 5000 })
       .then(() => true, () => false);
     check(progressShown, 'progress shows for a large file');
-    await page.waitForFunction(() => /read/.test(document.getElementById('progress-label').textContent),
+    await page.waitForFunction(() => / read$/.test(document.getElementById('progress-label').textContent),
       { timeout: 5000 }).catch(() => {});
     const label = await page.$eval('#progress-label', (el) => el.textContent);
     check(/^(d88info|d88extract), [0-9]+ (bytes|KiB|MiB) of 191 MiB read/.test(label), `the progress says what runs and how far (${label})`);
@@ -564,17 +662,314 @@ try {
   console.log('content not checksummed, trailing data');
   {
     let r = await choose(seed('hostile-shared-pairs.d88'));
-    check(r.state === 'done' && /content\s+not checksummed: its sectors in logical order come to \d+ bytes/.test(r.text),
+    check(r.state === 'done' && /content\s+not checksummed: /.test(r.text),
       'content that would take too much is not checksummed, and the page says why', r.text.slice(0, 600));
     await sameChecksumsAsNative(seed('hostile-shared-pairs.d88'), 'shared pairs');
     await shot('not-checksummed');
     r = await choose(seed('damaged-size-one.d88'));
-    check(r.state === 'done' && /trailing-data/.test(r.text)
-      && (await page.$$('#report [data-checksum], #report [data-layout]')).length === 0,
-      'trailing data has no checksums and no layout', r.text.slice(0, 600));
+    // The bytes after the last plausible image are the file's trailing data,
+    // not an image: the one image before them keeps its checksums.
+    check(r.state === 'done' && /trailing-data/.test(r.text) && /\b1 image\b/.test(r.text),
+      'trailing data is named, and is not an image', r.text.slice(0, 600));
     await sameChecksumsAsNative(seed('damaged-size-one.d88'), 'trailing data');
   }
 
+  console.log('a name that would turn the text about');
+  {
+    // U+202E, the right-to-left override, in the file's name.
+    const file = made('report\u202Egnp.d88', fs.readFileSync(seed('program.d88')));
+    const line = execFileSync(opts.info, ['--', path.basename(file)], { cwd: path.dirname(file) }).toString().split('\n')[0];
+    const want = line.slice(0, line.lastIndexOf(': '));
+    const r = await choose(file);
+    check(r.state === 'done', 'the report is shown', r.status);
+    const got = await page.evaluate(() => ({
+      heading: document.querySelector('#report h2 bdi').textContent,
+      status: document.querySelector('#status bdi') && document.querySelector('#status bdi').textContent,
+      zip: document.querySelector('#report a[download$=".zip"]').getAttribute('download'),
+      raw: /[\u202a-\u202e\u2066-\u2069]/.test(document.body.innerText
+        + [...document.querySelectorAll('[aria-label], [download]')].map((el) => el.getAttribute('aria-label') + el.getAttribute('download')).join('')),
+      isolated: [...document.querySelectorAll('bdi')].every((el) => getComputedStyle(el).unicodeBidi === 'isolate'),
+    }));
+    check(want.includes('\\xe2\\x80\\xae') && got.heading === want && got.status === want,
+      `the name as the command-line tools show it (${want}), in the heading and the status`, JSON.stringify(got));
+    check(!got.raw, 'no bidirectional control is left on the page or in a download\'s name');
+    check(got.isolated, 'every name is isolated from the text around it');
+    check(got.zip === want.replace(/\.d88$/, '') + '-files.zip', `the zip is named from the shown name (${got.zip})`);
+    await sameAsNative(file, 'bidi name');
+    await shot('bidi-name');
+  }
+
+  console.log('three files at once');
+  {
+    const files = [seed('program.d88'), seed('data-truncated.d88'), fullDataFile];
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(...files);
+    await settle('three files');
+    const sections = await page.$$eval('#report section.file', (all) => all.map((s) => ({
+      name: s.querySelector('h2').textContent,
+      zip: s.querySelector('a[download$=".zip"]') ? s.querySelector('a[download$=".zip"]').getAttribute('download') : null,
+      links: [...s.querySelectorAll('tr[data-file] a[data-download]')].map((a) => a.dataset.download),
+      json: !!s.querySelector('a[download$=".d88info.json"]'),
+    })));
+    check(JSON.stringify(sections.map((s) => s.name)) === JSON.stringify(files.map((f) => path.basename(f))),
+      'each file is reported, in the order chosen', JSON.stringify(sections));
+    check(/3 files reported/.test(await page.$eval('#status', (el) => el.textContent)), 'the status says all three are done');
+    for (let i = 0; i < files.length; ++i) {
+      const want = nativeFiles(files[i]);
+      const label = `file ${i + 1} of 3`;
+      const within = `#report section.file[data-file-index="${i}"]`;
+      check(sections[i].json && JSON.stringify([...new Set(sections[i].links)].sort()) === JSON.stringify([...want.keys()]),
+        `${label}: its own report and downloads`, sections[i].links.join(' '));
+      const members = unzipSync(new Uint8Array(await linkBytes(`${within} a[download$=".zip"]`)));
+      const bad = [...want.keys()].filter((n) => !members[n] || firstDifference(want.get(n), members[n]) !== null);
+      check(Object.keys(members).length === want.size && bad.length === 0, `${label}: its own zip, ${sections[i].zip}`,
+        bad.join(' '));
+      await sameChecksumsAsNative(files[i], label, within);
+    }
+    await shot('three-files');
+  }
+
+  console.log('the Worker runs under the page\'s policy');
+  {
+    const workers = page.workers().filter((one) => one.url().startsWith('blob:'));
+    check(workers.length === 2 && workers.length === page.workers().length,
+      'the page\'s two Workers were started from a blob: URL', page.workers().map((one) => one.url()).join(' '));
+    for (const one of workers) {
+      const before = foreign.length;
+      // Evaluated as the Worker's own script would be: DevTools may
+      // otherwise run eval past the policy.
+      const probe = async () => {
+        const out = {};
+        try {
+          out.eval = String(eval('6 * 7'));  // eslint-disable-line no-eval
+        } catch (error) {
+          out.eval = error.name;
+        }
+        try {
+          out.function = String(new Function('return 42')());  // eslint-disable-line no-new-func
+        } catch (error) {
+          out.function = error.name;
+        }
+        out.fetch = await fetch('https://example.com/').then(() => 'fetched', (error) => error.name);
+        return out;
+      };
+      const answer = await one.client.send('Runtime.evaluate', {
+        expression: `(${probe.toString()})()`, awaitPromise: true, returnByValue: true, allowUnsafeEvalBlockedByCSP: false,
+      });
+      const tried = answer.result.value || {};
+      check(tried.eval === 'EvalError' && tried.function === 'EvalError', 'eval fails inside the Worker', JSON.stringify(tried));
+      // Refused by the policy before any request: none reached the
+      // interception, which would have aborted it.
+      check(tried.fetch === 'TypeError' && foreign.length === before,
+        'a fetch to another origin fails inside the Worker, no request made', JSON.stringify(tried) + foreign.slice(before).join(' '));
+      // Those refusals were this test's own.
+      foreign.splice(before);
+    }
+  }
+
+  console.log('a data disk\'s downloads by keyboard alone');
+  {
+    const r = await choose(fullDataFile);
+    check(r.state === 'done', 'the report is shown', r.status);
+    await page.evaluate(() => {
+      document.activeElement.blur();
+      window.scrollTo(0, 0);
+    });
+    // Tabs from the top to `selector`: how many, and whether its focus shows.
+    const tabTo = async (selector) => {
+      for (let i = 0; i < 200; ++i) {
+        await page.keyboard.press('Tab');
+        const at = await page.evaluate((sel) => {
+          const el = document.activeElement;
+          if (!el || !el.matches(sel)) return null;
+          const style = getComputedStyle(el);
+          return { visible: style.outlineStyle !== 'none' && parseFloat(style.outlineWidth) >= 2 };
+        }, selector);
+        if (at) return at;
+      }
+      return null;
+    };
+    const want = nativeFiles(fullDataFile);
+    const zip = await tabTo('#report a[download$=".zip"]');
+    check(zip !== null && zip.visible, 'Tab reaches the zip, its focus visible');
+    const target = path.join(downloads, 'full-data-files.zip');
+    fs.rmSync(target, { force: true });
+    await page.keyboard.press('Enter');
+    const saved = await waitForFile(target);
+    const members = saved.length > 0 ? unzipSync(new Uint8Array(saved)) : {};
+    check(Object.keys(members).length === want.size, 'Enter on it saves the zip of the 26 files');
+    const voice = await tabTo('#report tr[data-file="VOICE"] a[data-download]');
+    check(voice !== null && voice.visible, 'Tab goes on to VOICE, its focus visible');
+    fs.rmSync(path.join(downloads, 'VOICE'), { force: true });
+    await page.keyboard.press('Enter');
+    check(firstDifference(want.get('VOICE'), await waitForFile(path.join(downloads, 'VOICE'))) === null,
+      'Enter on it saves VOICE as d88extract writes it');
+    const summary = await tabTo('#report details.console > summary');
+    await page.keyboard.press('Enter');
+    check(summary !== null && await page.$eval('#report details.console', (el) => el.open), 'Enter opens d88extract\'s messages');
+    const headings = await page.$$eval('#report h2, #report h3, #report h4', (all) => all.map((h) => h.tagName).join(' '));
+    check(/^H2 H3 H4 H4/.test(headings), 'the report has headings to jump between', headings);
+    check(await page.$$eval('#report table', (all) => all.every((t) => t.querySelectorAll('thead th[scope="col"]').length === 5
+      && [...t.querySelectorAll('tbody tr')].every((tr) => tr.querySelector('th[scope="row"]')))),
+    'each table has column and row headers');
+    check(await page.$eval('#status', (el) => el.getAttribute('aria-live') === 'polite'), 'status changes are announced');
+    await axeCheck('a data disk\'s report');
+    await shot('keyboard');
+  }
+
+  console.log('an error, checked by axe-core');
+  {
+    // A file gone between its choice and its reading: the tools cannot read it.
+    const file = made('gone.d88', fs.readFileSync(seed('program.d88')));
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(file);
+    fs.unlinkSync(file);
+    await settle(file);
+    const alerts = await page.$$eval('#report [role="alert"], #status .bad', (all) => all.map((el) => el.textContent));
+    check(alerts.length > 0, 'a file that cannot be read gives an error', alerts.join(' | '));
+    await axeCheck('an error');
+    await shot('error');
+  }
+
+  // A page of its own, in a fresh profile, whose every request is watched.
+  async function freshPage(languages) {
+    const context = await browser.createBrowserContext();
+    const one = await context.newPage();
+    await one.setViewport({ width: 1100, height: 900 });
+    if (languages) {
+      await one.evaluateOnNewDocument((list) => {
+        Object.defineProperty(navigator, 'languages', { get: () => list });
+        Object.defineProperty(navigator, 'language', { get: () => list[0] });
+      }, languages);
+    }
+    one.on('request', (request) => {
+      const url = request.url();
+      if (!url.startsWith(origin + '/') && !url.startsWith('blob:') && !url.startsWith('data:')) foreign.push(url);
+    });
+    one.on('console', (msg) => {
+      if (/Refused to (connect|load)/.test(msg.text())) foreign.push(msg.text());
+    });
+    one.on('pageerror', (error) => pageErrors.push(String(error)));
+    await one.goto(`${origin}/`, { waitUntil: 'load' });
+    await one.waitForFunction(() => document.body.dataset.state === 'ready');
+    return { context, page: one };
+  }
+
+  console.log('in Japanese');
+  {
+    const { context, page: ja } = await freshPage(['ja-JP', 'ja', 'en-US']);
+    check(await ja.evaluate(() => document.documentElement.lang) === 'ja', 'a browser that prefers Japanese gets it');
+    const jaInput = await ja.$('#file');
+    await ja.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await jaInput.uploadFile(fullDataFile);
+    await ja.waitForFunction(() => document.body.dataset.state === 'done', { timeout: kCaseTimeoutMs });
+    await ja.waitForSelector('#report section.file[data-text]');
+    await ja.$$eval('#report details', (all) => all.forEach((d) => { d.open = true; }));
+    const left = await ja.evaluate(() => {
+      // Names of things that stay as they are in Japanese text.
+      const allowed = /^(\.?(D88|d88|d77|88d)|CRC-32|MD5|SHA-1|KiB|MiB|\.?zip|JSON|README|MIT|Linux|Windows|fflate|DRIVER|VOICE|MUS\d*|d88info|d88extract|--json|d88info\.json|d88info\.txt)$/;
+      const out = [];
+      const look = (text, where) => {
+        for (const word of text.match(/[\w.-]+/g) || []) {
+          if (/[A-Za-z]{2,}/.test(word) && !allowed.test(word.replace(/[.:,]$/, ''))) out.push(`${word} (${where})`);
+        }
+      };
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const el = n.parentElement;
+        // d88info's sentences and ids, names, and code stay as they are.
+        if (el.closest('[lang="en"], code, bdi, pre, [hidden]')) continue;
+        look(n.textContent, el.tagName.toLowerCase());
+      }
+      for (const el of document.querySelectorAll('[aria-label]')) {
+        if (!el.closest('[lang="en"]')) look(el.getAttribute('aria-label').replace(/\S+\.d88/g, ''), 'aria-label');
+      }
+      look(document.title, 'title');
+      return out;
+    });
+    check(left.length === 0, 'no English label is left on the Japanese page', left.slice(0, 12).join(', '));
+    check(/全 26 個のファイルを \.zip で保存/.test(await ja.$eval('#report', (el) => el.innerText)), 'the zip\'s label in Japanese');
+    await ja.screenshot({ path: path.join(opts.out, 'web-japanese.png'), fullPage: true });
+    await ja.click('#languages button[data-lang="en"]');
+    check(/in the browser/.test(await ja.$eval('h1', (el) => el.textContent))
+      && /Download all 26 files/.test(await ja.$eval('#report', (el) => el.innerText)),
+    'the switch turns the page and its report to English');
+    await context.close();
+  }
+
+  console.log('offline, after the first visit');
+  {
+    const { context, page: off } = await freshPage(null);
+    const kept = await off.waitForFunction(() => document.body.dataset.offline === 'ready'
+      && navigator.serviceWorker.controller !== null, { timeout: 20000 }).then(() => true, () => false);
+    check(kept, 'a service worker keeps the page\'s files');
+    serverDown = true;
+    await off.reload({ waitUntil: 'load' });
+    const ready = await off.waitForFunction(() => document.body.dataset.state === 'ready', { timeout: 20000 })
+      .then(() => true, () => false);
+    check(ready, 'the page loads again with its server gone');
+    const offInput = await off.$('#file');
+    await offInput.uploadFile(seed('program.d88'));
+    const done = await off.waitForFunction(() => document.body.dataset.state === 'done', { timeout: kCaseTimeoutMs })
+      .then(() => true, () => false);
+    const driver = done ? await off.$eval('#report tr[data-file="DRIVER"] a[data-download]', async (a) => {
+      a.focus();
+      return new Uint8Array(await (await fetch(a.href)).arrayBuffer()).length;
+    }) : 0;
+    check(done && driver === 4096, 'and cuts DRIVER from the program disk', `${driver} bytes`);
+    check(refusedWhileDown > 0, `the server was asked while down, and refused (${refusedWhileDown})`);
+    await off.screenshot({ path: path.join(opts.out, 'web-offline.png'), fullPage: true });
+    serverDown = false;
+    await context.close();
+  }
+
+  console.log('hostile layouts, timed and measured against the native tools');
+  {
+    // In a page of their own, the others' gone: what the browser's
+    // processes take is that of the browser, its helpers and this page.
+    await page.close();
+    ({ page } = await freshPage(null));
+    input = await page.$('#file');
+    const dir = path.join(work, 'hostile');
+    execFileSync(opts.hostile, [dir]);
+    const cases = fs.readdirSync(dir).sort();
+    const idle = memoryPeak().stop();
+    console.log(`       (the browser's processes before them: ${(idle.total / 1048576).toFixed(0)} MB, the largest ${(idle.largest / 1048576).toFixed(0)} MB)`);
+    check(cases.length >= 8, `the hostile layouts of tests/hostile_images.h (${cases.length})`);
+    const timedRun = (command, args, cwd) => {
+      const t = process.hrtime.bigint();
+      spawnSync(command, args, { cwd, stdio: 'ignore' });
+      return Number(process.hrtime.bigint() - t) / 1e6;
+    };
+    for (const name of cases) {
+      const file = path.join(dir, name);
+      // The page runs d88info --json, d88extract and d88info: so does the native side.
+      const out = fs.mkdtempSync(path.join(work, 'native-'));
+      const native = timedRun(opts.info, ['--json', '--', name], dir) + timedRun(opts.tool, ['-C', out, '--', name], dir)
+        + timedRun(opts.info, ['--', name], dir);
+      const before = memoryPeak().stop();
+      const peak = memoryPeak();
+      const started = Date.now();
+      await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      await input.uploadFile(file);
+      const finished = await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs })
+        .then(() => true, () => false);
+      const ms = Date.now() - started;
+      const memory = peak.stop();
+      console.log(`       (${name}: ${await page.evaluate(() => document.body.dataset.timing)})`);
+      // The goal is 3x; the check holds a bound that the page's old reads
+      // (one block of 1 MiB, 15-34 s) are far past.
+      const ratio = ms / native;
+      check(finished && ratio <= kHostileBound, `${name}: ${ms} ms, ${ratio.toFixed(1)}x the native tools' `
+        + `${native.toFixed(0)} ms (the goal 3x ${ratio <= 3 ? 'met' : 'NOT met'}; at most ${kHostileBound}x)`);
+      const rise = memory.total - before.total;
+      check(rise <= kBrowserMemory, `${name}: the browser's processes took ${(rise / 1048576).toFixed(0)} MB more `
+        + `than before it, at most ${kBrowserMemory / 1048576} (${(memory.total / 1048576).toFixed(0)} MB in all, `
+        + `the largest ${(memory.largest / 1048576).toFixed(0)} MB)`);
+      await sameChecksumsAsNative(file, name);
+    }
+    await shot('hostile-layout');
+  }
   console.log('requests');
   check(foreign.length === 0, 'no request left for anything but the page\'s own files', foreign.join(' '));
   const strays = served.filter((name) => !ownFiles.has(name));

@@ -391,6 +391,18 @@ Bytes longTrack(int records) {
   return b.build();
 }
 
+// Track 0 of 20 records, R1-R20, then an ordinary track 1.
+Bytes twentyRecords() {
+  D88Builder b;
+  b.image("LONG").track(0);
+  for (int r = 1; r <= 20; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+             d88test::sectorData(0, r));
+  }
+  d88test::addSaltedTrack(b, 1, 0x33);
+  return b.build();
+}
+
 // How much each operation reads: the reads take what the lookup or run
 // needs, grow when a walk runs off the window, and stop at the image's end.
 TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
@@ -418,18 +430,12 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
       // Track 0 holds 20 records: the run expects its sectors up to the
       // range's last, R16, there.
       {"a run onto the next track expects the range's last on its first",
-       [] {
-         D88Builder b;
-         b.image("LONG").track(0);
-         for (int r = 1; r <= 20; ++r) {
-           b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
-                    d88test::sectorData(0, r));
-         }
-         d88test::addSaltedTrack(b, 1, 0x33);
-         return b.build();
-       }(),
+       twentyRecords(),
        [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
        16 * 272 + 2 * 272},
+      {"a sector past the range's last: the records up to it", twentyRecords(),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 17, 1, buffer, 256); }, 1,
+       17 * 272},
       {"a size code no record has reads nothing", plainTracks(4),
        [&](D88Reader& r) {
          r.readSectors(0, 0, 0, 1, 256, buffer, 256);

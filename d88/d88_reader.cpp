@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace d88 {
 
@@ -81,6 +82,7 @@ class D88Reader::Cursor {
       return stop(End::kCountZero);
     }
     index_ = taken_++;
+    ++reader_->walked_;
     next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
     lastTaken_ = rules_ != Rules::kLaidOut && isLastRecord(count, index_);
     return record;
@@ -279,7 +281,7 @@ void D88Reader::noteError(int error) {
 
 bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
   if (position < 0) {  // before the file: nothing is there
-    shortfall_ = Shortfall::kFileEnds;
+    shortfall_ = Shortfall::kBeforeFile;
     return false;
   }
   if (position + length <= kMaxPosition) return true;
@@ -415,11 +417,19 @@ bool D88Reader::open(const char* path) {
   return true;
 }
 
+void D88Reader::openMemory(std::vector<std::uint8_t> bytes,
+                           const FileIdentity& identity) {
+  close();
+  file_.openMemory(std::move(bytes), identity);
+  scanImages();
+}
+
 void D88Reader::close() {
   // Whatever happens next, nothing of an earlier file stays selectable.
   file_.close();
   count_ = 0;
   ioError_ = 0;
+  walked_ = 0;
   lastError_ = 0;
   shortfall_ = Shortfall::kNone;
   clearSelection();
@@ -625,10 +635,19 @@ void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
       case Shortfall::kBeyondReach:
         lookup.status = LookupStatus::kBeyondReach;
         return;
-      default:
-        lookup.status = LookupStatus::kFileEndsInTrack;
+      case Shortfall::kBeforeFile:
+        lookup.status = LookupStatus::kTrackBeforeFile;
         return;
+      default:
+        break;
     }
+    // A walk that took no record may not have reached the file at all.
+    const std::int64_t size = file_.size();
+    lookup.status =
+        walk.taken() == 0 && size >= 0 && trackStart(at.track) >= size
+            ? LookupStatus::kTrackBeyondFile
+            : LookupStatus::kFileEndsInTrack;
+    return;
   }
   const bool countZero = walk.end() == Cursor::End::kCountZero;
   // A record of count 0 is not taken: it is the one after those taken.

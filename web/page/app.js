@@ -570,7 +570,7 @@
     if (file.size > kLargeFile) out.push(message(w('large', nameNode(job.shown), sizeText(file.size))));
     if (file.size === 0) out.push(message(w('empty')));
     else if (job.looksText) out.push(message(w('text')));
-    else if (entryDoc && images.length === 0) out.push(message(w('noImage')));
+    else if (entryDoc && images.length === 0 && !entryDoc.read_error) out.push(message(w('noImage')));
     if (entryDoc && entryDoc.read_error) out.push(message([w('readError'), said(entryDoc.read_error)], 'bad'));
 
     // The files as d88extract wrote them, and which image wrote each last.
@@ -631,6 +631,7 @@
     const { text, section } = entry;
     if (text === null || !section) return;
     section.dataset.text = 'shown';
+    section.dataset.textMs = (performance.now() - entry.job.started).toFixed(0);
     const pre = section.querySelector('pre[data-console="d88info"]');
     if (pre) pre.textContent = text.stopped !== null ? w('textStopped') + stoppedText(text.stopped) : utf8(text.out) + utf8(text.err);
     const links = section.querySelector('[data-reports]');

@@ -826,6 +826,8 @@ try {
     await settle(file);
     const alerts = await page.$$eval('#report [role="alert"], #status .bad', (all) => all.map((el) => el.textContent));
     check(alerts.length > 0, 'a file that cannot be read gives an error', alerts.join(' | '));
+    check(!/shorter than one image header/.test(await page.$eval('#report', (el) => el.innerText)),
+      'and is not said to be too short');
     await axeCheck('an error');
     await shot('error');
   }

@@ -145,9 +145,8 @@ void ConsoleStream::write(const std::string& text) {
 }
 
 void ConsoleStream::setEncoding(Encoding encoding, bool redirectedOnly) {
-  if (kind_ == Kind::kBytes && !(redirectedOnly && terminal_)) {
-    encoding_ = encoding;
-  }
+  // A UTF-8 terminal and a console take no notice of it.
+  if (!(redirectedOnly && terminal_)) encoding_ = encoding;
 }
 
 bool ConsoleStream::flush() {

@@ -49,6 +49,9 @@ TEST(ShiftJisTest, TextInCodePage932OrEscaped) {
       {"ASCII as it is", "a/b\\c~d \"e\"", "a/b\\c~d \"e\""},
       {"Japanese", kDiskUtf8, kDiskCp932},
       {"half-width katakana", "\xef\xbd\xb1", "\xb1"},
+      // Two bytes in UTF-8, two in CP932.
+      {"the section sign", "\xc2\xa7", "\x81\x98"},
+      {"Greek alpha", "\xce\xb1", "\x83\xbf"},
       {"a full-width tilde", "\xef\xbd\x9e", "\x81\x60"},
       {"between ASCII", "x" + kDiskUtf8 + "y", "x" + kDiskCp932 + "y"},
       // CP932 would carry these only as bytes that read back otherwise.
@@ -158,12 +161,25 @@ TEST_F(ToolTest, EncodingOtherThanTheTwoIsAMistake) {
 TEST_F(ToolTest, EncodingLeavesATerminalAlone) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
   const std::string image = inputs.write("program.d88", d88test::programDisk());
+  const std::string missing = inputs.file(kDiskUtf8 + ".d88");
   for (const char* option : {"--encoding=cp932", "--encoding=utf-8"}) {
     SCOPED_TRACE(option);
     EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(),
                                      {option, image}, {{"LANG", "C.UTF-8"}}),
               d88test::onTerminal(d88test::kProgramDiskUtf8 +
                                   "cutting ... DRIVER\n"));
+    // A terminal whose locale is not UTF-8 gets Shift_JIS on both streams,
+    // a path included.
+    EXPECT_EQ(d88test::runOnTerminal(D88EXTRACT_PATH, work.path(),
+                                     {option, image}, {{"LANG", "C"}}),
+              d88test::onTerminal(d88test::kProgramDiskLine +
+                                  "cutting ... DRIVER\n"));
+    EXPECT_EQ(
+        d88test::runOnTerminal(D88EXTRACT_PATH, work.path(), {option, missing},
+                               {{"LANG", "C"}}),
+        d88test::onTerminal(d88test::kCannotOpenLine +
+                            "d88extract: cannot open " + inputs.path() + "/" +
+                            kDiskCp932 + ".d88: No such file or directory\n"));
   }
 }
 

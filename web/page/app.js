@@ -20,7 +20,7 @@
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
   const kPlacesFirst = 3;            // places of one finding kind shown at once
   const kTextProbe = 4096;           // bytes looked at to tell a text file
-  const kJsonSchema = 4;             // the schema of d88info's JSON this page reads
+  const kJsonSchema = 5;             // the schema of d88info's JSON this page reads
   const kZipNamesListed = 3;         // names a zip's label lists before "…"
 
   let jobsStarted = 0;
@@ -572,6 +572,12 @@
     else if (job.looksText) out.push(message(w('text')));
     else if (entryDoc && images.length === 0 && !entryDoc.read_error) out.push(message(w('noImage')));
     if (entryDoc && entryDoc.read_error) out.push(message([w('readError'), said(entryDoc.read_error)], 'bad'));
+    // What d88info says of the file itself: no D88 file, a raw sector image
+    // read as one, trailing data after the images.
+    if (entryDoc && entryDoc.not_d88) out.push(message(said(entryDoc.not_d88)));
+    if (entryDoc && Object.keys(entryDoc.finding_counts || {}).length > 0) {
+      out.push(element('h3', {}, w('fileFindings')), findingsList({ ...entryDoc, index: 'file' }, job));
+    }
 
     // The files as d88extract wrote them, and which image wrote each last.
     const written = new Map(result.files.map((f) => [f.name, f.bytes]));

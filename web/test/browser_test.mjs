@@ -667,9 +667,10 @@ try {
     await sameChecksumsAsNative(seed('hostile-shared-pairs.d88'), 'shared pairs');
     await shot('not-checksummed');
     r = await choose(seed('damaged-size-one.d88'));
-    check(r.state === 'done' && /trailing-data/.test(r.text)
-      && (await page.$$('#report [data-checksum], #report [data-layout]')).length === 0,
-      'trailing data has no checksums and no layout', r.text.slice(0, 600));
+    // The bytes after the last plausible image are the file's trailing data,
+    // not an image: the one image before them keeps its checksums.
+    check(r.state === 'done' && /trailing-data/.test(r.text) && /\b1 image\b/.test(r.text),
+      'trailing data is named, and is not an image', r.text.slice(0, 600));
     await sameChecksumsAsNative(seed('damaged-size-one.d88'), 'trailing data');
   }
 

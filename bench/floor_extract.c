@@ -7,14 +7,16 @@
  * that track; it never holds the whole file. Track offsets are signed, as
  * the tool takes them. It replaces each file as the tool does a plain file:
  * one look at the name, refusing the image itself and a file the user may
- * not write, a temporary file beside it given the old file's owner,
- * extended attributes and mode, and a rename. It checks only what a
+ * not write, a temporary file beside it made with the interruptions held
+ * and given the old file's owner, extended attributes and mode, and a
+ * rename. It checks only what a
  * well-formed file needs: it is for timing, not for use.
  *
  *   floor_extract FILE.d88     (writes into the current directory) */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -36,6 +38,8 @@ static int64_t roomStart = -1;
 static int64_t roomLength;
 static uint8_t run[4096];
 static char names[0x10000], value[0x10000];
+static long pid;
+static sigset_t interruptions;
 
 static uint32_t le16(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8; }
 static uint32_t le32(const uint8_t* p) {
@@ -106,9 +110,14 @@ static void replace(const char* name, const uint8_t* data, size_t size) {
         old = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
   }
-  snprintf(temporary, sizeof temporary, ".%s.%ld.tmp", name, (long)getpid());
+  snprintf(temporary, sizeof temporary, ".%s.%ld.tmp", name, pid);
+  /* Made with the interruptions held, as the tool makes it and names it
+   * for its signal handler at once. */
+  sigset_t was;
+  sigprocmask(SIG_BLOCK, &interruptions, &was);
   const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                       kept ? 0600 : 0666);
+  sigprocmask(SIG_SETMASK, &was, NULL);
   if (fd < 0 || write(fd, data, size) != (ssize_t)size) {
     perror(name);
     exit(1);
@@ -168,6 +177,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   fileSize = (int64_t)imageStatus.st_size;
+  pid = (long)getpid();
+  sigemptyset(&interruptions);
+  sigaddset(&interruptions, SIGINT);
+  sigaddset(&interruptions, SIGTERM);
+  sigaddset(&interruptions, SIGHUP);
+  sigaddset(&interruptions, SIGPIPE);
   for (int count = 0; count < 64 && base >= 0 && base + kHeader <= fileSize;
        ++count) {
     uint8_t header[kHeader];

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace d88 {
 
@@ -81,6 +82,7 @@ class D88Reader::Cursor {
       return stop(End::kCountZero);
     }
     index_ = taken_++;
+    ++reader_->walked_;
     next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
     lastTaken_ = rules_ != Rules::kLaidOut && isLastRecord(count, index_);
     return record;
@@ -219,8 +221,8 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   // A walk that runs on off the window's end keeps what it walked from its
   // start, and reads only what follows, as much of `ask` as there is room
   // for.
-  if (keep >= start_ && keep <= position && position <= end && length_ > 0 &&
-      !atEnd_ && position + length - keep <= kWindowSize) {
+  if (keep >= start_ && keep <= position && position <= end && !atEnd_ &&
+      position + length - keep <= kWindowSize) {
     const std::int64_t room = keep + kWindowSize;
     const std::int64_t to = position + ask < room ? position + ask : room;
     const auto kept = static_cast<std::int32_t>(end - keep);
@@ -279,7 +281,7 @@ void D88Reader::noteError(int error) {
 
 bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
   if (position < 0) {  // before the file: nothing is there
-    shortfall_ = Shortfall::kFileEnds;
+    shortfall_ = Shortfall::kBeforeFile;
     return false;
   }
   if (position + length <= kMaxPosition) return true;
@@ -322,16 +324,17 @@ const std::uint8_t* D88Reader::fetchAnew(std::int64_t position,
 }
 
 std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
-                                   std::int64_t readTo) const {
+                                   std::int64_t readTo,
+                                   std::int64_t keep) const {
   const std::int64_t asked = position + length;
   std::int64_t to = readTo > asked ? readTo : asked;
-  // A walk that runs on off the window's end, or a record header that
-  // straddles it, is a walk through more than was expected: read twice as
-  // far as the last read, and at least a quarter of the window, so that a
-  // long run or a listing takes a few reads.
+  // A walk that has taken records and runs on off the window's end, or into
+  // a record header that straddles it, is a walk through more than was
+  // expected: read twice as far as the last read, and at least a quarter of
+  // the window, so that a long run or a listing takes a few reads.
   const std::int64_t end = window_.end();
-  if (window_.lastRead() > 0 && position <= end &&
-      position > end - kRecordHeaderSize) {
+  if (keep >= 0 && keep < position && window_.lastRead() > 0 &&
+      position <= end && position > end - kRecordHeaderSize) {
     const std::int64_t grown = 2 * std::int64_t{window_.lastRead()};
     const std::int64_t ahead =
         position + (grown > kWindowSize / 4 ? grown : kWindowSize / 4);
@@ -347,7 +350,9 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
   // Nor anything past a regular file's end.
   const std::int64_t size = file_.size();
   if (size > asked && to > size) to = size;
-  return to > asked ? static_cast<std::int32_t>(to - position) : length;
+  // Every bound keeps what was asked for: callers keep it within reach and
+  // kWindowSize.
+  return static_cast<std::int32_t>(to - position);
 }
 
 std::int64_t D88Reader::expectedEnd(std::int32_t track, std::int64_t records,
@@ -380,8 +385,9 @@ const std::uint8_t* D88Reader::bytesAt(std::int64_t position,
     shortfall_ = cut != Shortfall::kNone ? cut : Shortfall::kFileEnds;
     return nullptr;
   }
-  const std::uint8_t* bytes = window_.at(
-      file_, position, length, readLength(position, length, readTo), keep, got);
+  const std::uint8_t* bytes =
+      window_.at(file_, position, length,
+                 readLength(position, length, readTo, keep), keep, got);
   if (bytes == nullptr) {
     noteError(errno);
     return nullptr;
@@ -411,11 +417,19 @@ bool D88Reader::open(const char* path) {
   return true;
 }
 
+void D88Reader::openMemory(std::vector<std::uint8_t> bytes,
+                           const FileIdentity& identity) {
+  close();
+  file_.openMemory(std::move(bytes), identity);
+  scanImages();
+}
+
 void D88Reader::close() {
   // Whatever happens next, nothing of an earlier file stays selectable.
   file_.close();
   count_ = 0;
   ioError_ = 0;
+  walked_ = 0;
   lastError_ = 0;
   shortfall_ = Shortfall::kNone;
   clearSelection();
@@ -621,10 +635,19 @@ void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
       case Shortfall::kBeyondReach:
         lookup.status = LookupStatus::kBeyondReach;
         return;
-      default:
-        lookup.status = LookupStatus::kFileEndsInTrack;
+      case Shortfall::kBeforeFile:
+        lookup.status = LookupStatus::kTrackBeforeFile;
         return;
+      default:
+        break;
     }
+    // A walk that took no record may not have reached the file at all.
+    const std::int64_t size = file_.size();
+    lookup.status =
+        walk.taken() == 0 && size >= 0 && trackStart(at.track) >= size
+            ? LookupStatus::kTrackBeyondFile
+            : LookupStatus::kFileEndsInTrack;
+    return;
   }
   const bool countZero = walk.end() == Cursor::End::kCountZero;
   // A record of count 0 is not taken: it is the one after those taken.
@@ -742,7 +765,16 @@ std::int32_t D88Reader::readRecordData(const RecordInfo& record,
   if (!file_.isOpen() || limit <= 0) return 0;
   const std::int32_t length =
       record.dataLength < limit ? record.dataLength : limit;
-  return copyOut(record.position + kRecordHeaderSize, buffer, length);
+  // Records are read in the order they are listed: a read for one brings in
+  // those that follow it, a window's worth, not one read a record.
+  const std::int64_t position = record.position + kRecordHeaderSize;
+  std::int32_t got = 0;
+  const std::uint8_t* bytes =
+      bytesAt(position, length, got, position + kWindowSize);
+  if (bytes != nullptr) {
+    std::memcpy(buffer, bytes, static_cast<std::size_t>(got));
+  }
+  return got;
 }
 
 }  // namespace d88

@@ -26,9 +26,10 @@ std::int32_t firstTrack(const Findings& findings, FindingKind kind) {
   return -1;
 }
 
+// A kind is counted once it has a place.
 bool counted(const Findings& findings, FindingKind kind) {
-  for (const auto& [of, count] : findings.counts) {
-    if (of == kind) return count > 0;
+  for (const auto& entry : findings.counts) {
+    if (entry.first == kind) return true;
   }
   return false;
 }

@@ -81,8 +81,7 @@ void installHandlers() {
   // A file-size limit then fails the write with EFBIG, which is told and
   // cleaned up like any other write error, instead of ending the run with
   // a part-written file left behind.
-  struct sigaction ignore;
-  std::memset(&ignore, 0, sizeof ignore);
+  struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, nullptr);
   for (const int signal : kSignals) {

@@ -59,9 +59,11 @@ std::size_t utf8Length(const std::string& text, std::size_t at,
 }
 
 // Characters that stand for no text: a name or path that holds one is shown
-// as bytes.
+// as bytes. C1 controls, and private use: U+E000-U+F8FF and all of planes 15
+// and 16.
 bool standsForNoText(std::uint32_t code) {
-  return (code >= 0x80 && code < 0xa0) || (code >= 0xe000 && code < 0xf900);
+  return (code >= 0x80 && code < 0xa0) || (code >= 0xe000 && code < 0xf900) ||
+         code >= 0xf0000;
 }
 
 // Characters that act on the terminal or on the text around them.

@@ -13,6 +13,7 @@
 #include "d88/d88_reader.h"
 #include "disks/explain.h"
 #include "info/analysis.h"
+#include "info/finding_kinds.h"
 #include "info/views.h"
 #include "tests/d88_builder.h"
 #include "tests/temp_files.h"
@@ -245,6 +246,38 @@ TEST_F(InfoEdgesTest, EveryPlaceSaysWhatItIsAbout) {
   }
 }
 
+// The shape a raw sector image of the usable tracks has, by 2 x C + H: a
+// run from track 0 is double-sided, every even track alone single-sided,
+// from the fewest tracks that tell them apart.
+TEST_F(InfoEdgesTest, ShapeFromTheFewestTracks) {
+  struct Case {
+    std::vector<int> tracks;
+    int cylinders, heads;  // 0: not regular
+  };
+  const Case cases[] = {
+      {{0}, 1, 1},       {{0, 1}, 1, 2},       {{0, 2}, 2, 1},
+      {{0, 2, 4}, 3, 1}, {{0, 1, 2, 3}, 2, 2}, {{0, 1, 2}, 0, 0},
+      {{0, 2, 3}, 0, 0}, {{1}, 0, 0},
+  };
+  for (const Case& k : cases) {
+    std::string why;
+    for (const int t : k.tracks) why += std::to_string(t) + " ";
+    SCOPED_TRACE("tracks " + why);
+    D88Builder b;
+    b.image("SHAPE");
+    for (const int t : k.tracks) {
+      b.track(t);
+      for (int r = 1; r <= 4; ++r) b.sector(record(t / 2, t % 2, r, 1, 256));
+    }
+    const json layout = imageOf(b.build())["content_layout"];
+    EXPECT_EQ(layout["regular"], k.cylinders > 0) << layout.dump(2);
+    if (k.cylinders > 0) {
+      EXPECT_EQ(layout["geometry"]["cylinders"], k.cylinders);
+      EXPECT_EQ(layout["geometry"]["heads"], k.heads);
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Single-sided media: a table by cylinder, unless some track says otherwise;
 // a track without records says nothing.
@@ -396,10 +429,14 @@ TEST_F(InfoEdgesTest, SentencesCountOneOrSeveral) {
   };
   // An unknown media byte and `outside` track offsets past the image: data
   // after the images.
+  // After a plain image, one whose size reaches past the file as well: it
+  // is the file's trailing data.
   auto trailing = [](int outside) {
     D88Builder b;
+    b.image("PLAIN").track(0).sector(record(0, 0, 1, 1, 256));
     b.image("T", 0x77).track(0).sector(record(0, 0, 1, 1, 256));
-    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0000);
+    b.sizeField(0x7fff0000);
+    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0001);
     return b.build();
   };
   struct Case {

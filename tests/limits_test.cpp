@@ -22,6 +22,7 @@
 #include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -150,22 +151,13 @@ TEST(RecordAtTheEndTest, SectorAtTheEndIsFoundPastTheWalk) {
 // when strace cannot trace it.
 bool readOffsets(const std::string& image, const std::string& log,
                  std::vector<long long>& offsets) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) return false;
-  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-               "strace -qq -o " +
-               d88test::shellQuote(log) + " -e trace=pread64 -P " +
-               d88test::shellQuote(image) + " " +
-               d88test::shellQuote(D88INFO_PATH) + " --json " +
-               d88test::shellQuote(image) + " >/dev/null 2>&1")
-                  .c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  const std::string calls(traced.begin(), traced.end());
-  for (std::size_t at = calls.find("pread64("); at != std::string::npos;
-       at = calls.find("pread64(", at + 1)) {
-    // pread64(fd, "...", length, offset) = got
-    const std::size_t close = calls.find(") = ", at);
-    const std::size_t comma = calls.rfind(", ", close);
-    offsets.push_back(std::atoll(calls.c_str() + comma + 2));
+  if (!d88test::haveStrace()) return false;
+  for (const d88test::TracedRead& r :
+       d88test::tracedReads(image,
+                            d88test::shellQuote(D88INFO_PATH) + " --json " +
+                                d88test::shellQuote(image),
+                            log)) {
+    offsets.push_back(r.offset);
   }
   return true;
 }
@@ -194,7 +186,9 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
     if (!readOffsets(image, dir.file("reads.log"), offsets)) {
       GTEST_SKIP() << "no strace to count the reads with";
     }
-    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap}));
+    // Track 1's entry, equal to the image's size, is an unused one: the
+    // image is read once more, whole, to read the disk as meant.
+    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap, 0}));
   }
 }
 #endif

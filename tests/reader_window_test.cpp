@@ -10,12 +10,16 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
 #include "tests/d88_builder.h"
+#include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 
 #ifdef __linux__
@@ -336,6 +340,197 @@ TEST(ReaderErrorTest, PositionPastTheReadersReachInALargerFileIsAnError) {
   ASSERT_TRUE(reader.open(path.c_str()));
   EXPECT_EQ(reader.imageCount(), 1);
   EXPECT_EQ(reader.ioError(), EOVERFLOW);
+}
+#endif
+
+#ifdef __linux__
+// What one process reads, from /proc/self/io: read system calls and bytes.
+struct IoSample {
+  long long calls = -1, bytes = 0, text = 0;
+};
+
+IoSample ioNow() {
+  IoSample sample;
+  const int fd = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sample;
+  char text[1024];
+  const ssize_t got = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (got <= 0) return sample;
+  text[got] = '\0';
+  const char* bytes = std::strstr(text, "rchar: ");
+  const char* calls = std::strstr(text, "syscr: ");
+  if (bytes == nullptr || calls == nullptr) return sample;
+  sample.bytes = std::atoll(bytes + 7);
+  sample.calls = std::atoll(calls + 7);
+  sample.text = got;
+  return sample;
+}
+
+// Tracks of 16 records of 256 bytes, each 4352 bytes, from 0x2b0 on.
+constexpr std::int64_t kRoom = 16 * 272;
+
+Bytes plainTracks(int tracks, int images = 1) {
+  D88Builder b;
+  for (int image = 0; image < images; ++image) {
+    b.image("PLAIN");
+    for (int t = 0; t < tracks; ++t) d88test::addSaltedTrack(b, t, 0x33);
+  }
+  return b.build();
+}
+
+// One track of `records` records of 1024 bytes (N3), numbered down from
+// `records` to 1: a lookup of R1 walks the whole track.
+Bytes longTrack(int records) {
+  D88Builder b;
+  b.image("LONG").track(0);
+  for (int r = records; r >= 1; --r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 3},
+             d88test::sectorData(0, r, 1024));
+  }
+  return b.build();
+}
+
+// How much each operation reads: the reads take what the lookup or run
+// needs, grow when a walk runs off the window, and stop at the image's end.
+TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
+  if (ioNow().calls < 0) GTEST_SKIP() << "no /proc/self/io to count with";
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::function<void(D88Reader&)> run;  // after open and selectImage(0)
+    long long calls, bytes;
+  };
+  std::uint8_t buffer[70000];
+  const std::vector<Case> cases = {
+      {"a lookup reads the records up to its sector", plainTracks(4),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 3, 1, buffer, 256); }, 1,
+       3 * 272},
+      {"a sector before the range's first: its track's room", plainTracks(4),
+       [&](D88Reader& r) {
+         r.setSectorRange(5, 16);
+         r.readSector(0, 0, 0, 3, 1, buffer, 256);
+       },
+       1, kRoom},
+      {"a run reads its sectors", plainTracks(4),
+       [&](D88Reader& r) { r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256); }, 1,
+       6 * 272},
+      // Track 0 holds 20 records: the run expects its sectors up to the
+      // range's last, R16, there.
+      {"a run onto the next track expects the range's last on its first",
+       [] {
+         D88Builder b;
+         b.image("LONG").track(0);
+         for (int r = 1; r <= 20; ++r) {
+           b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+                    d88test::sectorData(0, r));
+         }
+         d88test::addSaltedTrack(b, 1, 0x33);
+         return b.build();
+       }(),
+       [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
+       16 * 272 + 2 * 272},
+      {"a size code no record has reads nothing", plainTracks(4),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 256, buffer, 256);
+         r.readSectors(0, 0, 0, 1, -1, buffer, 256);
+       },
+       0, 0},
+      {"a run onto the next track reads what it needs there", plainTracks(4),
+       [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
+       kRoom + 2 * 272},
+      {"a walk past what was expected reads the rest of the room",
+       longTrack(64),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 1, 3, buffer, 1024); }, 2,
+       64 * 1040},
+      // The second run reads a quarter window on from R7; the third finds
+      // R1-R10 still held.
+      {"a walk from a track's start finds what the last read kept of it",
+       plainTracks(4),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
+         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
+         r.readSectors(0, 0, 0, 11, 1, buffer, 2 * 256);
+       },
+       2, 4 * kRoom},
+      {"a listing of IDs reads on to the image's end", plainTracks(4),
+       [&](D88Reader& r) { r.listSectorIds(0, buffer, 64); }, 1, 4 * kRoom},
+      {"a listing reads on to the image's end", plainTracks(4),
+       [&](D88Reader& r) {
+         d88::RecordInfo records[16];
+         r.listRecords(0, records, 16);
+       },
+       1, 4 * kRoom},
+      {"a walk running off again reads twice as far", plainTracks(16, 2),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
+         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
+         r.readSectors(4, 2, 0, 1, 1, buffer, 16 * 256);
+       },
+       3, 6 * 272 + 16 * 1088 + 32 * 1088},
+      {"a walk running off again reads twice as far, to the image's end",
+       plainTracks(12, 2),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
+         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
+         r.readSectors(4, 2, 0, 1, 1, buffer, 16 * 256);
+       },
+       3, 12 * kRoom},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    d88test::TempDir dir;
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(dir.write("disk.d88", k.file).c_str()));
+    reader.setSectorRange(1, 16);
+    ASSERT_TRUE(reader.selectImage(0));
+    // The selection of the last image found reads nothing more; of another,
+    // its header.
+    const IoSample before = ioNow();
+    k.run(reader);
+    const IoSample after = ioNow();
+    EXPECT_EQ(after.calls - before.calls - 1, k.calls);
+    EXPECT_EQ(after.bytes - before.bytes - before.text, k.bytes);
+  }
+}
+
+// The scan reads each header alone; the last header found stays for its
+// selection, and nothing is read where the file's size says no header can
+// stand, nor where a track would start at the file's end.
+TEST(ReaderReadsTest, ScanAndSelectionReadEachHeaderOnce) {
+  if (ioNow().calls < 0) GTEST_SKIP() << "no /proc/self/io to count with";
+  struct Case {
+    const char* what;
+    Bytes file;
+    int select;
+    long long calls, bytes;
+  };
+  Bytes endsAtATrack = plainTracks(1);
+  // Track 1 starts where the file ends.
+  d88test::putLe32(endsAtATrack, 0x20 + 4,
+                   static_cast<std::int32_t>(endsAtATrack.size()));
+  d88test::putLe32(endsAtATrack, 0x1c,
+                   static_cast<std::int32_t>(endsAtATrack.size()));
+  const std::vector<Case> cases = {
+      {"one image, selected", plainTracks(1), 0, 1, 0x2b0},
+      {"two images, the last selected", plainTracks(1, 2), 1, 2, 2 * 0x2b0},
+      {"two images, the first selected", plainTracks(1, 2), 0, 3, 3 * 0x2b0},
+      {"a track at the file's end", endsAtATrack, 0, 1, 0x2b0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    d88test::TempDir dir;
+    const std::string path = dir.write("disk.d88", k.file);
+    D88Reader reader;
+    const IoSample before = ioNow();
+    ASSERT_TRUE(reader.open(path.c_str()));
+    ASSERT_TRUE(reader.selectImage(k.select));
+    d88::RecordInfo records[4];
+    EXPECT_EQ(reader.listRecords(1, records, 4), 0);
+    const IoSample after = ioNow();
+    EXPECT_EQ(after.calls - before.calls - 1, k.calls);
+    EXPECT_EQ(after.bytes - before.bytes - before.text, k.bytes);
+  }
 }
 #endif
 

@@ -381,7 +381,6 @@ std::string extendedAcl(const std::string& path) {
   acl_free(acl);
   return got;
 }
-#endif
 
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
@@ -408,6 +407,8 @@ const std::string kCapability(
     "\x00\x00\x00\x02\x00\x04\x00\x00\x00\x00"
     "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00",
     20);
+
+#endif
 
 // What a replaced file keeps, row by row: the old file's mode, owner, ACL
 // and attributes, whether the directory gives new files a default ACL, and
@@ -1001,7 +1002,12 @@ TEST_F(ToolTest, PlainFileCostsNoMoreSystemCalls) {
   for (const std::string& call : calls) shown += call + "\n";
   ASSERT_GE(calls.size(), 2u) << r.trace;
   EXPECT_NE(calls.back().find("\"MUS00\""), std::string::npos) << shown;
+#ifdef D88_TEST_LIBACL
   EXPECT_LE(calls.size(), 11u) << shown;
+#else
+  // Without libacl, shedding an inherited ACL is a call of its own.
+  EXPECT_LE(calls.size(), 12u) << shown;
+#endif
 }
 
 // While it is written, the temporary file is its owner's alone (0600),

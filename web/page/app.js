@@ -20,10 +20,9 @@
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
   const kPlacesFirst = 3;            // places of one finding kind shown at once
   const kTextProbe = 4096;           // bytes looked at to tell a text file
-  const kJsonSchema = 4;             // the schema of d88info's JSON this page reads
+  const kJsonSchema = 5;             // the schema of d88info's JSON this page reads
   const kZipNamesListed = 3;         // names a zip's label lists before "…"
 
-  let worker = null;
   let jobsStarted = 0;
   let current = null;  // the job running: { id, file, shown, started, ... }
   let queue = [];      // the files chosen together that wait their turn
@@ -178,45 +177,74 @@
     return workerScript;
   }
 
-  let workerReady = null;
-  function startWorker() {
-    workerReady = Promise.all([workerUrl(), toolsModule()]).then(([url, module]) => {
+  // Two Workers: one runs d88info --json and d88extract for the report,
+  // the other d88info for its text, side by side. Each is ended once its
+  // file is done (its instances of the tools go with it, at once, where a
+  // collector of garbage would take its time) and a new one started; one
+  // at work is ended when its file is no longer wanted, an idle one (perhaps
+  // still starting) is kept.
+  const lanes = { report: { worker: null, ready: null, busy: false }, text: { worker: null, ready: null, busy: false } };
+  const texts = new Map();  // job id -> d88info's text, come before its report
+  function startLane(lane) {
+    lane.busy = false;
+    lane.ready = Promise.all([workerUrl(), toolsModule()]).then(([url, module]) => {
       const mine = new Worker(url);
-      worker = mine;
+      lane.worker = mine;
       mine.postMessage({ type: 'module', module });
       mine.onmessage = onWorkerMessage;
       mine.onerror = (event) => {
         event.preventDefault();
-        if (worker !== mine) return;
+        if (lane.worker !== mine) return;
         mine.terminate();
-        worker = null;
+        lane.worker = null;
         if (current) fail(w('toolsFailed', nameNode(current.shown), said(event.message || w('workerFailed'))));
-        else startWorker();
+        else startLane(lane);
       };
       return mine;
     });
-    workerReady.catch((error) => say(w('notLoaded', String(error)), 'bad'));
-    return workerReady;
+    lane.ready.catch((error) => say(w('notLoaded', String(error)), 'bad'));
+    return lane.ready;
   }
+  // Ends a lane's Worker when `always` or when it is at work, and starts another.
+  function restartLane(lane, always) {
+    if (!always && !lane.busy) return;
+    if (lane.worker) lane.worker.terminate();
+    lane.worker = null;
+    startLane(lane);
+  }
+  const startWorkers = () => Promise.all([startLane(lanes.report), startLane(lanes.text)]);
+  const stopWork = () => {
+    restartLane(lanes.report, false);
+    restartLane(lanes.text, false);
+    texts.clear();
+  };
+  // The next file when both Workers are done with this one.
+  const nextWhenIdle = () => {
+    if (!lanes.report.busy && !lanes.text.busy) next();
+  };
 
   function onWorkerMessage(event) {
     const data = event.data;
     if (data.type === 'text') {
+      if (event.target !== lanes.text.worker) return;
       const entry = shown.find((one) => one.job.id === data.id);
       if (entry) {
         entry.text = data.text;
         showText(entry);
+      } else {
+        texts.set(data.id, data.text);
       }
-      // A Worker for each file: its three instances of the tools go with
-      // it, at once, where a collector of garbage would take its time.
-      if (event.target === worker) {
-        worker.terminate();
-        worker = null;
-        startWorker();
-        next();
-      }
+      restartLane(lanes.text, true);
+      nextWhenIdle();
       return;
     }
+    if (event.target === lanes.text.worker && data.type === 'failed') {
+      // The text is not had; the report says the rest.
+      restartLane(lanes.text, true);
+      nextWhenIdle();
+      return;
+    }
+    if (event.target !== lanes.report.worker) return;
     if (!current || data.id !== current.id) return;
     if (data.type === 'progress') {
       current.phase = data.phase;
@@ -228,10 +256,12 @@
     } else if (data.type === 'done') {
       const job = current;
       const received = performance.now() - job.started;
-      const entry = { job, result: data.result, text: null, section: null };
+      const entry = { job, result: data.result, text: texts.get(job.id) || null, section: null };
+      texts.delete(job.id);
       shown.push(entry);
       entry.section = fileSection(entry);
       report.append(entry.section);
+      showText(entry);
       const ms = performance.now() - job.started;
       document.body.dataset.lastMs = ms.toFixed(1);
       // Where the time went, for the browser test's log.
@@ -244,8 +274,9 @@
       } else {
         say(w('done', nameNode(job.shown), ms.toFixed(0)));
       }
-      // The next file waits for this one's text, and a new Worker.
       if (queue.length === 0) document.body.dataset.state = 'done';
+      restartLane(lanes.report, true);
+      nextWhenIdle();
     } else if (data.type === 'failed') {
       fail(w('toolsFailed', nameNode(current.shown), said(data.message)));
     }
@@ -273,9 +304,8 @@
     endJob();
     say(word, 'bad');
     if (queue.length === 0) document.body.dataset.state = 'failed';
-    if (worker) worker.terminate();
-    worker = null;
-    startWorker();
+    restartLane(lanes.report, true);
+    restartLane(lanes.text, false);
     next();
   }
 
@@ -283,13 +313,11 @@
     if (!current) return;
     const name = current.shown;
     const left = queue.length;
-    worker.terminate();
-    worker = null;
+    stopWork();
     endJob();
     queue = [];
     say([w('stopped', nameNode(name)), left > 0 ? w('stoppedMore', left) : '']);
     document.body.dataset.state = 'cancelled';
-    startWorker();
     input.focus();
   });
 
@@ -303,11 +331,10 @@
 
   // Files chosen together: each reported in turn, below the one before.
   function examineAll(files) {
-    // A Worker still at work on earlier files (or their text) stops.
+    // A Worker still at work on earlier files (or their text) stops; an
+    // idle one, perhaps still starting, is kept.
     endJob();
-    if (worker) worker.terminate();
-    worker = null;
-    startWorker();
+    stopWork();
     forgetDownloads();
     report.replaceChildren();
     shown = [];
@@ -339,9 +366,14 @@
     mine.clock = setInterval(() => showProgress(mine), 1000);
     if (file.size > kLargeFile) progressBox.hidden = false;
     mine.looksText = await looksLikeText(file).catch(() => false);
-    const ready = await workerReady;
+    const [reportWorker, textWorker] = await Promise.all([lanes.report.ready, lanes.text.ready]);
     mine.posted = performance.now() - started;
-    if (current === mine) ready.postMessage({ id: mine.id, file });
+    if (current === mine) {
+      lanes.report.busy = true;
+      lanes.text.busy = true;
+      reportWorker.postMessage({ id: mine.id, file, runs: 'report' });
+      textWorker.postMessage({ id: mine.id, file, runs: 'text' });
+    }
   }
 
   // ---- the report ----------------------------------------------------------
@@ -540,6 +572,12 @@
     else if (job.looksText) out.push(message(w('text')));
     else if (entryDoc && images.length === 0) out.push(message(w('noImage')));
     if (entryDoc && entryDoc.read_error) out.push(message([w('readError'), said(entryDoc.read_error)], 'bad'));
+    // What d88info says of the file itself: no D88 file, a raw sector image
+    // read as one, trailing data after the images.
+    if (entryDoc && entryDoc.not_d88) out.push(message(said(entryDoc.not_d88)));
+    if (entryDoc && Object.keys(entryDoc.finding_counts || {}).length > 0) {
+      out.push(element('h3', {}, w('fileFindings')), findingsList({ ...entryDoc, index: 'file' }, job));
+    }
 
     // The files as d88extract wrote them, and which image wrote each last.
     const written = new Map(result.files.map((f) => [f.name, f.bytes]));
@@ -694,7 +732,7 @@
     input.disabled = true;
     return;
   }
-  startWorker().then(() => { document.body.dataset.state = 'ready'; }, () => {});
+  startWorkers().then(() => { document.body.dataset.state = 'ready'; }, () => {});
 
   // Kept for use offline where a service worker may run: on localhost and
   // over HTTPS.

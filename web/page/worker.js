@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The tools, off the page's thread. For each file the page sends, the worker
-// runs `d88info --json` and `d88extract -C /out` on it, each in a fresh
-// instance of the module (the tools keep a run's state in static objects),
-// reads back what they wrote, zips the cut files and answers with all of
-// it; then it runs `d88info` for its text.
+// The tools, off the page's thread. For each file the page sends for its
+// report, the worker runs `d88info --json` and `d88extract -C /out` on it,
+// each in a fresh instance of the module (the tools keep a run's state in
+// static objects), reads back what they wrote, zips the cut files and
+// answers with all of it; for a file sent for its text, it runs `d88info`.
 //
 // The page starts it from a blob: URL of d88web.js, fflate.js and this
 // script together, so that it runs under the page's own
@@ -23,7 +23,7 @@ let receiveModule = null;
 const compiled = new Promise((resolve) => { receiveModule = resolve; });
 const wasmModule = () => compiled;
 
-// Reads of the image, kept between reads and between the three runs. A file
+// Reads of the image, kept between reads and between the Worker's runs. A file
 // of at most kWholeFile bytes (any D88 file of real disks, and every hostile
 // layout) is read once, whole: the reader's windows then cost a copy, as a
 // read from the page cache does natively, however a walk steps back and
@@ -125,12 +125,15 @@ function runTool(tools, name, types, args) {
   return { status, stopped, out: output('/run/out'), err: output('/run/err'), heap: tools.HEAPU8.length };
 }
 
-async function examine(file, post) {
+async function examine(file, runs, post) {
   let lastProgress = 0;
   let phase = 'd88info';
+  // The first read is always told, the rest every kProgressEvery ms.
+  let readTold = false;
   const progress = (done) => {
     const now = performance.now();
-    if (now - lastProgress < kProgressEvery) return;
+    if (readTold && now - lastProgress < kProgressEvery) return;
+    readTold = true;
     lastProgress = now;
     post({ type: 'progress', phase, done, total: file.size });
   };
@@ -154,6 +157,15 @@ async function examine(file, post) {
   const started = performance.now();
   const times = {};
   const lap = (name) => { times[name] = Math.round(performance.now() - started); };
+
+  if (runs === 'text') {
+    // d88info's text, in a Worker of its own beside the report's.
+    phase = 'text';
+    const text = runTool(await freshTools(file, read), 'd88webInfo',
+      ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
+    post({ type: 'text', text });
+    return;
+  }
 
   begin('d88info');
   const info = runTool(await freshTools(file, read), 'd88webInfo',
@@ -187,12 +199,6 @@ async function examine(file, post) {
   const transfer = files.map((f) => f.bytes.buffer);
   if (zip) transfer.push(zip.buffer);
   post({ type: 'done', result: { info, extract, files, zip, times } }, transfer);
-
-  // d88info's text after the rest, which is what a user waits for.
-  phase = 'text';
-  const text = runTool(await freshTools(file, read), 'd88webInfo',
-    ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
-  post({ type: 'text', text });
 }
 
 self.onmessage = async (event) => {
@@ -200,10 +206,10 @@ self.onmessage = async (event) => {
     receiveModule(event.data.module);
     return;
   }
-  const { id, file } = event.data;
+  const { id, file, runs } = event.data;
   const post = (message, transfer) => self.postMessage(Object.assign({ id }, message), transfer || []);
   try {
-    await examine(file, post);
+    await examine(file, runs, post);
   } catch (error) {
     post({ type: 'failed', message: String(error && error.message ? error.message : error) });
   }

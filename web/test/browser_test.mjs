@@ -667,9 +667,10 @@ try {
     await sameChecksumsAsNative(seed('hostile-shared-pairs.d88'), 'shared pairs');
     await shot('not-checksummed');
     r = await choose(seed('damaged-size-one.d88'));
-    check(r.state === 'done' && /trailing-data/.test(r.text)
-      && (await page.$$('#report [data-checksum], #report [data-layout]')).length === 0,
-      'trailing data has no checksums and no layout', r.text.slice(0, 600));
+    // The bytes after the last plausible image are the file's trailing data,
+    // not an image: the one image before them keeps its checksums.
+    check(r.state === 'done' && /trailing-data/.test(r.text) && /\b1 image\b/.test(r.text),
+      'trailing data is named, and is not an image', r.text.slice(0, 600));
     await sameChecksumsAsNative(seed('damaged-size-one.d88'), 'trailing data');
   }
 
@@ -731,8 +732,9 @@ try {
   console.log('the Worker runs under the page\'s policy');
   {
     const workers = page.workers().filter((one) => one.url().startsWith('blob:'));
-    check(workers.length === 1, 'the Worker was started from a blob: URL', page.workers().map((one) => one.url()).join(' '));
-    if (workers.length === 1) {
+    check(workers.length === 2 && workers.length === page.workers().length,
+      'the page\'s two Workers were started from a blob: URL', page.workers().map((one) => one.url()).join(' '));
+    for (const one of workers) {
       const before = foreign.length;
       // Evaluated as the Worker's own script would be: DevTools may
       // otherwise run eval past the policy.
@@ -748,15 +750,18 @@ try {
         } catch (error) {
           out.function = error.name;
         }
-        out.fetch = await fetch('http://192.0.2.1/').then(() => 'fetched', (error) => error.name);
+        out.fetch = await fetch('https://example.com/').then(() => 'fetched', (error) => error.name);
         return out;
       };
-      const answer = await workers[0].client.send('Runtime.evaluate', {
+      const answer = await one.client.send('Runtime.evaluate', {
         expression: `(${probe.toString()})()`, awaitPromise: true, returnByValue: true, allowUnsafeEvalBlockedByCSP: false,
       });
       const tried = answer.result.value || {};
       check(tried.eval === 'EvalError' && tried.function === 'EvalError', 'eval fails inside the Worker', JSON.stringify(tried));
-      check(tried.fetch === 'TypeError', 'a fetch to another origin fails inside the Worker', JSON.stringify(tried));
+      // Refused by the policy before any request: none reached the
+      // interception, which would have aborted it.
+      check(tried.fetch === 'TypeError' && foreign.length === before,
+        'a fetch to another origin fails inside the Worker, no request made', JSON.stringify(tried) + foreign.slice(before).join(' '));
       // Those refusals were this test's own.
       foreign.splice(before);
     }

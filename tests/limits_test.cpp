@@ -480,6 +480,13 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
         findingTexts(im, "tracks-unsummarised");
     EXPECT_EQ(leftOut, k.leftOut.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{k.leftOut});
+    // Its place: the first track left out, no record.
+    for (const json& f : im["findings"]) {
+      if (f["id"] != "tracks-unsummarised") continue;
+      EXPECT_EQ(f["track"], k.summarised);
+      EXPECT_EQ(f["record"], nullptr);
+      EXPECT_EQ(f["records"], nullptr);
+    }
   }
 }
 

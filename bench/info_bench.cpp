@@ -11,6 +11,11 @@
 //   InfoPaired  the floors and d88info, as text and --json, in turn within
 //               each iteration: their ratios to the floor of the same
 //               checksums (the text leaves out the MD5)
+//   InfoOneImage
+//               d88info on one full 2D data disk, as text and --json, against
+//               floor_info and start_only (a program that only starts and
+//               exits), each run in turn many times an iteration: the ratios
+//               of a single run, start-up and all
 //   InfoHostile/NAME/MODE
 //               d88info on each hostile layout of tests/hostile_images.h,
 //               as text, --json and --sectors
@@ -158,7 +163,7 @@ void FloorInfo(benchmark::State& state) {
 // The floors, d88info and d88info --json in turn within each iteration, so
 // that a change in the machine's load falls on all alike: the ratios to the
 // floor of the same checksums are the figures to hold against the targets
-// (1.5x, 2x).
+// (1.05x for both).
 void InfoPaired(benchmark::State& state) {
   const Collection& c = collection();
   const std::vector<std::vector<std::string>> runs = {
@@ -188,6 +193,80 @@ void InfoPaired(benchmark::State& state) {
   state.counters["floor_per_file_us"] = seconds[2] * 1e6 / files;
 }
 
+// Runs `argv` with no measuring process around it, its output to /dev/null;
+// false when it failed.
+bool runDirect(std::vector<std::string> argv) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> args;
+  for (std::string& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  return error == 0 && waitpid(child, &status, 0) == child &&
+         WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A full 2D data disk, tracks 0 to 79 in natural order.
+Bytes oneDataDisk() {
+  D88Builder b;
+  b.image("DATA", 0x00).track(0);
+  for (int r = 1; r <= 16; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+             r == 2 ? d88test::textSector("WELCOME TO THE DATA DISK", 2)
+                    : d88test::saltedData(0, r, 0x21));
+  }
+  for (int track = 1; track < 80; ++track) {
+    d88test::addSaltedTrack(b, track, 0x21);
+  }
+  return b.build();
+}
+
+// start_only, the floors and d88info on one image, in turn, kRounds times
+// an iteration: a run takes a few milliseconds, most of it start-up, so
+// each ratio is of many runs made side by side.
+void InfoOneImage(benchmark::State& state) {
+  constexpr int kRounds = 50;
+  static const d88test::TempDir dir;
+  static const std::string disk = dir.write("one.d88", oneDataDisk());
+  const std::vector<std::vector<std::string>> runs = {
+      {START_ONLY_PATH},
+      {FLOOR_INFO_PATH, "--no-md5", disk},
+      {D88INFO_PATH, disk},
+      {FLOOR_INFO_PATH, disk},
+      {D88INFO_PATH, "--json", disk}};
+  double seconds[5] = {0, 0, 0, 0, 0};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!runDirect(runs[i])) {
+          state.SkipWithError("the run failed");
+          return;
+        }
+        seconds[i] += std::chrono::duration<double>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+      }
+    }
+  }
+  const double count = static_cast<double>(state.iterations()) * kRounds;
+  state.counters["text_x_floor"] = seconds[2] / seconds[1];
+  state.counters["json_x_floor"] = seconds[4] / seconds[3];
+  state.counters["text_x_start"] = seconds[2] / seconds[0];
+  state.counters["json_x_start"] = seconds[4] / seconds[0];
+  state.counters["start_us"] = seconds[0] * 1e6 / count;
+  state.counters["floor_text_us"] = seconds[1] * 1e6 / count;
+  state.counters["text_us"] = seconds[2] * 1e6 / count;
+  state.counters["json_us"] = seconds[4] * 1e6 / count;
+}
+
+BENCHMARK(InfoOneImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InfoPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FloorInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InfoCollectionText)->Unit(benchmark::kMillisecond)->UseRealTime();

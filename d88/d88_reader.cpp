@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace d88 {
 
@@ -81,6 +82,7 @@ class D88Reader::Cursor {
       return stop(End::kCountZero);
     }
     index_ = taken_++;
+    ++reader_->walked_;
     next_ += kRecordHeaderSize + readLe16(record + kRecordDataLengthOffset);
     lastTaken_ = rules_ != Rules::kLaidOut && isLastRecord(count, index_);
     return record;
@@ -219,8 +221,8 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
   // A walk that runs on off the window's end keeps what it walked from its
   // start, and reads only what follows, as much of `ask` as there is room
   // for.
-  if (keep >= start_ && keep <= position && position <= end && length_ > 0 &&
-      !atEnd_ && position + length - keep <= kWindowSize) {
+  if (keep >= start_ && keep <= position && position <= end && !atEnd_ &&
+      position + length - keep <= kWindowSize) {
     const std::int64_t room = keep + kWindowSize;
     const std::int64_t to = position + ask < room ? position + ask : room;
     const auto kept = static_cast<std::int32_t>(end - keep);
@@ -279,7 +281,7 @@ void D88Reader::noteError(int error) {
 
 bool D88Reader::inRange(std::int64_t position, std::int64_t length) {
   if (position < 0) {  // before the file: nothing is there
-    shortfall_ = Shortfall::kFileEnds;
+    shortfall_ = Shortfall::kBeforeFile;
     return false;
   }
   if (position + length <= kMaxPosition) return true;
@@ -348,7 +350,9 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
   // Nor anything past a regular file's end.
   const std::int64_t size = file_.size();
   if (size > asked && to > size) to = size;
-  return to > asked ? static_cast<std::int32_t>(to - position) : length;
+  // Every bound keeps what was asked for: callers keep it within reach and
+  // kWindowSize.
+  return static_cast<std::int32_t>(to - position);
 }
 
 std::int64_t D88Reader::expectedEnd(std::int32_t track, std::int64_t records,
@@ -413,11 +417,19 @@ bool D88Reader::open(const char* path) {
   return true;
 }
 
+void D88Reader::openMemory(std::vector<std::uint8_t> bytes,
+                           const FileIdentity& identity) {
+  close();
+  file_.openMemory(std::move(bytes), identity);
+  scanImages();
+}
+
 void D88Reader::close() {
   // Whatever happens next, nothing of an earlier file stays selectable.
   file_.close();
   count_ = 0;
   ioError_ = 0;
+  walked_ = 0;
   lastError_ = 0;
   shortfall_ = Shortfall::kNone;
   clearSelection();
@@ -623,10 +635,19 @@ void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
       case Shortfall::kBeyondReach:
         lookup.status = LookupStatus::kBeyondReach;
         return;
-      default:
-        lookup.status = LookupStatus::kFileEndsInTrack;
+      case Shortfall::kBeforeFile:
+        lookup.status = LookupStatus::kTrackBeforeFile;
         return;
+      default:
+        break;
     }
+    // A walk that took no record may not have reached the file at all.
+    const std::int64_t size = file_.size();
+    lookup.status =
+        walk.taken() == 0 && size >= 0 && trackStart(at.track) >= size
+            ? LookupStatus::kTrackBeyondFile
+            : LookupStatus::kFileEndsInTrack;
+    return;
   }
   const bool countZero = walk.end() == Cursor::End::kCountZero;
   // A record of count 0 is not taken: it is the one after those taken.

@@ -56,6 +56,7 @@
 #define D88_D88_READER_H
 
 #include <cstdint>
+#include <vector>
 
 #include "d88/byte_order.h"
 #include "d88/input_file.h"
@@ -146,11 +147,14 @@ enum class LookupStatus {
   kTrackOutsideTable,    // the track index is not 0-163
   kTrackAbsent,          // the track's table entry is 0
   kTrackBeyondImage,     // the track starts past the image's size
+  kTrackBeforeFile,      // the track starts before the file's start
+  kTrackBeyondFile,      // the track starts at or past the file's end
   kWalkEndsAtCount,      // the sector stands after the record the track's
                          // record count makes the last
   kWalkEndsAtCountZero,  // the sector stands after a record whose count is 0
   kNoSuchId,             // no record of the track's room has that ID
-  kFileEndsInTrack,      // the file ends before the walk does
+  kFileEndsInTrack,      // the file ends inside the track, before the
+                         // walk does
   kBeyondReach,          // the walk or the sector runs on past kMaxPosition
   kReadError,            // the system failed a read
   kDataLengthZero,       // the sector's record has no data
@@ -203,6 +207,12 @@ class D88Reader {
   /// true.
   bool open(const char* path);
 
+  /// Opens a D88 file made in memory, `bytes`, that stands for the file
+  /// `identity` names (a raw sector image read as one D88 image), and
+  /// indexes its images as open() does.
+  void openMemory(std::vector<std::uint8_t> bytes,
+                  const FileIdentity& identity);
+
   /// Closes the file, if one is open, and resets the reader.
   void close();
 
@@ -248,6 +258,11 @@ class D88Reader {
   /// file that holds bytes there (EOVERFLOW). The end of the file is not an
   /// error.
   int ioError() const { return ioError_; }
+
+  /// The records that walks over tracks (lookups, runs, listings and the
+  /// explanations of lookups) have taken since `open`: the work the file
+  /// has cost, for a caller that bounds it.
+  std::int64_t recordsWalked() const { return walked_; }
 
   /// Reads the sector with ID (c, h, r, n) of track `track` into `buffer`,
   /// at most `limit` bytes. Returns the number of bytes placed in `buffer`:
@@ -350,7 +365,13 @@ class D88Reader {
   };
 
   // How the last fetch or copy ended when it gave less than it was asked.
-  enum class Shortfall { kNone, kFileEnds, kBeyondReach, kReadError };
+  enum class Shortfall {
+    kNone,
+    kBeforeFile,  // the position is below 0
+    kFileEnds,
+    kBeyondReach,
+    kReadError
+  };
 
   void clearSelection();
   void noteError(int error);
@@ -404,6 +425,7 @@ class D88Reader {
 
   InputFile file_;
   int ioError_ = 0;
+  std::int64_t walked_ = 0;
   Shortfall shortfall_ = Shortfall::kNone;
   int lastError_ = 0;  // the errno of the last failed read
   std::int32_t current_ = -1;

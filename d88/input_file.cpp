@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -15,6 +17,32 @@
 #endif
 
 namespace d88 {
+
+void InputFile::openMemory(std::vector<std::uint8_t> bytes,
+                           const FileIdentity& identity) {
+  close();
+  memory_ = std::move(bytes);
+  inMemory_ = true;
+  size_ = static_cast<std::int64_t>(memory_.size());
+  identity_ = identity;
+}
+
+namespace {
+
+// Bytes in memory are read as a file's would be: fewer at its end.
+std::int32_t readMemory(const std::vector<std::uint8_t>& memory,
+                        std::int64_t position, std::uint8_t* buffer,
+                        std::int32_t length) {
+  const auto size = static_cast<std::int64_t>(memory.size());
+  if (position >= size || length <= 0) return 0;
+  const std::int64_t rest = size - position;
+  const std::int32_t got =
+      rest < length ? static_cast<std::int32_t>(rest) : length;
+  std::memcpy(buffer, memory.data() + position, static_cast<std::size_t>(got));
+  return got;
+}
+
+}  // namespace
 
 #ifdef _WIN32
 
@@ -97,12 +125,15 @@ void InputFile::close() {
   handle_ = nullptr;
   size_ = -1;
   identity_ = FileIdentity();
+  inMemory_ = false;
+  memory_ = std::vector<std::uint8_t>();
 }
 
-bool InputFile::isOpen() const { return handle_ != nullptr; }
+bool InputFile::isOpen() const { return handle_ != nullptr || inMemory_; }
 
 std::int32_t InputFile::readAt(std::int64_t position, std::uint8_t* buffer,
                                std::int32_t length) {
+  if (inMemory_) return readMemory(memory_, position, buffer, length);
   std::int32_t done = 0;
   while (done < length) {
     const auto at = static_cast<std::uint64_t>(position + done);
@@ -169,12 +200,15 @@ void InputFile::close() {
   fd_ = -1;
   size_ = -1;
   identity_ = FileIdentity();
+  inMemory_ = false;
+  memory_ = std::vector<std::uint8_t>();
 }
 
-bool InputFile::isOpen() const { return fd_ >= 0; }
+bool InputFile::isOpen() const { return fd_ >= 0 || inMemory_; }
 
 std::int32_t InputFile::readAt(std::int64_t position, std::uint8_t* buffer,
                                std::int32_t length) {
+  if (inMemory_) return readMemory(memory_, position, buffer, length);
   std::int32_t done = 0;
   while (done < length) {
     const ssize_t got =

@@ -2,11 +2,14 @@
 // A file read by position: the one way the reader touches the disk. Each read
 // is one positioned read (pread on POSIX, ReadFile at an offset on Windows),
 // so that a walk over records costs one system call per window of bytes, not
-// one seek and one read per record.
+// one seek and one read per record. It can also read bytes held in memory
+// as if they were a file, so that a D88 file made from another kind of image
+// is read by the same reader and the same rules.
 #ifndef D88_INPUT_FILE_H
 #define D88_INPUT_FILE_H
 
 #include <cstdint>
+#include <vector>
 
 namespace d88 {
 
@@ -36,6 +39,10 @@ class InputFile {
   /// set otherwise: EISDIR for a directory, ESPIPE for a FIFO, socket or
   /// terminal.
   bool open(const char* path);
+  /// Reads `bytes` instead of a file: a D88 file made in memory (from a raw
+  /// sector image) that stands for the file `identity` names. Always opens.
+  void openMemory(std::vector<std::uint8_t> bytes,
+                  const FileIdentity& identity);
   void close();
   bool isOpen() const;
 
@@ -58,6 +65,8 @@ class InputFile {
 #endif
   std::int64_t size_ = -1;
   FileIdentity identity_;
+  bool inMemory_ = false;
+  std::vector<std::uint8_t> memory_;
 };
 
 }  // namespace d88

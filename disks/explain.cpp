@@ -16,11 +16,16 @@ std::string records(long long count) {
   return number(count) + (count == 1 ? " record" : " records");
 }
 
+// Where the track of a lookup stands in the file, and the file's size.
+struct TrackInFile {
+  std::int64_t trackPosition, fileSize;
+};
+
 // The sentence for a lookup that did not give all that was wanted;
 // `trackOffset` and `diskSize` are the track's entry and the image's size.
 std::string sentence(const d88::SectorPosition& at,
                      const d88::SectorLookup& look, std::int32_t trackOffset,
-                     std::int32_t diskSize) {
+                     std::int32_t diskSize, const TrackInFile& file) {
   const std::string sector = "sector " + sectorName(at);
   switch (look.status) {
     case LookupStatus::kFound:
@@ -35,6 +40,13 @@ std::string sentence(const d88::SectorPosition& at,
       return sector + " is missing: the track starts at offset " +
              fieldText(trackOffset) + ", beyond the image's size of " +
              fieldText(diskSize);
+    case LookupStatus::kTrackBeforeFile:
+      return sector + " is missing: the track starts at file offset " +
+             number(file.trackPosition) + ", before the file's start";
+    case LookupStatus::kTrackBeyondFile:
+      return sector + " is missing: the track starts at file offset " +
+             number(file.trackPosition) + ", past the file's end at " +
+             number(file.fileSize);
     case LookupStatus::kWalkEndsAtCount:
       return sector + " stands at record " + number(look.recordIndex) +
              ", but the walk ends before it: record " +
@@ -96,6 +108,10 @@ const char* reasonKind(LookupStatus status) {
       return "track-absent";
     case LookupStatus::kTrackBeyondImage:
       return "track-beyond-image";
+    case LookupStatus::kTrackBeforeFile:
+      return "track-before-file";
+    case LookupStatus::kTrackBeyondFile:
+      return "track-beyond-file";
     case LookupStatus::kWalkEndsAtCount:
       return "walk-ends-at-count";
     case LookupStatus::kWalkEndsAtCountZero:
@@ -122,6 +138,7 @@ Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
                      std::int32_t n, std::int32_t wanted) {
   const std::int32_t trackOffset = reader.trackOffset(at.track);
   const std::int32_t diskSize = reader.diskSize();
+  const TrackInFile file = {reader.trackPosition(at.track), reader.fileSize()};
   const d88::SectorLookup look =
       reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted);
   Reason why;
@@ -129,7 +146,7 @@ Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
   why.n = n;
   if (look.status == LookupStatus::kFound) return why;
   why.kind = reasonKind(look.status);
-  why.text = sentence(at, look, trackOffset, diskSize);
+  why.text = sentence(at, look, trackOffset, diskSize, file);
   why.record = look.recordIndex;
   return why;
 }
@@ -137,14 +154,17 @@ Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
 Reason explainCut(d88::D88Reader& reader, const CutResult& cut) {
   const FileCut& file = cut.file;
   const std::int64_t runLength = std::int64_t{file.skip} + file.length;
-  if (cut.got >= runLength || file.n < 0 || file.n > 8) {
+  if (cut.got >= runLength) {
     Reason whole;
     whole.at = {file.track, file.c, file.h, file.r};
     whole.n = file.n;
     return whole;
   }
-  // Runs break off at a whole sector: the one they stopped at.
-  const std::int64_t sectorSize = std::int64_t{128} << file.n;
+  // Runs break off at a whole sector: the one they stopped at. A size code
+  // past any int32 length stands for more than the rest, as in the run.
+  const std::int64_t sectorSize = file.n >= 0 && file.n < 24
+                                      ? std::int64_t{128} << file.n
+                                      : std::int64_t{INT32_MAX};
   const std::int64_t rest = runLength - cut.got;
   return explainSector(
       reader, cut.stoppedAt, file.n,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "d88/disk_file.h"
 #include "d88/version.h"
 #include "disks/explain.h"
 #include "disks/file_lists.h"
@@ -43,24 +44,35 @@ constexpr char kHelp[] =
     "  -C, --directory=DIR  write the files into DIR (made if missing)\n"
     "                       instead of the current directory\n"
     "  -v, --verbose        say why a file is short or not cut, why the image\n"
-    "                       did not open, and when nothing was recognised\n"
-    "                       (always said on a terminal)\n"
+    "                       did not open, when it is no D88 file, and when\n"
+    "                       nothing was recognised (always said on a "
+    "terminal)\n"
+    "      --d88-only       read only D88 files, not raw sector images (.2d)\n"
     "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
     "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the rest is the image\n"
     "\n"
+    "A file that is no D88 file but has the exact size of a raw sector image\n"
+    "(2D, 2DD, 2HD, 2HC, 1D) is read as that disk.\n"
     "A file of the same name is replaced only once the new one is complete.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
-enum OptionId { kDirectory, kVerbose, kEncoding, kHelpOption, kVersion };
+enum OptionId {
+  kDirectory,
+  kVerbose,
+  kD88Only,
+  kEncoding,
+  kHelpOption,
+  kVersion
+};
 
 const platform::OptionSpec kOptions[] = {
     {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
-    {kEncoding, 0, "encoding", true},     {kHelpOption, 'h', "help", false},
-    {kVersion, 'V', "version", false},
+    {kD88Only, 0, "d88-only", false},     {kEncoding, 0, "encoding", true},
+    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
 };
 
 // What one run of the tool shares between its steps.
@@ -69,6 +81,7 @@ struct Run {
   platform::ConsoleStream err{stderr};
   platform::Messages messages{kProgram, out, err};
   std::string directory;  // where files go; "" for the current directory
+  bool d88Only = false;   // no raw sector images
   bool writeFailed = false;
 };
 
@@ -86,6 +99,7 @@ void restart(Run& state) {
   state.err.setEncoding(platform::Encoding::kShiftJis);
   state.messages.setVerbose(false);
   state.directory.clear();
+  state.d88Only = false;
   state.writeFailed = false;
 }
 
@@ -206,6 +220,9 @@ int extractMain(int argc, char** argv) {
       case kVerbose:
         state.messages.setVerbose(true);
         break;
+      case kD88Only:
+        state.d88Only = true;
+        break;
       case kEncoding: {
         platform::Encoding encoding = platform::Encoding::kShiftJis;
         if (!encodingNamed(given.value, encoding)) {
@@ -242,8 +259,10 @@ int extractMain(int argc, char** argv) {
   }
   const std::string& image = line.operands[0];
   const std::string shownImage = platform::showPath(image);
-  if (!theReader.open(image.c_str())) {
-    const int why = errno;
+  const d88::OpenedDiskFile file =
+      d88::openDiskFile(theReader, image.c_str(), state.d88Only);
+  if (!file.opened) {
+    const int why = file.error;
     state.messages.sayAsIs(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
     // The reader refuses what it cannot read by position; the system's
     // "Illegal seek" would not say that.
@@ -255,6 +274,16 @@ int extractMain(int argc, char** argv) {
     return finish(1);
   }
   if (readFailed(shownImage)) return finish(1);
+  // The reader goes on with a file that is no D88 file as it always has:
+  // only a person is told.
+  if (file.kind == d88::DiskFileKind::kNotD88) {
+    state.messages.explain(
+        format("%s: %s", shownImage.c_str(), d88::notD88Text(file).c_str()));
+  } else if (file.kind == d88::DiskFileKind::kRaw) {
+    state.messages.explain(format("%s: read as a raw sector image of %s",
+                                  shownImage.c_str(),
+                                  d88::rawGeometryText(*file.raw).c_str()));
+  }
   if (!state.directory.empty()) {
     const std::string why = platform::makeDirectories(state.directory);
     if (!why.empty()) {
@@ -287,7 +316,7 @@ int extractMain(int argc, char** argv) {
       state.messages.explain("warning: " + text);
     }
   }
-  if (!recognised) {
+  if (!recognised && file.kind != d88::DiskFileKind::kNotD88) {
     state.messages.explain(format(
         "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
         shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
@@ -60,13 +61,21 @@ const char* mediaName(std::int32_t type) {
 
 class Analyser {
  public:
-  Analyser(D88Reader& reader, Depth depth)
+  /// Reads the images of `reader`, the file at `path`; an analyser of a
+  /// disk as meant (`asMeant`) looks for no quirks in it.
+  Analyser(D88Reader& reader, Depth depth, const std::string& path,
+           bool asMeant = false)
       : reader_(reader),
+        depth_(depth),
         listSectors_(depth.listSectors),
         contentMd5_(depth.contentMd5),
+        path_(path),
+        asMeant_(asMeant),
         summaries_(reader, depth.listSectors) {}
 
-  Image image(std::int32_t index);
+  /// Analyses image `index` into `im`; false, with `im` unused, when its
+  /// header is not plausibly an image's.
+  bool image(std::int32_t index, Image& im);
 
  private:
   void readHeader(Image& im);
@@ -76,12 +85,19 @@ class Analyser {
                   const std::vector<const TrackSummary*>& tracks) const;
   void keepRanges(const TrackSummary& s, TrackIds& ids);
   void summarise(Image& im);
+  void readAsMeant(Image& im);
 
   D88Reader& reader_;
+  Depth depth_;
   bool listSectors_;
   bool contentMd5_;
+  const std::string& path_;
+  bool asMeant_;
   parts::TrackSummaries summaries_;
+  parts::Quirks quirks_;                       // of the image summarised last
+  std::int64_t asMeantLeft_ = kAsMeantBudget;  // for the whole file
   parts::FileBudget budget_;
+  std::int64_t explained_ = 0;  // records the explanations of cuts walked
 };
 
 void Analyser::readHeader(Image& im) {
@@ -124,9 +140,21 @@ Cut Analyser::cut(const disks::FileCut& file) {
   if (result.outcome != Outcome::kNotCut) {
     c.crc32 = parts::crcAdd(parts::crcStart(), run.data() + file.skip, c.bytes);
   }
-  if (result.outcome != Outcome::kWhole) {
+  if (result.outcome == Outcome::kWhole) return c;
+  if (explained_ < kExplanationBudget) {
+    const std::int64_t before = reader_.recordsWalked();
     c.reason = disks::explainCut(reader_, result);
+    explained_ += reader_.recordsWalked() - before;
+    return c;
   }
+  c.reason.kind = "not-explained";
+  c.reason.at = result.stoppedAt;
+  c.reason.n = file.n;
+  c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +
+                  " ends the run; why is not worked out: the explanations of "
+                  "a file's cuts may walk " +
+                  std::to_string(kExplanationBudget) +
+                  " records, and those before took that";
   return c;
 }
 
@@ -214,6 +242,9 @@ void Analyser::summarise(Image& im) {
   }
   im.dataCrc32 = crc;
   parts::unsummarisedFinding(findings, leftOut, runOn);
+  quirks_ =
+      asMeant_ ? parts::Quirks() : parts::findQuirks(reader_, tracks, roomEnds);
+  parts::quirkFindings(findings, reader_, quirks_);
   parts::boundedFinding(findings, budget_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
@@ -222,31 +253,73 @@ void Analyser::summarise(Image& im) {
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
 
-Image Analyser::image(std::int32_t index) {
-  Image im;
+bool Analyser::image(std::int32_t index, Image& im) {
   im.index = index;
   im.offset = reader_.imageOffset(index);
   std::uint8_t sector[disks::kSignatureSectorSize];
   const std::optional<disks::Recognition> seen =
       disks::openKnownDisk(reader_, index, sector);
-  if (!seen) return im;
+  if (!seen) return true;
+  if (!d88::plausibleImage(reader_)) return false;
   im.headerRead = true;
   im.sectorsListed = listSectors_;
   readHeader(im);
   recognise(im, *seen);
-  const std::string trailing = im.kind == disks::DiskKind::kNone
-                                   ? parts::trailingDataText(reader_, im)
-                                   : std::string();
-  if (!trailing.empty()) {
-    // One finding for the whole of it, not hundreds drawn from noise.
-    im.trailingData = true;
-    parts::FindingList findings(im.findings, budget_);
-    findings.add(FindingKind::kTrailingData, -1, -1, -1,
-                 [&] { return trailing; });
-    return im;
-  }
   summarise(im);
-  return im;
+  if (quirks_.any()) readAsMeant(im);
+  return true;
+}
+
+// The content and layout of the disk the image's quirks stand for: the
+// image's bytes, mended in memory, read by a reader of their own.
+void Analyser::readAsMeant(Image& im) {
+  const std::int64_t size = im.sizeField;
+  const std::int64_t bytes =
+      im.fileHolds >= 0 ? std::min(size, im.fileHolds) : size;
+  if (bytes < d88::kHeaderSize || bytes > asMeantLeft_) return;
+  asMeantLeft_ -= bytes;
+  d88::InputFile input;
+  if (!input.open(path_.c_str())) return;
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(bytes));
+  const std::int32_t got =
+      input.readAt(im.offset, image.data(), static_cast<std::int32_t>(bytes));
+  if (got < d88::kHeaderSize) return;
+  image.resize(static_cast<std::size_t>(got));
+  parts::mendQuirks(image, reader_, quirks_);
+  D88Reader meant;
+  meant.openMemory(std::move(image), d88::FileIdentity());
+  Analyser other(meant, depth_, path_, /*asMeant=*/true);
+  if (!meant.selectImage(0)) return;
+  meant.setSectorRange(1, 16);
+  Image m;
+  other.readHeader(m);
+  other.summarise(m);
+  AsRead asRead;
+  asRead.content = im.content;
+  asRead.contentLeftOut = im.contentLeftOut;
+  asRead.geometry = im.geometry;
+  im.content = m.content;
+  im.contentLeftOut = m.contentLeftOut;
+  im.geometry = m.geometry;
+  im.notRegular = m.notRegular;
+  const auto sameContent = [](const std::optional<ContentChecksum>& a,
+                              const std::optional<ContentChecksum>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a || (a->crc32 == b->crc32 && a->bytes == b->bytes &&
+                   a->sectors == b->sectors));
+  };
+  const auto sameGeometry = [](const std::optional<Geometry>& a,
+                               const std::optional<Geometry>& b) {
+    return a.has_value() == b.has_value() &&
+           (!a ||
+            (a->cylinders == b->cylinders && a->heads == b->heads &&
+             a->sectors == b->sectors && a->sectorBytes == b->sectorBytes));
+  };
+  im.readAsMeant = true;
+  if (!sameContent(asRead.content, im.content) ||
+      !sameGeometry(asRead.geometry, im.geometry)) {
+    im.asRead = asRead;
+  }
 }
 
 }  // namespace
@@ -257,21 +330,71 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.shownPath = showPath(path);
   report.pathIsUtf8 = platform::isUtf8(path);
   D88Reader reader;
-  if (!reader.open(path.c_str())) {
-    report.openError = errno;
+  const d88::OpenedDiskFile opened =
+      d88::openDiskFile(reader, path.c_str(), depth.d88Only);
+  if (!opened.opened) {
+    report.openError = opened.error;
     return report;
   }
   report.opened = true;
-  report.size = reader.fileSize();
-  Analyser analyser(reader, depth);
+  report.size = opened.fileSize;
+  report.kind = opened.kind;
+  parts::FileBudget fileBudget;
+  parts::FindingList findings(report.findings, fileBudget);
+  if (opened.kind == d88::DiskFileKind::kNotD88) {
+    // What the reader would make of it is noise, not images.
+    report.notD88 = d88::notD88Text(opened);
+    report.ioError = reader.ioError();
+    return report;
+  }
+  if (opened.kind == d88::DiskFileKind::kRaw) {
+    report.raw = *opened.raw;
+    findings.add(FindingKind::kRawSectorImage, -1, -1, -1, [&] {
+      return "no D88 file, but a raw sector image of " +
+             d88::rawGeometryText(*opened.raw) + " by its size of " +
+             std::to_string(opened.fileSize) +
+             " bytes: read as the one regular image made from it";
+    });
+  }
+  // A raw sector image is read as it was made, with no quirks to mend.
+  Analyser analyser(reader, depth, path,
+                    opened.kind == d88::DiskFileKind::kRaw);
+  const std::int32_t count = reader.imageCount();
   disks::ReplacedFiles replaced;
-  for (std::int32_t i = 0; i < reader.imageCount(); ++i) {
-    Image im = analyser.image(i);
+  std::int32_t taken = 0;
+  while (taken < count) {
+    Image im;
+    if (!analyser.image(taken, im)) break;
     for (const Cut& cut : im.cuts) {
-      if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, i);
+      if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, taken);
     }
-    im.replaces = replaced.take(i);
+    im.replaces = replaced.take(taken);
     report.images.push_back(std::move(im));
+    ++taken;
+  }
+  // Bytes after the last plausible image are the file's, not an image.
+  const std::int64_t size = reader.fileSize();
+  if (taken < count) {
+    const std::int64_t offset = reader.imageOffset(taken);
+    const std::int64_t length = size >= 0 ? size - offset : -1;
+    findings.add(FindingKind::kTrailingData, -1, -1, -1,
+                 [&] { return parts::trailingDataText(reader, length); });
+    report.trailingOffset = offset;
+    report.trailingLength = length;
+  } else if (count > 0 && count < d88::kMaxImages && size >= 0 &&
+             report.images.back().headerRead &&
+             report.images.back().sizeField >=
+                 static_cast<std::uint32_t>(d88::kHeaderSize) &&
+             !report.images.back().sizeAsRead) {
+    // The scan ended where less than a header was left.
+    const Image& last = report.images.back();
+    const std::int64_t end = last.offset + last.sizeField;
+    if (end < size) {
+      findings.add(FindingKind::kTrailingData, -1, -1, -1,
+                   [&] { return parts::shortTailText(end, size - end); });
+      report.trailingOffset = end;
+      report.trailingLength = size - end;
+    }
   }
   report.ioError = reader.ioError();
   return report;

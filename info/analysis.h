@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "d88/disk_file.h"
 #include "disks/explain.h"
 #include "disks/known_disk.h"
 #include "disks/recognition.h"
@@ -45,6 +46,12 @@ constexpr std::int32_t kRangesKept = 16;
 /// megabytes stays within a few megabytes however many images it holds.
 constexpr std::int32_t kFilePlacesKept = 4000;
 constexpr std::int32_t kFileRangesKept = 4096;
+
+/// Records the explanations of one file's cuts may walk, in all. An
+/// ordinary disk's take a few hundred; a hostile file's tracks of 65,535
+/// records take some 130,000 each. Past it a cut that is short or not cut
+/// keeps its outcome, and its reason says why is not worked out.
+constexpr std::int64_t kExplanationBudget = std::int64_t{1} << 24;
 
 /// "program", "data" or "none": the disk kinds, named once for both views.
 const char* diskKindName(disks::DiskKind kind);
@@ -143,6 +150,18 @@ struct NotRegular {
   std::string text;  // "" where the finding of that id tells
 };
 
+/// The content and layout of an image as d88extract's reader reads its
+/// bytes, where they differ from those of the disk as meant.
+struct AsRead {
+  std::optional<ContentChecksum> content;
+  std::string contentLeftOut;
+  std::optional<Geometry> geometry;  // when regular
+};
+
+/// Bytes of a file's images that may be read a second time and mended, to
+/// read the disks their quirks stand for: several floppy disks' images.
+constexpr std::int64_t kAsMeantBudget = std::int64_t{8} << 20;
+
 struct Image {
   std::int32_t index = 0;
   std::int64_t offset = 0;
@@ -159,15 +178,19 @@ struct Image {
   std::int32_t tracksPresent = 0;
   std::int32_t tracksUsable = 0;
   std::int32_t tracksSummarised = 0;       // usable tracks within the budget
-  bool trailingData = false;               // the header looks like no image's
   std::optional<std::uint32_t> dataCrc32;  // all sector data summarised
   std::int64_t dataBytes = 0;
-  // The content checksums: absent for trailing data, and where the content
-  // would be more than they may cover, which contentLeftOut then tells.
+  // The content checksums: absent where the content would be more than they
+  // may cover, which contentLeftOut then tells.
   std::optional<ContentChecksum> content;
   std::string contentLeftOut;
   std::optional<Geometry> geometry;    // when the content is regular
   std::vector<NotRegular> notRegular;  // why it is not, first of each kind
+  /// Quirks of known writers (findings name them) are mended: the content
+  /// and layout are those of the disk as meant, and asRead is d88extract's
+  /// reading of the bytes where it differs.
+  bool readAsMeant = false;
+  std::optional<AsRead> asRead;
   Findings findings;
   disks::DiskKind kind = disks::DiskKind::kNone;
   Probe program, data;
@@ -186,6 +209,17 @@ struct FileReport {
   bool opened = false;
   int openError = 0;  // errno when it did not open
   std::int64_t size = -1;
+  /// A D88 file, a raw sector image read as the one image made from it, or
+  /// neither; then notD88 says so and there are no images.
+  d88::DiskFileKind kind = d88::DiskFileKind::kD88;
+  std::string notD88;
+  std::optional<d88::RawGeometry> raw;
+  /// Findings of the file rather than of an image: raw-sector-image, and
+  /// trailing-data for the bytes after the last plausible image, which are
+  /// not an image.
+  Findings findings;
+  std::int64_t trailingOffset = -1;  // where the trailing data starts, if any
+  std::int64_t trailingLength = -1;  // how long it is; -1 when not known
   std::vector<Image> images;
   int ioError = 0;  // the first read error, 0 when none
 };
@@ -196,6 +230,7 @@ struct FileReport {
 struct Depth {
   bool listSectors = false;
   bool contentMd5 = true;
+  bool d88Only = false;  // no raw sector images
 };
 
 /// Reads the file at `path` through the extractor's reader and recognition.

@@ -100,6 +100,7 @@ struct TrackSummary {
   std::int64_t end = 0;      // where the last of them ends
   std::int32_t laidOut = 0;  // records standing before the next track
   std::int32_t firstCount = 0;
+  std::int32_t firstLength = 0;  // the first record's data length
   Tally otherCount;  // records whose count differs from the first one's
   Tally duplicates, badLength, deleted, singleDensity;
   std::vector<std::pair<std::int32_t, Tally>> statuses;  // by status value
@@ -227,9 +228,17 @@ struct Expected {
   std::int32_t c, h;
 };
 
-/// "" when the selected image's header is plausible; otherwise the sentence
-/// of the one trailing-data finding that stands for the whole image.
-std::string trailingDataText(const d88::D88Reader& reader, const Image& image);
+/// The sentence of the trailing-data finding for the bytes from the selected
+/// image's header on (`length` of them), which is not plausibly an image's.
+std::string trailingDataText(const d88::D88Reader& reader, std::int64_t length);
+
+/// The sentence of the trailing-data finding for the `length` bytes at
+/// `offset` after the last image, fewer than a header.
+std::string shortTailText(std::int64_t offset, std::int64_t length);
+
+/// Whether the selected image's table is one of 160 entries, as older tools
+/// wrote it: its first track starts at 0x2a0, where entries 160-163 would be.
+bool hasTable160(const d88::D88Reader& reader);
 
 /// The image-past-end, track-table-160, track-outside-image,
 /// track-before-header and tracks-overlap findings. `summaries` has an
@@ -255,6 +264,44 @@ void boundedFinding(FindingList& out, FileBudget& file);
 
 /// The sentence for a number of records: "1 record", "5 records".
 std::string recordCount(long long count);
+
+// ---- Quirks of known writers (quirks.cpp).
+
+/// What some D88 writers leave in real files, and other readers correct: the
+/// disk they stand for is read with them mended. Tracks and entries by index.
+struct Quirks {
+  /// Tracks whose records' counts are byte-swapped (0x1000 for 16), with
+  /// the file positions of their rooms, and the first one's count.
+  std::vector<std::int32_t> swapped;
+  std::vector<std::pair<std::int64_t, std::int64_t>> swappedRooms;
+  std::int32_t swappedCount = 0;
+  /// Table entries equal to the image's size: unused, not tracks.
+  std::vector<std::int32_t> atImageEnd;
+  /// Tracks of one record of count 0 and length 0: unformatted.
+  std::vector<std::int32_t> placeholders;
+  /// A 160-entry table: entries 160-163 are no tracks.
+  bool table160 = false;
+
+  bool any() const {
+    return !swapped.empty() || !atImageEnd.empty() || !placeholders.empty() ||
+           table160;
+  }
+};
+
+/// The quirks of the selected image, from its summaries `tracks` (null
+/// where a track is not usable) whose rooms end at `roomEnds`.
+Quirks findQuirks(d88::D88Reader& reader,
+                  const std::vector<const TrackSummary*>& tracks,
+                  const std::vector<std::int64_t>& roomEnds);
+
+/// One finding for each quirk but track-table-160, which has its own.
+void quirkFindings(FindingList& out, const d88::D88Reader& reader,
+                   const Quirks& quirks);
+
+/// Mends `image`, the selected image's bytes from its header on as the file
+/// holds them, into the disk it stands for.
+void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
+                const Quirks& quirks);
 
 // ---- Recognition (probes.cpp).
 

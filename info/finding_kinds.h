@@ -18,7 +18,18 @@ namespace info {
   ROW(kTrackTable160, "track-table-160", \
       "the first track starts at 0x2a0: an older tool's table of 160 entries, so entries 160-163 " \
       "are the first record's header read as offsets (said: which of them are then read as " \
-      "tracks)") \
+      "tracks); the content and layout do not take them as tracks") \
+  ROW(kRecordCountsByteSwapped, "record-counts-byte-swapped", \
+      "a known broken converter wrote the record counts with their bytes swapped (0x1000 for " \
+      "16): the content and layout are read with them swapped back; every other finding, the " \
+      "record-order checksum and d88extract read them as they stand (said: which tracks)") \
+  ROW(kUnusedEntriesAtImageEnd, "unused-entries-at-image-end", \
+      "table entries equal to the image's size, as some writers mark unused entries: the " \
+      "content and layout take them as absent tracks, d88extract reads what stands there " \
+      "(said: which entries)") \
+  ROW(kUnformattedTrackPlaceholder, "unformatted-track-placeholder", \
+      "tracks of one record of count 0 and length 0, as some writers mark an unformatted " \
+      "track: the content and layout take them as unformatted (said: which tracks)") \
   ROW(kTrackOutsideImage, "track-outside-image", \
       "a track starts beyond the image's size; it is not read") \
   ROW(kTrackBeforeHeader, "track-before-header", \
@@ -47,14 +58,18 @@ namespace info {
   ROW(kSingleDensity, "single-density", \
       "records in single density, FM (byte 0x06 = 0x40)") \
   ROW(kTrailingData, "trailing-data", \
-      "the image's header is implausible (an unknown media byte, a size below a header's or " \
-      "beyond the file, track offsets outside the image: two of these, or the small size " \
-      "alone) and the disk is not recognised: the bytes look like data after the images. It " \
-      "is the image's only finding; its tracks are not walked") \
+      "of the file: the bytes after the last plausible image, with their offset and length, are " \
+      "no image (an image's header is implausible when no track it lists lies in the file and " \
+      "its media byte is unknown or its size below a header's or beyond the file, or when an " \
+      "unknown media byte, such a size and a track outside the image hold at once), or bytes " \
+      "fewer than a header follow the last image") \
   ROW(kTracksUnsummarised, "tracks-unsummarised", \
       "tracks left out of the summaries: an image's walks may take 131,072 records and 16 MiB " \
       "of sector data, and the walks before them took that (said: which tracks, and whether " \
       "walks ran on past their tracks over others)") \
+  ROW(kRawSectorImage, "raw-sector-image", \
+      "of the file: no D88 file, but a raw sector image by its size, read as the one regular " \
+      "image made from it (said: the geometry)") \
   ROW(kReportBounded, "report-bounded", \
       "the file's report is at its bound: all its images together keep 4,000 places of " \
       "findings beyond each kind's first three in each image, and 4,096 sector ID ranges; " \

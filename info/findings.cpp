@@ -112,30 +112,27 @@ void boundedFinding(FindingList& out, FileBudget& file) {
   });
 }
 
-std::string trailingDataText(const d88::D88Reader& reader, const Image& image) {
-  const bool smallSize = image.sizeField < d88::kHeaderSize;
-  const bool pastFile =
-      image.fileHolds >= 0 && image.sizeField > image.fileHolds;
+std::string trailingDataText(const d88::D88Reader& reader,
+                             std::int64_t length) {
+  const auto size = static_cast<std::uint32_t>(reader.diskSize());
+  const std::int64_t offset = reader.imageOffset(reader.currentImage());
   std::int32_t outside = 0;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    const std::int32_t offset = reader.trackOffset(t);
-    if (offset != 0 && outsideImage(offset, image.sizeField)) ++outside;
+    const std::int32_t entry = reader.trackOffset(t);
+    if (entry != 0 && outsideImage(entry, size)) ++outside;
   }
-  const int signs = (image.mediaName.empty() ? 1 : 0) +
-                    (smallSize || pastFile ? 1 : 0) + (outside > 0 ? 1 : 0);
-  if (!smallSize && signs < 2) return "";
   std::vector<std::string> why;
-  if (image.mediaName.empty()) {
-    why.push_back(
-        format("the media byte 0x%02llx is no known type", image.mediaType));
+  const std::int32_t media = reader.mediaType();
+  if (media != 0x00 && media != 0x10 && media != 0x20 && media != 0x30 &&
+      media != 0x40) {
+    why.push_back(format("the media byte 0x%02llx is no known type", media));
   }
-  if (smallSize) {
-    why.push_back("the size field says " + std::to_string(image.sizeField) +
+  if (size < static_cast<std::uint32_t>(d88::kHeaderSize)) {
+    why.push_back("the size field says " + std::to_string(size) +
                   " bytes, less than a header");
-  } else if (pastFile) {
-    why.push_back("the size field says " + std::to_string(image.sizeField) +
-                  " bytes where the file holds " +
-                  std::to_string(image.fileHolds));
+  } else if (length >= 0 && size > length) {
+    why.push_back("the size field says " + std::to_string(size) +
+                  " bytes where the file holds " + std::to_string(length));
   }
   if (outside > 0) {
     why.push_back(
@@ -143,15 +140,29 @@ std::string trailingDataText(const d88::D88Reader& reader, const Image& image) {
         (outside == 1 ? " track offset points" : " track offsets point") +
         " outside the image");
   }
-  std::string text = "the bytes from offset " + std::to_string(image.offset);
-  if (image.fileHolds >= 0) {
-    text += " (" + std::to_string(image.fileHolds) + " of them)";
-  }
-  text += " look like data after the images, not an image: ";
+  std::string text = "the bytes from offset " + std::to_string(offset);
+  if (length >= 0) text += " (" + std::to_string(length) + " of them)";
+  text += " look like data after the images, not an image";
   for (std::size_t i = 0; i < why.size(); ++i) {
-    text += (i == 0 ? "" : i + 1 == why.size() ? ", and " : ", ") + why[i];
+    text += (i == 0 ? ": " : i + 1 == why.size() ? ", and " : ", ") + why[i];
   }
   return text;
+}
+
+bool hasTable160(const d88::D88Reader& reader) {
+  std::int32_t first = 0;
+  for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
+    const std::int32_t offset = reader.trackOffset(t);
+    if (offset > 0 && (first == 0 || offset < first)) first = offset;
+  }
+  return first == d88::kShortTableEnd;
+}
+
+std::string shortTailText(std::int64_t offset, std::int64_t length) {
+  return "the " + std::to_string(length) + " bytes from offset " +
+         std::to_string(offset) +
+         " follow the last image, fewer than an image's header of " +
+         std::to_string(d88::kHeaderSize);
 }
 
 namespace {
@@ -160,12 +171,7 @@ namespace {
 // 0x2a0, and entries 160-163 are its first record's header. Whether the
 // table is such a one.
 bool table160Finding(FindingList& out, const d88::D88Reader& reader) {
-  std::int32_t first = 0;
-  for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
-    const std::int32_t offset = reader.trackOffset(t);
-    if (offset > 0 && (first == 0 || offset < first)) first = offset;
-  }
-  if (first != d88::kShortTableEnd) return false;
+  if (!hasTable160(reader)) return false;
   out.add(FindingKind::kTrackTable160, -1, -1, -1, [&] {
     std::string entries;
     std::int32_t usable = 0;

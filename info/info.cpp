@@ -28,19 +28,24 @@ constexpr char kHelp[] =
     "      --sectors    also list every track's sector IDs\n"
     "      --json       one JSON document for the whole run\n"
     "      --json-lines one JSON object a file, one a line\n"
+    "      --d88-only   read only D88 files, not raw sector images (.2d)\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options; the rest are files\n"
     "\n"
+    "A file that is no D88 file is named as such; one with the exact size of "
+    "a\n"
+    "raw sector image (2D, 2DD, 2HD, 2HC, 1D) is read as that disk.\n"
+    "\n"
     "Exit status: 0, or 1 when a file could not be opened or read, for a\n"
     "wrong command line, or when the output could not be written.\n";
 
-enum OptionId { kSectors, kJson, kJsonLines, kHelpOption, kVersion };
+enum OptionId { kSectors, kJson, kJsonLines, kD88Only, kHelpOption, kVersion };
 
 const platform::OptionSpec kOptions[] = {
     {kSectors, 0, "sectors", false},      {kJson, 0, "json", false},
-    {kJsonLines, 0, "json-lines", false}, {kHelpOption, 'h', "help", false},
-    {kVersion, 'V', "version", false},
+    {kJsonLines, 0, "json-lines", false}, {kD88Only, 0, "d88-only", false},
+    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
 };
 
 }  // namespace
@@ -53,6 +58,7 @@ int infoMain(int argc, char** argv) {
   bool listSectors = false;
   bool json = false;
   bool jsonLines = false;
+  bool d88Only = false;
   const platform::CommandLine line =
       platform::parseCommandLine(argc, argv, kOptions);
   for (const platform::GivenOption& given : line.options) {
@@ -65,6 +71,9 @@ int infoMain(int argc, char** argv) {
         break;
       case kJsonLines:
         jsonLines = true;
+        break;
+      case kD88Only:
+        d88Only = true;
         break;
       case kHelpOption:
         out.write(kHelp);
@@ -93,7 +102,7 @@ int infoMain(int argc, char** argv) {
   if (json) out.write(jsonDocumentStart());
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const FileReport report =
-        analyse(paths[i], Depth{listSectors, json || jsonLines});
+        analyse(paths[i], Depth{listSectors, json || jsonLines, d88Only});
     const TextSink write = [&out](const std::string& text) { out.write(text); };
     if (jsonLines) {
       jsonLine(report, write);
@@ -106,6 +115,10 @@ int infoMain(int argc, char** argv) {
       if (reported && !text.empty()) out.write("\n");
       reported |= !text.empty();
       out.write(text);
+    }
+    if (!report.notD88.empty()) {
+      out.flush();
+      err.write("d88info: " + report.shownPath + ": " + report.notD88 + "\n");
     }
     if (!report.opened || report.ioError != 0) {
       status = 1;

@@ -107,7 +107,8 @@ json trackIds(const TrackIds& t) {
 }
 
 // The checksum in record order and those of the content in logical order,
-// with whether the content is a raw sector image's; null for trailing data.
+// with whether the content is a raw sector image's; null where the tracks
+// were not walked.
 void checksums(const Image& im, json& out) {
   if (!im.dataCrc32) {
     out["record_checksum"] = nullptr;
@@ -149,6 +150,23 @@ void checksums(const Image& im, json& out) {
   }
   layout["not_regular"] = std::move(why);
   out["content_layout"] = std::move(layout);
+  out["read_as_meant"] = im.readAsMeant;
+  if (im.asRead) {
+    const AsRead& r = *im.asRead;
+    json asRead = json::object();
+    if (r.content) {
+      asRead["content_checksum"] = {{"crc32", hex32(r.content->crc32)},
+                                    {"bytes", r.content->bytes},
+                                    {"sectors", r.content->sectors}};
+    } else {
+      asRead["content_checksum"] = nullptr;
+    }
+    asRead["content_left_out"] = orNull(r.contentLeftOut);
+    asRead["regular"] = r.geometry.has_value();
+    out["as_read"] = std::move(asRead);
+  } else {
+    out["as_read"] = nullptr;
+  }
 }
 
 json image(const Image& im) {
@@ -168,7 +186,6 @@ json image(const Image& im) {
   out["tracks"] = {{"present", im.tracksPresent},
                    {"usable", im.tracksUsable},
                    {"summarised", im.tracksSummarised}};
-  out["trailing_data"] = im.trailingData;
   checksums(im, out);
   json counts;
   out["findings"] = findings(im.findings, counts);
@@ -221,6 +238,29 @@ void file(const FileReport& report, int indent, const std::string& margin,
   out["size"] = orNull(report.size);
   out["read_error"] =
       report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
+  out["format"] = report.kind == d88::DiskFileKind::kD88   ? "d88"
+                  : report.kind == d88::DiskFileKind::kRaw ? "raw"
+                                                           : "not-d88";
+  out["not_d88"] = orNull(report.notD88);
+  if (report.raw) {
+    const d88::RawGeometry& g = *report.raw;
+    out["raw_geometry"] = {{"media", g.media},
+                           {"cylinders", g.cylinders},
+                           {"heads", g.heads},
+                           {"sectors", g.sectors},
+                           {"sector_bytes", g.sectorBytes}};
+  } else {
+    out["raw_geometry"] = nullptr;
+  }
+  if (report.trailingOffset >= 0) {
+    out["trailing_data"] = {{"offset", report.trailingOffset},
+                            {"length", orNull(report.trailingLength)}};
+  } else {
+    out["trailing_data"] = nullptr;
+  }
+  json counts;
+  out["findings"] = findings(report.findings, counts);
+  out["finding_counts"] = counts;
   out["images"] = json::array();
   std::string text = indented(dump(out, indent), margin);
   if (report.images.empty()) {

@@ -130,6 +130,19 @@ std::string checksumLines(const Image& im) {
            recordChecksumText(im) + ")\n";
     out += "  content: not checksummed: " + im.contentLeftOut + "\n";
   }
+  if (im.asRead) {
+    // d88extract's reader reads the bytes, not the disk as meant.
+    const AsRead& r = *im.asRead;
+    out += "  as read: content ";
+    out += r.content ? "crc32 " + hex32(r.content->crc32) + " (" +
+                           std::to_string(r.content->bytes) + " bytes)"
+                     : std::string("not checksummed");
+    out += ", layout ";
+    out += r.geometry ? "regular" : "not regular";
+    out +=
+        ", as d88extract's reader reads the bytes; the content and layout "
+        "lines are the disk's as meant\n";
+  }
   out += "  layout:  " + layoutText(im);
   if (im.geometry) return out + "\n";
   out += ":";
@@ -187,9 +200,12 @@ std::string imageLines(const Image& im) {
 
 std::string textView(const FileReport& report) {
   if (!report.opened) return "";
+  if (!report.notD88.empty())
+    return report.shownPath + ": " + report.notD88 + "\n";
   const std::size_t count = report.images.size();
   std::string out = report.shownPath + ": " + std::to_string(count) +
                     (count == 1 ? " image\n" : " images\n");
+  out += findingLines(report.findings);
   for (const Image& im : report.images) out += imageLines(im);
   return out;
 }

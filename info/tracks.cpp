@@ -338,7 +338,10 @@ void TrackSummaries::summarise(std::int32_t track, std::int64_t roomEnd,
   for (std::int32_t i = 0; i < s.listed; ++i) {
     const RecordInfo& record = records[i];
     s.end = record.position + d88::kRecordHeaderSize + record.dataLength;
-    if (i == 0) s.firstCount = record.count;
+    if (i == 0) {
+      s.firstCount = record.count;
+      s.firstLength = record.dataLength;
+    }
     if (record.count != s.firstCount) s.otherCount.add(i, record);
     if (record.n > 8 || record.dataLength != (128 << record.n)) {
       s.badLength.add(i, record);

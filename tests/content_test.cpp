@@ -327,8 +327,14 @@ TEST_F(ContentTest, TracksThatDoNotMakeARawImage) {
       {"a track of smaller sectors", disk({0, 1, 2, 3}, nullptr, 2),
        "not regular, unlike a raw sector image: sector-sizes-differ (track "
        "0's sectors hold 256 bytes, track 2's hold 128)"},
-      // The last track holds no records; its size is not another size.
-      {"an empty track", disk({0, 1, 2, 3}, [](D88Builder& b) { b.track(4); }),
+      // The last track holds no records; its size is not another size. The
+      // size field reaches a byte past it: an entry at the image's end is
+      // an unused one, no track.
+      {"an empty track",
+       disk({0, 1, 2, 3},
+            [](D88Builder& b) {
+              b.track(4).sizeField(0x2b0 + 4 * 8 * 272 + 1);
+            }),
        "not regular, unlike a raw sector image: tracks-missing (track 5 is "
        "missing, so cylinder 2 has one side only), sector-counts-differ "
        "(track 0 holds 8 sectors, track 4 holds 0)"},

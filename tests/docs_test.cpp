@@ -141,9 +141,15 @@ TEST_P(DocsTest, ExampleShowsWhatItSays) {
                 .c_str()) != 0) {
       GTEST_SKIP() << program << " is not installed";
     }
-    const std::vector<std::string> got = linesOf(d88test::runOnTerminal(
-        "/bin/sh", work.path(), {"-c", step.command},
-        {{"LANG", "C.UTF-8"}, {"PATH", "/usr/bin:/bin"}}));
+    // A sanitizer build's leak check cannot run under strace's ptrace.
+    const char* const asan = std::getenv("ASAN_OPTIONS");
+    const std::string noLeakCheck =
+        std::string(asan != nullptr ? asan : "") + ":detect_leaks=0";
+    const std::vector<std::string> got = linesOf(
+        d88test::runOnTerminal("/bin/sh", work.path(), {"-c", step.command},
+                               {{"LANG", "C.UTF-8"},
+                                {"PATH", "/usr/bin:/bin"},
+                                {"ASAN_OPTIONS", noLeakCheck.c_str()}}));
     EXPECT_TRUE(matches(step.shown, 0, got, 0))
         << "the document shows:\n"
         << joined(step.shown) << "the command shows:\n"

@@ -49,6 +49,9 @@ TEST(ShiftJisTest, TextInCodePage932OrEscaped) {
       {"ASCII as it is", "a/b\\c~d \"e\"", "a/b\\c~d \"e\""},
       {"Japanese", kDiskUtf8, kDiskCp932},
       {"half-width katakana", "\xef\xbd\xb1", "\xb1"},
+      // Two bytes in UTF-8, two in CP932.
+      {"the section sign", "\xc2\xa7", "\x81\x98"},
+      {"Greek alpha", "\xce\xb1", "\x83\xbf"},
       {"a full-width tilde", "\xef\xbd\x9e", "\x81\x60"},
       {"between ASCII", "x" + kDiskUtf8 + "y", "x" + kDiskCp932 + "y"},
       // CP932 would carry these only as bytes that read back otherwise.

@@ -48,8 +48,6 @@ TEST(FindingPlacesTest, WholeImageFindingsHaveNoPlace) {
   Bytes pastEnd = imageWithTrack0At(0x00, 0x2b0);
   pastEnd.resize(pastEnd.size() - 10);
   const Case cases[] = {
-      {"trailing data", imageWithTrack0At(0x77, 0x29f),
-       FindingKind::kTrailingData},
       {"a table of 160 entries", imageWithTrack0At(0x00, 0x2a0),
        FindingKind::kTrackTable160},
       {"an image past the file's end", pastEnd, FindingKind::kImagePastEnd},
@@ -71,24 +69,42 @@ TEST(FindingPlacesTest, WholeImageFindingsHaveNoPlace) {
   }
 }
 
-TEST(FindingPlacesTest, TrailingDataByOffsetsOutsideTheImage) {
+// The second image of a file, of an unknown media byte, is trailing data
+// when no track it lists lies in the file, or when its size field is beyond
+// the file and a track lies outside the image too: each sign at its edge.
+TEST(FindingPlacesTest, TrailingDataAtTheEdgesOfItsSigns) {
   struct Case {
     const char* why;
-    std::int32_t offset;  // of track 0, in an image of an unknown media byte
-    bool trailing;        // the offset is the second sign of trailing data
+    std::int32_t track0;  // where track 0 starts, from the image's header
+    std::int32_t track1;  // where track 1 starts; 0 for none
+    bool oddSize;         // the size field reaches a byte past the file
+    bool trailing;
   };
   const std::int32_t size = 0x2b0 + 16 + 256;
   const Case cases[] = {
-      {"the first track of a 160-entry table", 0x2a0, false},
-      {"a byte before it", 0x29f, true},
-      {"the image's end", size, false},
-      {"a byte past it", size + 1, true},
+      {"a record header ends where the file does", size - 16, 0, false, false},
+      {"a byte past it", size - 15, 0, false, true},
+      {"a track at 0x2a0, past the size", 0x2b0, 0x2a0, true, false},
+      {"a track at 0x29f, past the size", 0x2b0, 0x29f, true, true},
+      {"a track at 0x29f, in the size", 0x2b0, 0x29f, false, false},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    const info::Image& im =
-        onlyImage(analysed(imageWithTrack0At(0x77, k.offset)));
-    EXPECT_EQ(im.trailingData, k.trailing);
+    Bytes file = imageWithTrack0At(0x00, 0x2b0);
+    const std::size_t first = file.size();
+    D88Builder b;
+    b.image("ODD", 0x77)
+        .track(0)
+        .sector({0, 0, 1, 1}, d88test::sectorData(0, 1));
+    b.trackOffset(0, k.track0);
+    if (k.track1 != 0) b.trackOffset(1, k.track1);
+    if (k.oddSize) b.sizeField(size + 1);
+    const Bytes odd = b.build();
+    file.insert(file.end(), odd.begin(), odd.end());
+    const info::FileReport report = analysed(file);
+    EXPECT_EQ(report.images.size(), k.trailing ? 1u : 2u);
+    EXPECT_EQ(report.trailingOffset,
+              k.trailing ? static_cast<std::int64_t>(first) : -1);
   }
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdlib>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 namespace {
 
@@ -194,12 +194,57 @@ TEST_F(InfoBoundsTest, SectorsListIsThereEvenEmpty) {
   }
 }
 
+// The explanations of a file's cuts walk at most kExplanationBudget records
+// in all: data disks whose cut tracks share one track of 65,535 records,
+// each file's last sector missing, take some 130,000 records a cut. Past
+// the budget every cut keeps its outcome, and its reason says that why it
+// stops is not worked out.
+TEST_F(InfoBoundsTest, ExplanationsOfCutsAreBoundedForTheFile) {
+  const json file = jsonOn(d88test::cutShortSharedDisks(6, 65535), false);
+  ASSERT_EQ(file["images"].size(), 6u);
+  const json& first = file["images"][0]["d88extract"]["files"];
+  ASSERT_EQ(first.size(), 26u);
+  std::vector<int> unexplained;
+  for (const json& im : file["images"]) {
+    const json& files = im["d88extract"]["files"];
+    ASSERT_EQ(files.size(), 26u);
+    int count = 0;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      SCOPED_TRACE(files[f]["name"].get<std::string>());
+      // What d88extract would write does not depend on the budget.
+      EXPECT_EQ(files[f]["outcome"], "short");
+      EXPECT_EQ(files[f]["bytes"], first[f]["bytes"]);
+      EXPECT_EQ(files[f]["crc32"], first[f]["crc32"]);
+      const json& why = files[f]["reason"];
+      if (why["kind"] == "not-explained") {
+        ++count;
+        EXPECT_EQ(why["sector"], first[f]["reason"]["sector"]);
+        EXPECT_EQ(why["record"], nullptr);
+        EXPECT_NE(why["text"].get<std::string>().find(
+                      " ends the run; why is not worked out: the explanations "
+                      "of a file's cuts may walk 16777216 records"),
+                  std::string::npos);
+      } else {
+        EXPECT_EQ(why, first[f]["reason"]);
+      }
+    }
+    unexplained.push_back(count);
+  }
+  // 26 cuts of some 130,000 records each an image: the budget ends in the
+  // fifth image.
+  EXPECT_EQ(unexplained[0], 0);
+  EXPECT_EQ(unexplained[3], 0);
+  EXPECT_GT(unexplained[4], 0);
+  EXPECT_LT(unexplained[4], 26);
+  EXPECT_EQ(unexplained[5], 26);
+}
+
 #ifdef __linux__
 // A track longer than the reader's window: its records are listed, then
 // read in turn, a window at a time, not one read a record (2,000 reads of
 // 128 bytes, before). The walks that list and explain it each pass over it.
 TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) {
+  if (!d88test::haveStrace()) {
     GTEST_SKIP() << "no strace to count the reads with";
   }
   D88Builder b;
@@ -210,24 +255,14 @@ TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
   }
   const Bytes file = b.build();
   const std::string image = inputs.write("long.d88", file);
-  const std::string log = work.file("../reads.log");
-  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-               "strace -qq -o " +
-               d88test::shellQuote(log) + " -e trace=pread64 -P " +
-               d88test::shellQuote(image) + " " +
-               d88test::shellQuote(D88INFO_PATH) + " " +
-               d88test::shellQuote(image) + " >/dev/null")
-                  .c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  std::istringstream lines(std::string(traced.begin(), traced.end()));
-  const std::regex call(R"(\) += (\d+)$)");
+  const std::vector<d88test::TracedRead> traced = d88test::tracedReads(
+      image,
+      d88test::shellQuote(D88INFO_PATH) + " " + d88test::shellQuote(image),
+      work.file("../reads.log"));
   long long reads = 0, bytes = 0;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, call)) {
-      ++reads;
-      bytes += std::stoll(m[1]);
-    }
+  for (const d88test::TracedRead& r : traced) {
+    ++reads;
+    bytes += r.got;
   }
   // 288 KB: 5 windows of 68 KiB, for each of six passes over it.
   EXPECT_GT(reads, 0);

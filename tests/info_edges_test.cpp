@@ -13,6 +13,7 @@
 #include "d88/d88_reader.h"
 #include "disks/explain.h"
 #include "info/analysis.h"
+#include "info/finding_kinds.h"
 #include "info/views.h"
 #include "tests/d88_builder.h"
 #include "tests/temp_files.h"
@@ -428,10 +429,14 @@ TEST_F(InfoEdgesTest, SentencesCountOneOrSeveral) {
   };
   // An unknown media byte and `outside` track offsets past the image: data
   // after the images.
+  // After a plain image, one whose size reaches past the file as well: it
+  // is the file's trailing data.
   auto trailing = [](int outside) {
     D88Builder b;
+    b.image("PLAIN").track(0).sector(record(0, 0, 1, 1, 256));
     b.image("T", 0x77).track(0).sector(record(0, 0, 1, 1, 256));
-    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0000);
+    b.sizeField(0x7fff0000);
+    for (int t = 1; t <= outside; ++t) b.trackOffset(t, 0x7fff0001);
     return b.build();
   };
   struct Case {

@@ -396,6 +396,11 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
       {"tracks-overlap",
        disk([](D88Builder& b) { b.fullTrack(0).trackOffset(2, 0x2b0); }), 2, -1,
        "tracks 0 and 2 start at the same place"},
+      // Track 1 starts at track 0's ninth record, inside its walk.
+      {"tracks-overlap", disk([](D88Builder& b) {
+         b.fullTrack(0).trackOffset(1, 0x2b0 + 8 * 272);
+       }),
+       1, -1, "track 0's records run on into track 1"},
       {"data-length-mismatch", disk([&](D88Builder& b) {
          b.track(0)
              .sector(sector(0, 0, 1, 1, 256))
@@ -506,6 +511,13 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
       EXPECT_EQ(f["text"], k.text);
       EXPECT_EQ(f["track"], k.track >= 0 ? json(k.track) : json(nullptr));
       EXPECT_EQ(f["record"], k.record >= 0 ? json(k.record) : json(nullptr));
+      // The findings of the table are about tracks and count no records.
+      const std::string id = k.id;
+      if (id == "image-past-end" || id == "track-table-160" ||
+          id == "track-outside-image" || id == "track-before-header" ||
+          id == "tracks-overlap") {
+        EXPECT_EQ(f["records"], nullptr);
+      }
     }
     EXPECT_TRUE(found) << doc.dump(2);
   }
@@ -635,7 +647,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 4);
+  EXPECT_EQ(doc["schema"], 5);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);
@@ -812,77 +824,102 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
   }
 }
 
-// Bytes after the last image that happen to be long enough for a header
-// are named as such, with one finding instead of what their noise would
-// give.
+// Bytes after the last image are one finding of the file, with their offset
+// and length, not an image: whether they are long enough for a header that
+// is none, or shorter than one.
 TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
   struct Case {
     const char* why;
     std::uint8_t fill;
+    std::size_t length;
     std::string text;
   };
   const Case cases[] = {
-      {"a fill byte", 0xa5,
+      {"a fill byte", 0xa5, 1000,
        "the bytes from offset 9392 (1000 of them) look like data after the "
        "images, not an image: the media byte 0xa5 is no known type, and the "
        "size field says 2779096485 bytes where the file holds 1000"},
-      {"zeros", 0x00,
+      {"zeros", 0x00, 1000,
        "the bytes from offset 9392 (1000 of them) look like data after the "
        "images, not an image: the size field says 0 bytes, less than a "
        "header"},
+      {"fewer than a header", 0x00, 687,
+       "the 687 bytes from offset 9392 follow the last image, fewer than an "
+       "image's header of 688"},
   };
+  // After an image of a header alone, too.
+  {
+    D88Builder blank;
+    blank.image("BLANK");
+    Bytes file = blank.build();
+    file.resize(file.size() + 100, 0xe5);
+    const json f = jsonOn(file)["files"][0];
+    ASSERT_EQ(f["images"].size(), 1u);
+    EXPECT_EQ(f["trailing_data"], json({{"offset", 688}, {"length", 100}}));
+  }
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
     D88Builder b;
     d88test::addProgramDisk(b);
     Bytes file = b.build();
-    file.resize(file.size() + 1000, k.fill);
+    file.resize(file.size() + k.length, k.fill);
     const json doc = jsonOn(file);
-    const json& images = doc["files"][0]["images"];
-    ASSERT_GE(images.size(), 2u);
-    EXPECT_EQ(images[0]["trailing_data"], false);
-    const json& stray = images[1];
-    EXPECT_EQ(stray["trailing_data"], true);
-    ASSERT_EQ(stray["findings"].size(), 1u) << stray.dump(2);
-    EXPECT_EQ(stray["findings"][0]["id"], "trailing-data");
-    EXPECT_EQ(stray["findings"][0]["text"], k.text);
-    EXPECT_EQ(stray["record_checksum"], nullptr);
-    // The reader takes a size of 0 as it is; 0xa5a5a5a5 it does not.
-    EXPECT_EQ(stray.contains("size_field_as_read"), k.fill != 0);
-    EXPECT_EQ(stray["d88extract"]["disk"], "none");
+    const json& f = doc["files"][0];
+    ASSERT_EQ(f["images"].size(), 1u);
+    EXPECT_EQ(f["images"][0]["d88extract"]["disk"], "program");
+    EXPECT_EQ(f["trailing_data"]["offset"], 9392);
+    EXPECT_EQ(f["trailing_data"]["length"], k.length);
+    ASSERT_EQ(f["findings"].size(), 1u) << f["findings"].dump(2);
+    EXPECT_EQ(f["findings"][0]["id"], "trailing-data");
+    EXPECT_EQ(f["findings"][0]["text"], k.text);
+    EXPECT_EQ(f["finding_counts"]["trailing-data"], 1);
+    EXPECT_TRUE(findingsOf(f["images"][0], "trailing-data").empty());
     const Report r = infoOn(file);
-    EXPECT_NE(r.out.find("    trailing-data, 1 place:\n      " + k.text + "\n"),
-              std::string::npos)
+    EXPECT_EQ(r.out.rfind(inputs.file("disk.d88") +
+                              ": 1 image\n  findings:\n    trailing-data, 1 "
+                              "place:\n      " +
+                              k.text + "\nimage 0 at offset 0,",
+                          0),
+              0u)
         << r.out;
+    EXPECT_EQ(r.out.find("image 1"), std::string::npos);
   }
-  // A disk d88extract recognises is never trailing data, however odd its
-  // header: here an unknown media byte and a size far past the file.
-  {
-    D88Builder b;
-    d88test::addDataDisk(b, 0, {61, 62});
-    b.sizeField(INT32_MAX);
-    Bytes file = b.build();
-    file[0x1b] = 0x99;
-    const json im = jsonOn(file)["files"][0]["images"][0];
-    EXPECT_EQ(im["trailing_data"], false);
-    EXPECT_EQ(im["d88extract"]["disk"], "data");
-    EXPECT_TRUE(findingsOf(im, "trailing-data").empty());
-    EXPECT_EQ(findingsOf(im, "image-past-end").size(), 1u);
-  }
-  // Numbers as the file holds them, the reader's signed view beside them.
+  // A file that ends where its last image does has none.
   D88Builder b;
   d88test::addProgramDisk(b);
-  Bytes file = b.build();
-  file.resize(file.size() + 1000, 0xa5);
-  const json stray = jsonOn(file)["files"][0]["images"][1];
-  EXPECT_EQ(stray["size_field"], 2779096485u);
-  EXPECT_EQ(stray["size_field_as_read"], -1515870811);
-  EXPECT_NE(infoOn(file).out.find(
-                "image 1 at offset 9392, size 2779096485 (the reader takes it "
-                "as -1515870811)\n"),
-            std::string::npos);
-  EXPECT_FALSE(jsonOn(b.build())["files"][0]["images"][0].contains(
-      "size_field_as_read"));
+  const json f = jsonOn(b.build())["files"][0];
+  EXPECT_EQ(f["trailing_data"], nullptr);
+  EXPECT_TRUE(f["findings"].empty());
+  // A recognised disk with an odd header is an image, however odd: here an
+  // unknown media byte and a size far past the file.
+  {
+    D88Builder odd;
+    d88test::addDataDisk(odd, 0, {61, 62});
+    odd.sizeField(INT32_MAX);
+    Bytes file = odd.build();
+    file[0x1b] = 0x99;
+    const json g = jsonOn(file)["files"][0];
+    EXPECT_EQ(g["format"], "d88");
+    EXPECT_EQ(g["trailing_data"], nullptr);
+    ASSERT_EQ(g["images"].size(), 1u);
+    EXPECT_EQ(g["images"][0]["d88extract"]["disk"], "data");
+    EXPECT_EQ(findingsOf(g["images"][0], "image-past-end").size(), 1u);
+  }
+  // Numbers as the file holds them, the reader's signed view beside them.
+  {
+    D88Builder neg;
+    d88test::addProgramDisk(neg);
+    neg.sizeField(-1);
+    const Bytes file = neg.build();
+    const json im = jsonOn(file)["files"][0]["images"][0];
+    EXPECT_EQ(im["size_field"], 4294967295u);
+    EXPECT_EQ(im["size_field_as_read"], -1);
+    EXPECT_NE(infoOn(file).out.find("image 0 at offset 0, size 4294967295 "
+                                    "(the reader takes it as -1)\n"),
+              std::string::npos);
+    EXPECT_FALSE(jsonOn(b.build())["files"][0]["images"][0].contains(
+        "size_field_as_read"));
+  }
 }
 
 TEST_F(InfoTest, NumbersAreShownAsTheFileHoldsThem) {
@@ -1046,9 +1083,11 @@ TEST_F(InfoTest, ReportsEveryFileAndFailsForOneThatDoesNotOpen) {
   const Report r = info({one, missing, two});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "d88info: cannot open " + missing +
-                       ": No such file or directory\n");
+                       ": No such file or directory\nd88info: " + two +
+                       ": not a D88 file: it is empty\n");
   EXPECT_EQ(r.out.find(one + ": 1 image\n"), 0u);
-  EXPECT_NE(r.out.find("\n" + two + ": 0 images\n"), std::string::npos);
+  EXPECT_NE(r.out.find("\n" + two + ": not a D88 file: it is empty\n"),
+            std::string::npos);
   const Report j = info({"--json", one, missing, two});
   EXPECT_EQ(j.status, 1);
   const json doc = json::parse(j.out);
@@ -1121,10 +1160,10 @@ TEST_F(InfoTest, WrongCommandLineAndUnopenableFiles) {
   EXPECT_EQ(r.out.rfind("Usage: d88info [OPTION]... FILE...\n", 0), 0u);
 }
 
-TEST_F(InfoTest, EmptyFileHasNoImages) {
+TEST_F(InfoTest, EmptyFileIsNoD88File) {
   const Report r = infoOn({});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, inputs.file("disk.d88") + ": 0 images\n");
+  EXPECT_EQ(r.out, inputs.file("disk.d88") + ": not a D88 file: it is empty\n");
 }
 
 #ifdef __linux__

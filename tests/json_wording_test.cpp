@@ -152,20 +152,18 @@ TEST(JsonWordingTest, ContentAndReasons) {
     EXPECT_EQ(layout["not_regular"][0]["explanation"], "track 0")
         << layout.dump();
   }
-  // Trailing data (images one byte apart read headers out of step) has
-  // neither checksums nor layout, so no words for them.
+  // Trailing data (images one byte apart read headers out of step) is the
+  // file's, not an image: every image has its words.
   D88Builder b;
   b.image("DATA").fullTrack(0).sizeField(1);
   const json doc =
       json::parse(info::jsonReport(dir.write("t.d88", b.build()), false));
-  bool trailing = false;
+  EXPECT_EQ(doc["trailing_data"]["offset"], 1) << doc.dump();
+  ASSERT_FALSE(doc["images"].empty());
   for (const json& one : doc["images"]) {
-    if (one.value("trailing_data", false) != true) continue;
-    trailing = true;
-    EXPECT_EQ(one["record_checksum"], nullptr);
-    EXPECT_EQ(one["content_layout"], nullptr);
+    EXPECT_TRUE(one["record_checksum"]["text"].is_string()) << one.dump();
+    EXPECT_TRUE(one["content_layout"]["text"].is_string()) << one.dump();
   }
-  EXPECT_TRUE(trailing) << doc.dump();
 }
 
 }  // namespace

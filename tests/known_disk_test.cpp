@@ -30,6 +30,58 @@
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
 
+namespace {
+
+// A run that is all skip yields a file of no bytes, cut whole; a run of no
+// bytes at all yields nothing, as does one that is negative or does not
+// fit.
+TEST(KnownDiskCutTest, RunsOfNoFileBytes) {
+  struct Case {
+    const char* why;
+    std::int32_t skip, length, capacity;
+    disks::Outcome outcome;
+  };
+  const Case cases[] = {
+      {"all skip", 256, 0, 768, disks::Outcome::kWhole},
+      {"nothing", 0, 0, 768, disks::Outcome::kNotCut},
+      {"a negative skip", -1, 256, 768, disks::Outcome::kNotCut},
+      {"a negative length", 0, -1, 768, disks::Outcome::kNotCut},
+      {"one byte more than the buffer", 1, 768, 768, disks::Outcome::kNotCut},
+      {"the whole buffer", 0, 768, 768, disks::Outcome::kWhole},
+  };
+  d88test::TempDir dir;
+  const std::string image = dir.write("data.d88", d88test::dataDisk());
+  d88::D88Reader reader;
+  ASSERT_TRUE(reader.open(image.c_str()));
+  std::uint8_t sector[disks::kSignatureSectorSize];
+  ASSERT_TRUE(disks::openKnownDisk(reader, 0, sector));
+  std::vector<std::uint8_t> buffer(768);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    disks::FileCut file = disks::kVoiceCut;
+    file.skip = k.skip;
+    file.length = k.length;
+    const disks::CutResult cut =
+        disks::cut(reader, file, buffer.data(), k.capacity);
+    EXPECT_EQ(cut.outcome, k.outcome);
+    EXPECT_EQ(cut.bytes, k.outcome == disks::Outcome::kWhole ? k.length : 0);
+    EXPECT_FALSE(cut.readFailed);
+  }
+  // A size code the disk's records do not have: its first sector is not
+  // there, whatever the code.
+  for (const std::int32_t n : {0, 2, 9, 24, 255, -1}) {
+    SCOPED_TRACE(n);
+    disks::FileCut file = disks::kVoiceCut;
+    file.n = n;
+    const disks::CutResult cut = disks::cut(reader, file, buffer.data(), 768);
+    EXPECT_EQ(cut.outcome, disks::Outcome::kNotCut);
+    EXPECT_EQ(disks::explainCut(reader, cut).text,
+              "sector C34 H1 R1 (track 69) is not on the track");
+  }
+}
+
+}  // namespace
+
 // The read error comes from Linux's /proc and strace.
 #ifdef __linux__
 namespace {

@@ -22,6 +22,7 @@
 #include "tests/in_process.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -97,6 +98,14 @@ TEST(RecordAtTheEndTest, HeaderEndingAtTheRoomsEndIsLaidOut) {
   atFileEnd.resize(atFileEnd.size() - 256);
   Bytes intoHeader = atFileEnd;
   intoHeader.resize(intoHeader.size() - 1);
+  // Track 1 stands first in the file, before track 0, whose records are
+  // summarised first: what they leave behind says nothing of track 1's.
+  D88Builder afterOthers;
+  afterOthers.image("ORDER").track(1);
+  afterOthers.sector(record(0, 1, 1, 1, 256, 1))
+      .sector(record(0, 1, 2, 1, 256, 1));
+  afterOthers.track(0);
+  for (int r = 1; r <= 3; ++r) afterOthers.sector(record(0, 0, r, 1, 256));
   const Case cases[] = {
       {"at the next track",
        atNextTrack.build(),
@@ -117,6 +126,10 @@ TEST(RecordAtTheEndTest, HeaderEndingAtTheRoomsEndIsLaidOut) {
        {"track 0: the record count says 1, but 2 records stand before the "
         "image's end"}},
       {"a byte short of the file's end", intoHeader, {}},
+      {"a track summarised after one that stands after it",
+       afterOthers.build(),
+       {"track 1: the record count says 1, but 2 records stand before the "
+        "next track"}},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
@@ -150,22 +163,13 @@ TEST(RecordAtTheEndTest, SectorAtTheEndIsFoundPastTheWalk) {
 // when strace cannot trace it.
 bool readOffsets(const std::string& image, const std::string& log,
                  std::vector<long long>& offsets) {
-  if (std::system("command -v strace >/dev/null 2>&1") != 0) return false;
-  std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-               "strace -qq -o " +
-               d88test::shellQuote(log) + " -e trace=pread64 -P " +
-               d88test::shellQuote(image) + " " +
-               d88test::shellQuote(D88INFO_PATH) + " --json " +
-               d88test::shellQuote(image) + " >/dev/null 2>&1")
-                  .c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  const std::string calls(traced.begin(), traced.end());
-  for (std::size_t at = calls.find("pread64("); at != std::string::npos;
-       at = calls.find("pread64(", at + 1)) {
-    // pread64(fd, "...", length, offset) = got
-    const std::size_t close = calls.find(") = ", at);
-    const std::size_t comma = calls.rfind(", ", close);
-    offsets.push_back(std::atoll(calls.c_str() + comma + 2));
+  if (!d88test::haveStrace()) return false;
+  for (const d88test::TracedRead& r :
+       d88test::tracedReads(image,
+                            d88test::shellQuote(D88INFO_PATH) + " --json " +
+                                d88test::shellQuote(image),
+                            log)) {
+    offsets.push_back(r.offset);
   }
   return true;
 }
@@ -194,7 +198,9 @@ TEST(RecordAtTheEndTest, ReadAtTheFilesEndTakesNoRead) {
     if (!readOffsets(image, dir.file("reads.log"), offsets)) {
       GTEST_SKIP() << "no strace to count the reads with";
     }
-    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap}));
+    // Track 1's entry, equal to the image's size, is an unused one: the
+    // image is read once more, whole, to read the disk as meant.
+    EXPECT_EQ(offsets, (std::vector<long long>{0, 0x2b0 + gap, 0}));
   }
 }
 #endif
@@ -476,6 +482,13 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
         findingTexts(im, "tracks-unsummarised");
     EXPECT_EQ(leftOut, k.leftOut.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{k.leftOut});
+    // Its place: the first track left out, no record.
+    for (const json& f : im["findings"]) {
+      if (f["id"] != "tracks-unsummarised") continue;
+      EXPECT_EQ(f["track"], k.summarised);
+      EXPECT_EQ(f["record"], nullptr);
+      EXPECT_EQ(f["records"], nullptr);
+    }
   }
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
+#include "tests/traced_reads.h"
 
 #ifdef __linux__
 
@@ -26,36 +26,15 @@ namespace {
 using d88test::Bytes;
 using d88test::D88Builder;
 
-struct Read {
-  long long length, offset, got;
-};
-
-bool haveStrace() {
-  return std::system("command -v strace >/dev/null 2>&1") == 0;
-}
+using Read = d88test::TracedRead;
+using d88test::haveStrace;
 
 // The positioned reads d88extract makes of `image`, run in `dir`.
 std::vector<Read> readsOf(const std::string& image, const std::string& dir) {
-  const std::string log = dir + "/reads.log";
-  const std::string command =
-      "cd " + d88test::shellQuote(dir) +
-      " && ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
-      "strace -qq -o " +
-      d88test::shellQuote(log) + " -e trace=pread64 -P " +
-      d88test::shellQuote(image) + " " + d88test::shellQuote(D88EXTRACT_PATH) +
-      " " + d88test::shellQuote(image) + " >/dev/null 2>&1";
-  std::system(command.c_str());
-  const Bytes traced = d88test::readWholeFile(log);
-  std::istringstream lines(std::string(traced.begin(), traced.end()));
-  const std::regex call(R"(, (\d+), (\d+)\) += (-?\d+)$)");
-  std::vector<Read> reads;
-  for (std::string line; std::getline(lines, line);) {
-    std::smatch m;
-    if (std::regex_search(line, m, call)) {
-      reads.push_back({std::stoll(m[1]), std::stoll(m[2]), std::stoll(m[3])});
-    }
-  }
-  return reads;
+  return d88test::tracedReads(
+      image,
+      d88test::shellQuote(D88EXTRACT_PATH) + " " + d88test::shellQuote(image),
+      dir + "/reads.log", dir);
 }
 
 long long bytesOf(const std::vector<Read>& reads) {

@@ -272,7 +272,10 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
                   ": it cannot be read by position (a FIFO, a socket, a "
                   "terminal)\n")},
        1},
-      {"an empty file", {empty}, {nothingIn(empty, "0 images")}, 0},
+      {"an empty file",
+       {empty},
+       {explained("d88extract: " + empty + ": not a D88 file: it is empty\n")},
+       0},
       {"one image of no known disk", {one}, {nothingIn(one, "1 image")}, 0},
       {"two images of no known disk", {both}, {nothingIn(both, "2 images")}, 0},
       {"a program disk: nothing to explain",

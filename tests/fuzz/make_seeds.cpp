@@ -76,6 +76,38 @@ int main(int argc, char** argv) {
     }
     ok &= writeSeed(dir, "hostile-" + image.name, image.file);
   }
+  // Quirks the inspector mends in memory: counts byte-swapped, and unused
+  // entries set to the image's size.
+  {
+    d88test::D88Builder b;
+    b.image("QUIRKS");
+    for (int t = 0; t < 4; ++t) {
+      b.track(t);
+      for (int r = 1; r <= 16; ++r) {
+        d88test::Sector s;
+        s.id = {static_cast<std::uint8_t>(t / 2),
+                static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
+                1};
+        s.data = d88test::sectorData(t, r);
+        s.count = 0x1000;
+        b.sector(s);
+      }
+    }
+    d88test::Bytes file = b.build();
+    for (std::size_t t = 4; t < 164; ++t) {
+      d88test::putLe32(file, 0x20 + 4 * t,
+                       static_cast<std::int32_t>(file.size()));
+    }
+    ok &= writeSeed(dir, "quirks-swapped-unused", file);
+  }
+  // A raw sector image of a 1D disk, read as the D88 image made from it.
+  {
+    d88test::Bytes raw(40 * 16 * 256);
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      raw[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    }
+    ok &= writeSeed(dir, "raw-1d", raw);
+  }
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }

@@ -297,6 +297,7 @@ TEST_F(RealFilesTest, RawSectorImagesAreReadAsTheirDisks) {
                                        {"sector_bytes", g.bytes}}));
     ASSERT_EQ(f["findings"].size(), 1u);
     EXPECT_EQ(f["findings"][0]["id"], "raw-sector-image");
+    EXPECT_EQ(f["findings"][0]["track"], nullptr);
     EXPECT_EQ(f["findings"][0]["text"],
               "no D88 file, but a raw sector image of " + geometryText(g) +
                   " by its size of " + std::to_string(raw.size()) +

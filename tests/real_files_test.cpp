@@ -425,6 +425,20 @@ TEST_F(RealFilesTest, RawProgramAndDataDisksAreCutAsTheirD88Files) {
   }
 }
 
+// A raw image read from memory still stands for its file: saved as DRIVER,
+// it is not written over.
+TEST_F(RealFilesTest, RawImageThatIsAnOutputIsNotWritten) {
+  const Bytes raw = rawDisk("program");
+  const std::string path = work.write("DRIVER", raw);
+  const d88test::ToolRun r = d88test::runTool(work.path(), {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, d88test::consoleText(d88test::kProgramDiskLine +
+                                        "cutting ... DRIVER\n"));
+  EXPECT_EQ(r.err, d88test::consoleText("d88extract: cannot write DRIVER: it "
+                                        "is the image being read\n"));
+  EXPECT_EQ(d88test::describeDifference(raw, d88test::readWholeFile(path)), "");
+}
+
 // ---- The reader's reasons for a track that is not in the file.
 
 TEST_F(RealFilesTest, TrackOutsideTheFileHasTheReadersOwnReason) {

@@ -872,6 +872,9 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
     ASSERT_EQ(f["findings"].size(), 1u) << f["findings"].dump(2);
     EXPECT_EQ(f["findings"][0]["id"], "trailing-data");
     EXPECT_EQ(f["findings"][0]["text"], k.text);
+    // About the file, no track or record.
+    EXPECT_EQ(f["findings"][0]["track"], nullptr);
+    EXPECT_EQ(f["findings"][0]["record"], nullptr);
     EXPECT_EQ(f["finding_counts"]["trailing-data"], 1);
     EXPECT_TRUE(findingsOf(f["images"][0], "trailing-data").empty());
     const Report r = infoOn(file);

@@ -297,6 +297,7 @@ TEST_F(RealFilesTest, RawSectorImagesAreReadAsTheirDisks) {
                                        {"sector_bytes", g.bytes}}));
     ASSERT_EQ(f["findings"].size(), 1u);
     EXPECT_EQ(f["findings"][0]["id"], "raw-sector-image");
+    EXPECT_EQ(f["findings"][0]["track"], nullptr);
     EXPECT_EQ(f["findings"][0]["text"],
               "no D88 file, but a raw sector image of " + geometryText(g) +
                   " by its size of " + std::to_string(raw.size()) +
@@ -422,6 +423,20 @@ TEST_F(RealFilesTest, RawProgramAndDataDisksAreCutAsTheirD88Files) {
     const json onlyD88 = fileJson(raw, /*d88Only=*/true);
     EXPECT_EQ(onlyD88["format"], "not-d88");
   }
+}
+
+// A raw image read from memory still stands for its file: saved as DRIVER,
+// it is not written over.
+TEST_F(RealFilesTest, RawImageThatIsAnOutputIsNotWritten) {
+  const Bytes raw = rawDisk("program");
+  const std::string path = work.write("DRIVER", raw);
+  const d88test::ToolRun r = d88test::runTool(work.path(), {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, d88test::consoleText(d88test::kProgramDiskLine +
+                                        "cutting ... DRIVER\n"));
+  EXPECT_EQ(r.err, d88test::consoleText("d88extract: cannot write DRIVER: it "
+                                        "is the image being read\n"));
+  EXPECT_EQ(d88test::describeDifference(raw, d88test::readWholeFile(path)), "");
 }
 
 // ---- The reader's reasons for a track that is not in the file.

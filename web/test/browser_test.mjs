@@ -946,30 +946,42 @@ try {
       spawnSync(command, args, { cwd, stdio: 'ignore' });
       return Number(process.hrtime.bigint() - t) / 1e6;
     };
+    // Each side's best of kTimedRuns, on a machine others share.
+    const kTimedRuns = 2;
     for (const name of cases) {
       const file = path.join(dir, name);
       // The page runs d88info --json, d88extract and d88info: so does the native side.
-      const out = fs.mkdtempSync(path.join(work, 'native-'));
-      const native = timedRun(opts.info, ['--json', '--', name], dir) + timedRun(opts.tool, ['-C', out, '--', name], dir)
-        + timedRun(opts.info, ['--', name], dir);
-      const before = memoryPeak().stop();
-      const peak = memoryPeak();
-      const started = Date.now();
-      await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
-      await input.uploadFile(file);
-      const finished = await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs })
-        .then(() => true, () => false);
-      const wall = Date.now() - started;
-      // The page's own clock, from the file's choice to its report and its
-      // text shown: the test's polling under a loaded machine is not the page's.
-      const ms = await page.evaluate(() => Math.max(Number(document.querySelector('#report section.file').dataset.textMs),
-        JSON.parse(document.body.dataset.timing).shown));
-      const memory = peak.stop();
+      let native = Infinity;
+      for (let run = 0; run < kTimedRuns; ++run) {
+        const out = fs.mkdtempSync(path.join(work, 'native-'));
+        native = Math.min(native, timedRun(opts.info, ['--json', '--', name], dir)
+          + timedRun(opts.tool, ['-C', out, '--', name], dir) + timedRun(opts.info, ['--', name], dir));
+      }
+      let ms = Infinity;
+      let wall = 0;
+      let finished = true;
+      let rise = 0;
+      let memory = null;
+      for (let run = 0; run < kTimedRuns; ++run) {
+        const before = memoryPeak().stop();
+        const peak = memoryPeak();
+        const started = Date.now();
+        await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+        await input.uploadFile(file);
+        finished &&= await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs })
+          .then(() => true, () => false);
+        wall = Date.now() - started;
+        // The page's own clock, from the file's choice to its report and its
+        // text shown: the test's polling under a loaded machine is not the page's.
+        ms = Math.min(ms, await page.evaluate(() => Math.max(Number(document.querySelector('#report section.file').dataset.textMs),
+          JSON.parse(document.body.dataset.timing).shown)));
+        memory = peak.stop();
+        rise = Math.max(rise, memory.total - before.total);
+      }
       console.log(`       (${name}: ${await page.evaluate(() => document.body.dataset.timing)})`);
       const ratio = ms / native;
       check(finished && ratio <= kHostileBound, `${name}: ${ms} ms (${wall} ms as the test saw it), ${ratio.toFixed(1)}x the native tools' `
-        + `${native.toFixed(0)} ms, at most ${kHostileBound}x`);
-      const rise = memory.total - before.total;
+        + `${native.toFixed(0)} ms, at most ${kHostileBound}x (the best of ${kTimedRuns} each)`);
       check(rise <= kBrowserMemory, `${name}: the browser's processes took ${(rise / 1048576).toFixed(0)} MB more `
         + `than before it, at most ${kBrowserMemory / 1048576} (${(memory.total / 1048576).toFixed(0)} MB in all, `
         + `the largest ${(memory.largest / 1048576).toFixed(0)} MB)`);

@@ -69,6 +69,42 @@ TEST(FindingPlacesTest, WholeImageFindingsHaveNoPlace) {
   }
 }
 
+// Tracks that start at one place: the place is the second track, and no
+// record.
+TEST(FindingPlacesTest, OverlapIsAtTheSecondTrack) {
+  D88Builder b;
+  b.image("OVERLAP").track(0).sector({0, 0, 1, 1}, d88test::sectorData(0, 1));
+  b.track(1).sector({0, 1, 1, 1}, d88test::sectorData(1, 1));
+  b.trackOffset(1, 0x2b0);
+  const info::FileReport report = analysed(b.build());
+  bool found = false;
+  for (const info::Finding& f : onlyImage(report).findings.places) {
+    if (f.kind != FindingKind::kTracksOverlap) continue;
+    found = true;
+    EXPECT_EQ(f.text, "tracks 0 and 1 start at the same place");
+    EXPECT_EQ(f.track, 1);
+    EXPECT_EQ(f.record, -1);
+    EXPECT_EQ(f.records, -1);
+  }
+  EXPECT_TRUE(found);
+}
+
+// Each probe names the sector its text stands in.
+TEST(FindingPlacesTest, ProbesNameTheirSectors) {
+  const info::Image& im = onlyImage(analysed(imageWithTrack0At(0x00, 0x2b0)));
+  EXPECT_EQ(im.program.disk, "program disk");
+  EXPECT_EQ(im.program.at.track, 4);
+  EXPECT_EQ(im.program.at.c, 2);
+  EXPECT_EQ(im.program.at.r, 4);
+  EXPECT_EQ(im.program.n, 1);
+  EXPECT_EQ(im.program.offset, 0);
+  EXPECT_EQ(im.data.disk, "data disk");
+  EXPECT_EQ(im.data.at.track, 0);
+  EXPECT_EQ(im.data.at.r, 2);
+  EXPECT_EQ(im.data.n, 1);
+  EXPECT_EQ(im.data.offset, 2);
+}
+
 // The second image of a file, of an unknown media byte, is trailing data
 // when no track it lists lies in the file, or when its size field is beyond
 // the file and a track lies outside the image too: each sign at its edge.

@@ -183,6 +183,12 @@ TEST_F(QuirksTest, EachQuirkIsNamedOnceAndReadAsTheDiskItStandsFor) {
     const std::vector<json> found = findingsOf(im, k.finding);
     ASSERT_EQ(found.size(), 1u) << im["findings"].dump(2);
     EXPECT_EQ(found[0]["text"], k.text);
+    // Its place: the first track or entry it names; the table as a whole.
+    EXPECT_EQ(found[0]["track"], k.finding == "track-table-160" ? json(nullptr)
+                                 : k.finding == "record-counts-byte-swapped"
+                                     ? json(0)
+                                     : json(kTracks));
+    EXPECT_EQ(found[0]["record"], nullptr);
     EXPECT_EQ(im["finding_counts"][k.finding], 1);
     EXPECT_FALSE(findingsOf(im, k.also).empty()) << im["findings"].dump(2);
     EXPECT_EQ(im["read_as_meant"], true);

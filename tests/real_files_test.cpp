@@ -4,12 +4,15 @@
 // such; and the reader's own reason for a track that is not in the file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
 #include "d88/disk_file.h"
+#include "d88/input_file.h"
 #include "info/info.h"
 #include "tests/checksums.h"
 #include "tests/console_texts.h"
@@ -294,6 +297,7 @@ TEST_F(RealFilesTest, RawSectorImagesAreReadAsTheirDisks) {
                                        {"sector_bytes", g.bytes}}));
     ASSERT_EQ(f["findings"].size(), 1u);
     EXPECT_EQ(f["findings"][0]["id"], "raw-sector-image");
+    EXPECT_EQ(f["findings"][0]["track"], nullptr);
     EXPECT_EQ(f["findings"][0]["text"],
               "no D88 file, but a raw sector image of " + geometryText(g) +
                   " by its size of " + std::to_string(raw.size()) +
@@ -345,6 +349,27 @@ TEST_F(RealFilesTest, OneSidedRawImagesKeepTheirTracksAtTwiceTheCylinder) {
   }
   EXPECT_EQ(reader.readSector(80, 40, 0, 1, 1, sector, 256), 0);
 }
+
+#ifdef __linux__
+// Reading from memory gives up the file that was open: no descriptor stays.
+TEST_F(RealFilesTest, MemoryInputClosesTheFileBeforeIt) {
+  auto descriptors = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const auto before = descriptors();
+  d88::InputFile input;
+  ASSERT_TRUE(
+      input.open(inputs.write("disk.d88", d88test::programDisk()).c_str()));
+  EXPECT_EQ(descriptors(), before + 1);
+  input.openMemory(Bytes{1, 2, 3}, d88::FileIdentity());
+  EXPECT_EQ(descriptors(), before);
+  std::uint8_t got[4] = {};
+  EXPECT_EQ(input.readAt(1, got, 4), 2);
+  EXPECT_EQ(got[0], 2);
+  EXPECT_EQ(input.size(), 3);
+}
+#endif
 
 // A program disk and a data disk kept as .2d are cut byte for byte as their
 // D88 files are, by both tools; --d88-only gives what it always gave.
@@ -398,6 +423,20 @@ TEST_F(RealFilesTest, RawProgramAndDataDisksAreCutAsTheirD88Files) {
     const json onlyD88 = fileJson(raw, /*d88Only=*/true);
     EXPECT_EQ(onlyD88["format"], "not-d88");
   }
+}
+
+// A raw image read from memory still stands for its file: saved as DRIVER,
+// it is not written over.
+TEST_F(RealFilesTest, RawImageThatIsAnOutputIsNotWritten) {
+  const Bytes raw = rawDisk("program");
+  const std::string path = work.write("DRIVER", raw);
+  const d88test::ToolRun r = d88test::runTool(work.path(), {path});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, d88test::consoleText(d88test::kProgramDiskLine +
+                                        "cutting ... DRIVER\n"));
+  EXPECT_EQ(r.err, d88test::consoleText("d88extract: cannot write DRIVER: it "
+                                        "is the image being read\n"));
+  EXPECT_EQ(d88test::describeDifference(raw, d88test::readWholeFile(path)), "");
 }
 
 // ---- The reader's reasons for a track that is not in the file.

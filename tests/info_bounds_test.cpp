@@ -258,7 +258,7 @@ TEST_F(InfoBoundsTest, ReadsALongTrackAWindowAtATime) {
   const std::vector<d88test::TracedRead> traced = d88test::tracedReads(
       image,
       d88test::shellQuote(D88INFO_PATH) + " " + d88test::shellQuote(image),
-      work.file("../reads.log"));
+      inputs.file("reads.log"));
   long long reads = 0, bytes = 0;
   for (const d88test::TracedRead& r : traced) {
     ++reads;

@@ -1061,7 +1061,7 @@ TEST_F(InfoTest, ReadsAnOrdinaryDiskInAFewReads) {
   const std::string image = inputs.write("full.d88", b.build());
   for (const char* option : {"", "--json ", "--sectors "}) {
     SCOPED_TRACE(option);
-    const std::string trace = work.file("../reads.log");
+    const std::string trace = inputs.file("reads.log");
     std::system(("ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 "
                  "strace -qq -o " +
                  d88test::shellQuote(trace) + " -e trace=pread64 -P " +
@@ -1180,7 +1180,7 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   d88test::addProgramSignature(b);
   const std::string image = inputs.write("disk.d88", b.build());
   const std::string tool = d88test::shellQuote(D88INFO_PATH);
-  const std::string log = work.file("../info-err.log");
+  const std::string log = inputs.file("info-err.log");
   int status = std::system(
       (tool + " " + image + " >/dev/full 2>" + d88test::shellQuote(log))
           .c_str());
@@ -1194,7 +1194,7 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   // The reads of the headers succeed; every read of the image after them
   // fails. Only the tool's own reads of the image count: those the dynamic
   // loader makes before the image is opened are passed over.
-  const std::string trace = work.file("../info-trace.log");
+  const std::string trace = inputs.file("info-trace.log");
   // LeakSanitizer cannot work under ptrace.
   const std::string strace =
       "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 strace ";
@@ -1212,7 +1212,7 @@ TEST_F(InfoTest, FailingOutputAndFailingReadsAreErrors) {
   }
   // One read finds the one image, and the selection takes its header from
   // that read: the next read is the first probe's.
-  const std::string out = work.file("../info-out.log");
+  const std::string out = inputs.file("info-out.log");
   status = std::system((strace +
                         "-f -qq -o /dev/null -e trace=pread64 "
                         "-e inject=pread64:error=EIO:when=" +

@@ -168,10 +168,21 @@ TracedStart startTraced(
 }
 
 // Waits for the run `start` to end and gathers what it left.
-TracedRun finishTraced(const TracedStart& start) {
+// With `resume`, the process that a SIGSTOP holds is sent SIGCONT until the
+// run ends: a stop seen in /proc may be one of strace's own, and the
+// injected SIGSTOP land after a first SIGCONT.
+TracedRun finishTraced(const TracedStart& start, pid_t resume = -1) {
   TracedRun run;
   if (start.child < 0) return run;
-  waitpid(start.child, &run.waitStatus, 0);
+  if (resume > 0) {
+    for (int wait = 0; wait < 6000; ++wait) {
+      kill(resume, SIGCONT);
+      if (waitpid(start.child, &run.waitStatus, WNOHANG) != 0) break;
+      usleep(10000);
+    }
+  } else {
+    waitpid(start.child, &run.waitStatus, 0);
+  }
   run.out = readText(start.logs->file("out"));
   run.err = readText(start.logs->file("err"));
   run.trace = readText(start.logs->file("trace"));
@@ -1104,8 +1115,7 @@ TEST_F(ToolTest, TemporaryFileIsTheOwnersAloneWhileWritten) {
     }
     int readerStatus = -1;
     waitpid(reader, &readerStatus, 0);
-    kill(tool, SIGCONT);
-    const TracedRun r = finishTraced(start);
+    const TracedRun r = finishTraced(start, tool);
     EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0)
         << "another user opened it, or could not be made: " << readerStatus;
     ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;

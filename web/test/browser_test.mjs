@@ -27,6 +27,9 @@ const kPageBudgetBytes = 1.5 * 1024 * 1024;
 const kCaseTimeoutMs = 60000;
 const kBrowserMemory = 256 * 1024 * 1024;  // bytes the browser's processes take for a hostile layout
 const kHostileBound = 3;   // times the native tools' time a hostile layout may take in the page
+// What starting a Worker and its module costs the page once a file, which a
+// native run does not pay: on the smallest layouts it is most of the time.
+const kStartAllowanceMs = 200;
 
 function options() {
   const out = {
@@ -980,8 +983,10 @@ try {
       }
       console.log(`       (${name}: ${await page.evaluate(() => document.body.dataset.timing)})`);
       const ratio = ms / native;
-      check(finished && ratio <= kHostileBound, `${name}: ${ms} ms (${wall} ms as the test saw it), ${ratio.toFixed(1)}x the native tools' `
-        + `${native.toFixed(0)} ms, at most ${kHostileBound}x (the best of ${kTimedRuns} each)`);
+      check(finished && ms <= kHostileBound * native + kStartAllowanceMs,
+        `${name}: ${ms} ms (${wall} ms as the test saw it), ${ratio.toFixed(1)}x the native tools' `
+        + `${native.toFixed(0)} ms, at most ${kHostileBound}x and ${kStartAllowanceMs} ms to start `
+        + `(the best of ${kTimedRuns} each)`);
       check(rise <= kBrowserMemory, `${name}: the browser's processes took ${(rise / 1048576).toFixed(0)} MB more `
         + `than before it, at most ${kBrowserMemory / 1048576} (${(memory.total / 1048576).toFixed(0)} MB in all, `
         + `the largest ${(memory.largest / 1048576).toFixed(0)} MB)`);

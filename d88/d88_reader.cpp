@@ -218,10 +218,18 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
     return bytes_ + (position - start_);
   }
   lastRead_ = ask;
-  // A walk that runs on off the window's end keeps what it walked from its
-  // start, and reads only what follows, as much of `ask` as there is room
-  // for.
-  if (keep >= start_ && keep <= position && position <= end && !atEnd_ &&
+  // Bytes that follow on from the window are added to it when it and they
+  // fit, so that what it held stays: a header read after its image's track,
+  // say. Else a walk that began in the window and runs on past its end keeps
+  // what it walked from its start, so that the next walk from there finds
+  // it; what the walk stepped over past the end (a record's data) is read
+  // too. Either way only what follows the window is read, as much of `ask`
+  // as there is room for.
+  if (position >= start_ && position <= end &&
+      position + ask - start_ <= kWindowSize) {
+    keep = start_;
+  }
+  if (keep >= start_ && keep <= end && keep <= position && !atEnd_ &&
       position + length - keep <= kWindowSize) {
     const std::int64_t room = keep + kWindowSize;
     const std::int64_t to = position + ask < room ? position + ask : room;
@@ -239,8 +247,11 @@ const std::uint8_t* D88Reader::Window::at(InputFile& file,
     }
     length_ += read;
     atEnd_ = read < want || endsFile(file, end + read);
+    // The file may end before `position`, in what lay between.
     const std::int64_t held = start_ + length_ - position;
-    got = held < length ? static_cast<std::int32_t>(held) : length;
+    got = held <= 0       ? 0
+          : held < length ? static_cast<std::int32_t>(held)
+                          : length;
     return bytes_ + (position - start_);
   }
   // Callers keep to the reader's reach and to kWindowSize.

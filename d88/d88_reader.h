@@ -39,14 +39,15 @@
 // to kWindowSize bytes, record headers and sector data are parsed in memory,
 // and the window moves only when a walk leaves it. A read takes what the
 // operation is expected to need: a lookup the records up to its sector as an
-// ordinary track lays them out, a run its sectors, a listing the track's
-// room, never past the selected image's end; a walk that runs on off the
-// window's end reads twice as far as the window held, so that a long run or
-// a listing of every track costs few reads. The window is kept from one
-// operation to the next while the same file stays open (it is emptied by
-// open() and close()), so the image scan's read of a header serves the
-// selection and consecutive lookups on one track read it once; it is the only
-// memory the reader keeps, whatever the file claims.
+// ordinary track lays them out, a run its sectors, a listing as much as a
+// window holds, never past the selected image's end. A walk that runs on off
+// the window's end reads twice as far as the last read, so that a long run or
+// a listing of every track costs few reads, and keeps what it walked of its
+// track; a read that follows on from the window keeps all it holds. The
+// window is kept from one operation to the next while the same file stays
+// open (it is emptied by open() and close()), so the image scan's read of a
+// header serves the selection and consecutive lookups on one track read it
+// once; it is the only memory the reader keeps, whatever the file claims.
 //
 // Every walk over a track's records, by lookups, runs and listings alike,
 // steps with one cursor and stops by the same two rules: a lookup ends at a

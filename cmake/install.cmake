@@ -8,6 +8,8 @@ if(WIN32)
   # The Windows package is the two tools and what to read beside them.
   install(TARGETS d88extract d88info RUNTIME DESTINATION .)
   install(FILES README.md LICENSE DESTINATION .)
+  # The reference the README links to, where its links find it.
+  install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
   return()
 endif()
 
@@ -83,6 +85,8 @@ foreach(component tools dev)
   if(component STREQUAL tools)
     set(docdir ${CMAKE_INSTALL_DOCDIR})
     install(FILES README.md DESTINATION ${docdir} COMPONENT tools)
+    install(DIRECTORY docs/ DESTINATION ${docdir}/docs COMPONENT tools
+            FILES_MATCHING PATTERN "*.md")
   else()
     set(docdir ${d88_dev_docdir})
   endif()

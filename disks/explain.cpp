@@ -154,14 +154,17 @@ Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
 Reason explainCut(d88::D88Reader& reader, const CutResult& cut) {
   const FileCut& file = cut.file;
   const std::int64_t runLength = std::int64_t{file.skip} + file.length;
-  if (cut.got >= runLength || file.n < 0 || file.n > 8) {
+  if (cut.got >= runLength) {
     Reason whole;
     whole.at = {file.track, file.c, file.h, file.r};
     whole.n = file.n;
     return whole;
   }
-  // Runs break off at a whole sector: the one they stopped at.
-  const std::int64_t sectorSize = std::int64_t{128} << file.n;
+  // Runs break off at a whole sector: the one they stopped at. A size code
+  // past any int32 length stands for more than the rest, as in the run.
+  const std::int64_t sectorSize = file.n >= 0 && file.n < 24
+                                      ? std::int64_t{128} << file.n
+                                      : std::int64_t{INT32_MAX};
   const std::int64_t rest = runLength - cut.got;
   return explainSector(
       reader, cut.stoppedAt, file.n,

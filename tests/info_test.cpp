@@ -396,6 +396,11 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
       {"tracks-overlap",
        disk([](D88Builder& b) { b.fullTrack(0).trackOffset(2, 0x2b0); }), 2, -1,
        "tracks 0 and 2 start at the same place"},
+      // Track 1 starts at track 0's ninth record, inside its walk.
+      {"tracks-overlap", disk([](D88Builder& b) {
+         b.fullTrack(0).trackOffset(1, 0x2b0 + 8 * 272);
+       }),
+       1, -1, "track 0's records run on into track 1"},
       {"data-length-mismatch", disk([&](D88Builder& b) {
          b.track(0)
              .sector(sector(0, 0, 1, 1, 256))
@@ -506,6 +511,13 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
       EXPECT_EQ(f["text"], k.text);
       EXPECT_EQ(f["track"], k.track >= 0 ? json(k.track) : json(nullptr));
       EXPECT_EQ(f["record"], k.record >= 0 ? json(k.record) : json(nullptr));
+      // The findings of the table are about tracks and count no records.
+      const std::string id = k.id;
+      if (id == "image-past-end" || id == "track-table-160" ||
+          id == "track-outside-image" || id == "track-before-header" ||
+          id == "tracks-overlap") {
+        EXPECT_EQ(f["records"], nullptr);
+      }
     }
     EXPECT_TRUE(found) << doc.dump(2);
   }

@@ -67,6 +67,17 @@ TEST(KnownDiskCutTest, RunsOfNoFileBytes) {
     EXPECT_EQ(cut.bytes, k.outcome == disks::Outcome::kWhole ? k.length : 0);
     EXPECT_FALSE(cut.readFailed);
   }
+  // A size code the disk's records do not have: its first sector is not
+  // there, whatever the code.
+  for (const std::int32_t n : {0, 2, 9, 24, 255, -1}) {
+    SCOPED_TRACE(n);
+    disks::FileCut file = disks::kVoiceCut;
+    file.n = n;
+    const disks::CutResult cut = disks::cut(reader, file, buffer.data(), 768);
+    EXPECT_EQ(cut.outcome, disks::Outcome::kNotCut);
+    EXPECT_EQ(disks::explainCut(reader, cut).text,
+              "sector C34 H1 R1 (track 69) is not on the track");
+  }
 }
 
 }  // namespace

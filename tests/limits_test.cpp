@@ -98,6 +98,14 @@ TEST(RecordAtTheEndTest, HeaderEndingAtTheRoomsEndIsLaidOut) {
   atFileEnd.resize(atFileEnd.size() - 256);
   Bytes intoHeader = atFileEnd;
   intoHeader.resize(intoHeader.size() - 1);
+  // Track 1 stands first in the file, before track 0, whose records are
+  // summarised first: what they leave behind says nothing of track 1's.
+  D88Builder afterOthers;
+  afterOthers.image("ORDER").track(1);
+  afterOthers.sector(record(0, 1, 1, 1, 256, 1))
+      .sector(record(0, 1, 2, 1, 256, 1));
+  afterOthers.track(0);
+  for (int r = 1; r <= 3; ++r) afterOthers.sector(record(0, 0, r, 1, 256));
   const Case cases[] = {
       {"at the next track",
        atNextTrack.build(),
@@ -118,6 +126,10 @@ TEST(RecordAtTheEndTest, HeaderEndingAtTheRoomsEndIsLaidOut) {
        {"track 0: the record count says 1, but 2 records stand before the "
         "image's end"}},
       {"a byte short of the file's end", intoHeader, {}},
+      {"a track summarised after one that stands after it",
+       afterOthers.build(),
+       {"track 1: the record count says 1, but 2 records stand before the "
+        "next track"}},
   };
   d88test::TempDir dir;
   for (const Case& k : cases) {
@@ -470,6 +482,13 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
         findingTexts(im, "tracks-unsummarised");
     EXPECT_EQ(leftOut, k.leftOut.empty() ? std::vector<std::string>{}
                                          : std::vector<std::string>{k.leftOut});
+    // Its place: the first track left out, no record.
+    for (const json& f : im["findings"]) {
+      if (f["id"] != "tracks-unsummarised") continue;
+      EXPECT_EQ(f["track"], k.summarised);
+      EXPECT_EQ(f["record"], nullptr);
+      EXPECT_EQ(f["records"], nullptr);
+    }
   }
 }
 

@@ -391,6 +391,18 @@ Bytes longTrack(int records) {
   return b.build();
 }
 
+// Track 0 of 20 records, R1-R20, then an ordinary track 1.
+Bytes twentyRecords() {
+  D88Builder b;
+  b.image("LONG").track(0);
+  for (int r = 1; r <= 20; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+             d88test::sectorData(0, r));
+  }
+  d88test::addSaltedTrack(b, 1, 0x33);
+  return b.build();
+}
+
 // How much each operation reads: the reads take what the lookup or run
 // needs, grow when a walk runs off the window, and stop at the image's end.
 TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
@@ -418,18 +430,16 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
       // Track 0 holds 20 records: the run expects its sectors up to the
       // range's last, R16, there.
       {"a run onto the next track expects the range's last on its first",
-       [] {
-         D88Builder b;
-         b.image("LONG").track(0);
-         for (int r = 1; r <= 20; ++r) {
-           b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
-                    d88test::sectorData(0, r));
-         }
-         d88test::addSaltedTrack(b, 1, 0x33);
-         return b.build();
-       }(),
+       twentyRecords(),
        [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
        16 * 272 + 2 * 272},
+      {"a sector past the range's last: the records up to it", twentyRecords(),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 17, 1, buffer, 256); }, 1,
+       17 * 272},
+      {"a lookup of a size code no record has: the track's room",
+       plainTracks(4),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 3, -1, buffer, 256); }, 1,
+       kRoom},
       {"a size code no record has reads nothing", plainTracks(4),
        [&](D88Reader& r) {
          r.readSectors(0, 0, 0, 1, 256, buffer, 256);
@@ -453,6 +463,26 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
          r.readSectors(0, 0, 0, 11, 1, buffer, 2 * 256);
        },
        2, 4 * kRoom},
+      // The second run's read ends 8 bytes into track 4's first header.
+      {"a walk whose first header straddles the window's end reads the rest",
+       [] {
+         D88Builder b;
+         b.image("STRADDLE");
+         for (int t = 0; t < 3; ++t) d88test::addSaltedTrack(b, t, 0x33);
+         b.track(3);
+         for (int r = 1; r <= 22; ++r) {
+           b.sector({1, 1, static_cast<std::uint8_t>(r), 1},
+                    d88test::sectorData(3, r, r == 22 ? 248 : 256));
+         }
+         d88test::addSaltedTrack(b, 4, 0x33);
+         return b.build();
+       }(),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
+         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
+         r.readSector(4, 2, 0, 1, 1, buffer, 256);
+       },
+       3, 6 * 272 + 16 * 1088 + 272 - 8},
       {"a listing of IDs reads on to the image's end", plainTracks(4),
        [&](D88Reader& r) { r.listSectorIds(0, buffer, 64); }, 1, 4 * kRoom},
       {"a listing reads on to the image's end", plainTracks(4),

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "platform/files.h"
 #include "tests/console_texts.h"
 #include "tests/sample_disks.h"
 #include "tests/tool_fixture.h"
@@ -51,6 +52,21 @@ using d88test::ToolTest;
 namespace fs = std::filesystem;
 
 const Bytes kOldBytes(300, 0x4f);
+
+// What replaceFile says it could not keep is about that replacement alone:
+// notes given again are cleared first.
+TEST(ReplaceFileTest, NotesSayOnlyWhatThisReplacementDropped) {
+  const d88test::TempDir dir;
+  const std::string path = dir.write("DRIVER", kOldBytes);
+  platform::ReplaceNotes notes;
+  notes.clearedSetId = 06000;
+  const std::uint8_t data[] = {1, 2, 3};
+  ASSERT_EQ(platform::replaceFile(path, data, sizeof data, d88::FileIdentity(),
+                                  &notes),
+            0);
+  EXPECT_EQ(notes.clearedSetId, 0u);
+  EXPECT_EQ(d88test::readWholeFile(path), Bytes(data, data + sizeof data));
+}
 
 #ifndef _WIN32
 

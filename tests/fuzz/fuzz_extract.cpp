@@ -31,7 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // relative to the one it was started in.
   const fs::path home = fs::current_path();
   fs::current_path(d88fuzz::scratchDirectory());
-  if (extract::extractMain(3, argv) != 0) std::abort();
+  if (d88fuzz::runKeepingSignals(
+          [&argv] { return extract::extractMain(3, argv); }) != 0) {
+    std::abort();
+  }
 
   for (const auto kind : {disks::DiskKind::kProgram, disks::DiskKind::kData}) {
     for (const disks::FileCut& cut : disks::cutList(kind)) {

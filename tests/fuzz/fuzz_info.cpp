@@ -223,7 +223,8 @@ void checkExtraction(const std::string& path, const info::FileReport& report) {
   std::string image = path;
   char* argv[] = {program.data(), option.data(), directory.data(), image.data(),
                   nullptr};
-  const int status = extract::extractMain(4, argv);
+  const int status = d88fuzz::runKeepingSignals(
+      [&argv] { return extract::extractMain(4, argv); });
   if (report.ioError != 0) return;  // the run stops there; so did d88info
   require(status == 0, "d88extract failed");
   std::map<std::string, Written> want = predicted(report);

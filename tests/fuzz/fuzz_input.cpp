@@ -7,6 +7,7 @@
 #include <string>
 
 #ifndef _WIN32
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -30,6 +31,25 @@ const std::string& scratchDirectory() {
       }) == 0;
   (void)cleanup;
   return path;
+}
+
+int runKeepingSignals(const std::function<int()>& entry) {
+#ifdef _WIN32
+  return entry();
+#else
+  struct sigaction before[NSIG];
+  bool saved[NSIG] = {};
+  for (int s = 1; s < NSIG; ++s) {
+    saved[s] = sigaction(s, nullptr, &before[s]) == 0;
+  }
+  const int status = entry();
+  for (int s = 1; s < NSIG; ++s) {
+    if (saved[s] && s != SIGKILL && s != SIGSTOP) {
+      sigaction(s, &before[s], nullptr);
+    }
+  }
+  return status;
+#endif
 }
 
 const std::string& writeInputFile(const std::uint8_t* data, std::size_t size) {

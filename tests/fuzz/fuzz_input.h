@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace d88fuzz {
@@ -16,6 +17,12 @@ const std::string& writeInputFile(const std::uint8_t* data, std::size_t size);
 
 /// The process's scratch directory, made on first use.
 const std::string& scratchDirectory();
+
+/// Calls `entry` (a tool's entry function) and then puts back every signal's
+/// action as it was before. The tools take the termination signals over to
+/// remove their temporary files, and end the process by them; libFuzzer's
+/// own handlers (SIGALRM for its time-outs, among others) must stay theirs.
+int runKeepingSignals(const std::function<int()>& entry);
 
 /// Draws parameters from the input, from its last byte backwards, so that the
 /// front of the input stays a D88 file the mutations can work on. Past the

@@ -19,7 +19,6 @@
   const kProgressAfter = 250;        // ms of work before progress shows
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
   const kPlacesFirst = 3;            // places of one finding kind shown at once
-  const kTextProbe = 4096;           // bytes looked at to tell a text file
   const kJsonSchema = 5;             // the schema of d88info's JSON this page reads
   const kZipNamesListed = 3;         // names a zip's label lists before "…"
 
@@ -321,14 +320,6 @@
     input.focus();
   });
 
-  async function looksLikeText(file) {
-    const head = new Uint8Array(await file.slice(0, kTextProbe).arrayBuffer());
-    if (head.length === 0) return false;
-    // A D88 header holds zero bytes (the name's padding, reserved bytes);
-    // text holds none, nor control bytes other than white space.
-    return head.every((b) => b >= 0x20 || b === 0x09 || b === 0x0a || b === 0x0d || b === 0x0c);
-  }
-
   // Files chosen together: each reported in turn, below the one before.
   function examineAll(files) {
     // A Worker still at work on earlier files (or their text) stops; an
@@ -353,7 +344,7 @@
     const file = queue.shift();
     const started = performance.now();
     current = {
-      id: ++jobsStarted, file, shown: shownName(file.name), started, looksText: false,
+      id: ++jobsStarted, file, shown: shownName(file.name), started,
       n: batch.count - queue.length, phase: 'reading', read: null,
     };
     const mine = current;
@@ -365,7 +356,6 @@
     }, kProgressAfter);
     mine.clock = setInterval(() => showProgress(mine), 1000);
     if (file.size > kLargeFile) progressBox.hidden = false;
-    mine.looksText = await looksLikeText(file).catch(() => false);
     const [reportWorker, textWorker] = await Promise.all([lanes.report.ready, lanes.text.ready]);
     mine.posted = performance.now() - started;
     if (current === mine) {
@@ -568,9 +558,6 @@
     const images = entryDoc && entryDoc.images ? entryDoc.images : [];
     if (entryDoc) out.push(element('p', { 'data-summary': '' }, w('summary', number(file.size), images.length)));
     if (file.size > kLargeFile) out.push(message(w('large', nameNode(job.shown), sizeText(file.size))));
-    if (file.size === 0) out.push(message(w('empty')));
-    else if (job.looksText) out.push(message(w('text')));
-    else if (entryDoc && images.length === 0) out.push(message(w('noImage')));
     if (entryDoc && entryDoc.read_error) out.push(message([w('readError'), said(entryDoc.read_error)], 'bad'));
     // What d88info says of the file itself: no D88 file, a raw sector image
     // read as one, trailing data after the images.
@@ -637,6 +624,7 @@
     const { text, section } = entry;
     if (text === null || !section) return;
     section.dataset.text = 'shown';
+    section.dataset.textMs = (performance.now() - entry.job.started).toFixed(0);
     const pre = section.querySelector('pre[data-console="d88info"]');
     if (pre) pre.textContent = text.stopped !== null ? w('textStopped') + stoppedText(text.stopped) : utf8(text.out) + utf8(text.err);
     const links = section.querySelector('[data-reports]');

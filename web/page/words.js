@@ -54,10 +54,6 @@ const kWords = {
     large: (name, size) => [name, ` is ${size}, far more than a D88 file of floppy disks holds (a 2HD image is about `
       + '1.3 MiB). The tools look at its first 64 images at most, as d88extract does; this can take a while, and '
       + 'Cancel stops it.'],
-    empty: 'This file is empty: 0 bytes hold no disk image.',
-    text: 'This is a text file, not a D88 disk image: a D88 file starts with a 688-byte binary header, which holds '
-      + 'zero bytes that text never has.',
-    noImage: 'No D88 disk image in this file: it is shorter than one image header (688 bytes).',
     readError: 'The file could not be read to the end; the report stops there: ',
     zip: (count, names) => `Download ${count === 1 ? 'the 1 file' : `all ${count} files`} as a .zip: ${names}`,
     zipFor: (name) => ['what d88extract writes for ', name, ', byte for byte'],
@@ -158,10 +154,6 @@ const kWords = {
       + 'ページを再読み込みしてください。d88info のテキストは下の「コマンドラインと同じ d88info の報告」にあります。',
     large: (name, size) => [name, ` は ${size} あり、フロッピーディスクの D88 ファイルとしては大きすぎます (2HD のイメージは約 1.3 MiB)。`
       + 'ツールは d88extract と同じく最初の 64 イメージまでを見ます。時間がかかることがあり、「中止」で止められます。'],
-    empty: 'このファイルは空です。0 バイトにディスクイメージはありません。',
-    text: 'これはテキストファイルで、D88 ディスクイメージではありません。D88 ファイルは 688 バイトのバイナリーのヘッダーで始まり、'
-      + 'そこにはテキストにはない 0 のバイトが含まれます。',
-    noImage: 'このファイルに D88 ディスクイメージはありません。イメージのヘッダー 1 つ (688 バイト) より短いファイルです。',
     readError: 'ファイルを最後まで読めなかったため、報告はそこで終わります: ',
     zip: (count, names) => `${count === 1 ? '1 個のファイル' : `全 ${count} 個のファイル`}を .zip で保存: ${names}`,
     zipFor: (name) => ['d88extract が ', name, ' から書き出すものと 1 バイトも違いません'],

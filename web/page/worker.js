@@ -138,14 +138,11 @@ async function examine(file, runs, post) {
     post({ type: 'progress', phase, done, total: file.size });
   };
   const counted = imageReader(file, progress);
-  const reads = { count: 0, bytes: 0, ms: 0 };
+  const reads = { count: 0, bytes: 0 };  // for the browser test's log
   const read = (buffer, offset, length, position) => {
     reads.count += 1;
     reads.bytes += length;
-    const t = performance.now();
-    const n = counted(buffer, offset, length, position);
-    reads.ms += performance.now() - t;
-    return n;
+    return counted(buffer, offset, length, position);
   };
   // Each tool's start is said at once: a small file is read at once and
   // then walked.
@@ -187,7 +184,6 @@ async function examine(file, runs, post) {
   times.extractHeap = extract.heap;
   times.reads = reads.count;
   times.readBytes = reads.bytes;
-  times.readMs = Math.round(reads.ms);
 
   let zip = null;
   if (files.length > 0) {

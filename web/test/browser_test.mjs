@@ -26,7 +26,7 @@ const kDataDiskBudgetMs = 200;
 const kPageBudgetBytes = 1.5 * 1024 * 1024;
 const kCaseTimeoutMs = 60000;
 const kBrowserMemory = 256 * 1024 * 1024;  // bytes the browser's processes take for a hostile layout
-const kHostileBound = 8;   // times the native tools' time a hostile layout may take in the page
+const kHostileBound = 3;   // times the native tools' time a hostile layout may take in the page
 
 function options() {
   const out = {
@@ -600,11 +600,14 @@ try {
   console.log('not D88: text, empty, 200 MB, hostile');
   {
     let r = await choose(textFile);
-    check(r.state === 'done' && /This is a text file, not a D88 disk image/.test(r.text), 'a text file is named as such', r.text.slice(0, 300));
+    const said = (file) => JSON.parse(spawnSync(opts.info, ['--json', '--', path.basename(file)],
+      { cwd: path.dirname(file) }).stdout).files[0].not_d88;
+    check(r.state === 'done' && r.text.includes(said(textFile)), `a text file is named as such: ${said(textFile)}`, r.text.slice(0, 300));
     await sameAsNative(textFile, 'text file');
     await shot('text');
     r = await choose(emptyFile);
-    check(r.state === 'done' && /This file is empty/.test(r.text) && /0 images/.test(r.text), 'an empty file is named as such');
+    check(r.state === 'done' && r.text.includes(said(emptyFile)) && /0 images/.test(r.text),
+      `an empty file is named as such: ${said(emptyFile)}`);
     await shot('empty');
     const started = Date.now();
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
@@ -827,6 +830,8 @@ try {
     await settle(file);
     const alerts = await page.$$eval('#report [role="alert"], #status .bad', (all) => all.map((el) => el.textContent));
     check(alerts.length > 0, 'a file that cannot be read gives an error', alerts.join(' | '));
+    check(!/shorter than one image header/.test(await page.$eval('#report', (el) => el.innerText)),
+      'and is not said to be too short');
     await axeCheck('an error');
     await shot('error');
   }
@@ -941,28 +946,42 @@ try {
       spawnSync(command, args, { cwd, stdio: 'ignore' });
       return Number(process.hrtime.bigint() - t) / 1e6;
     };
+    // Each side's best of kTimedRuns, on a machine others share.
+    const kTimedRuns = 2;
     for (const name of cases) {
       const file = path.join(dir, name);
       // The page runs d88info --json, d88extract and d88info: so does the native side.
-      const out = fs.mkdtempSync(path.join(work, 'native-'));
-      const native = timedRun(opts.info, ['--json', '--', name], dir) + timedRun(opts.tool, ['-C', out, '--', name], dir)
-        + timedRun(opts.info, ['--', name], dir);
-      const before = memoryPeak().stop();
-      const peak = memoryPeak();
-      const started = Date.now();
-      await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
-      await input.uploadFile(file);
-      const finished = await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs })
-        .then(() => true, () => false);
-      const ms = Date.now() - started;
-      const memory = peak.stop();
+      let native = Infinity;
+      for (let run = 0; run < kTimedRuns; ++run) {
+        const out = fs.mkdtempSync(path.join(work, 'native-'));
+        native = Math.min(native, timedRun(opts.info, ['--json', '--', name], dir)
+          + timedRun(opts.tool, ['-C', out, '--', name], dir) + timedRun(opts.info, ['--', name], dir));
+      }
+      let ms = Infinity;
+      let wall = 0;
+      let finished = true;
+      let rise = 0;
+      let memory = null;
+      for (let run = 0; run < kTimedRuns; ++run) {
+        const before = memoryPeak().stop();
+        const peak = memoryPeak();
+        const started = Date.now();
+        await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+        await input.uploadFile(file);
+        finished &&= await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs })
+          .then(() => true, () => false);
+        wall = Date.now() - started;
+        // The page's own clock, from the file's choice to its report and its
+        // text shown: the test's polling under a loaded machine is not the page's.
+        ms = Math.min(ms, await page.evaluate(() => Math.max(Number(document.querySelector('#report section.file').dataset.textMs),
+          JSON.parse(document.body.dataset.timing).shown)));
+        memory = peak.stop();
+        rise = Math.max(rise, memory.total - before.total);
+      }
       console.log(`       (${name}: ${await page.evaluate(() => document.body.dataset.timing)})`);
-      // The goal is 3x; the check holds a bound that the page's old reads
-      // (one block of 1 MiB, 15-34 s) are far past.
       const ratio = ms / native;
-      check(finished && ratio <= kHostileBound, `${name}: ${ms} ms, ${ratio.toFixed(1)}x the native tools' `
-        + `${native.toFixed(0)} ms (the goal 3x ${ratio <= 3 ? 'met' : 'NOT met'}; at most ${kHostileBound}x)`);
-      const rise = memory.total - before.total;
+      check(finished && ratio <= kHostileBound, `${name}: ${ms} ms (${wall} ms as the test saw it), ${ratio.toFixed(1)}x the native tools' `
+        + `${native.toFixed(0)} ms, at most ${kHostileBound}x (the best of ${kTimedRuns} each)`);
       check(rise <= kBrowserMemory, `${name}: the browser's processes took ${(rise / 1048576).toFixed(0)} MB more `
         + `than before it, at most ${kBrowserMemory / 1048576} (${(memory.total / 1048576).toFixed(0)} MB in all, `
         + `the largest ${(memory.largest / 1048576).toFixed(0)} MB)`);

@@ -847,6 +847,21 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
        "the 687 bytes from offset 9392 follow the last image, fewer than an "
        "image's header of 688"},
   };
+  // A size that fits the file is no reason: here the media byte alone, with
+  // no track in the file.
+  {
+    D88Builder b;
+    d88test::addProgramDisk(b);
+    Bytes file = b.build();
+    file.resize(file.size() + 1000, 0);
+    file[9392 + 0x1b] = 0x77;
+    d88test::putLe32(file, 9392 + 0x1c, 700);
+    const json f = jsonOn(file)["files"][0];
+    ASSERT_EQ(f["findings"].size(), 1u);
+    EXPECT_EQ(f["findings"][0]["text"],
+              "the bytes from offset 9392 (1000 of them) look like data after "
+              "the images, not an image: the media byte 0x77 is no known type");
+  }
   // After an image of a header alone, too.
   {
     D88Builder blank;

@@ -23,6 +23,9 @@ const info::Image& onlyImage(const info::FileReport& report) {
   return report.images.size() == 1 ? report.images[0] : none;
 }
 
+// The report must outlive the image looked at.
+const info::Image& onlyImage(const info::FileReport&& report) = delete;
+
 info::FileReport analysed(const Bytes& file) {
   d88test::TempDir dir;
   return info::analyse(dir.write("disk.d88", file), info::Depth{});
@@ -91,7 +94,8 @@ TEST(FindingPlacesTest, OverlapIsAtTheSecondTrack) {
 
 // Each probe names the sector its text stands in.
 TEST(FindingPlacesTest, ProbesNameTheirSectors) {
-  const info::Image& im = onlyImage(analysed(imageWithTrack0At(0x00, 0x2b0)));
+  const info::FileReport report = analysed(imageWithTrack0At(0x00, 0x2b0));
+  const info::Image& im = onlyImage(report);
   EXPECT_EQ(im.program.disk, "program disk");
   EXPECT_EQ(im.program.at.track, 4);
   EXPECT_EQ(im.program.at.c, 2);

@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace d88test {
 
@@ -29,6 +31,20 @@ Captured runInDirectory(const std::string& dir, Entry entry) {
   result.err = testing::internal::GetCapturedStderr();
   std::filesystem::current_path(home);
   return result;
+}
+
+/// Calls the entry function `main` in `dir` as the command line `program`
+/// `args` would.
+template <typename Main>
+Captured runMain(const std::string& dir, Main main, std::string program,
+                 std::vector<std::string> args) {
+  std::vector<char*> argv;
+  argv.push_back(program.data());
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  return runInDirectory(dir, [&main, &argv] {
+    return main(static_cast<int>(argv.size() - 1), argv.data());
+  });
 }
 
 }  // namespace d88test

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "info/analysis.h"
@@ -28,14 +29,8 @@ using nlohmann::json;
 class InfoBoundsTest : public ::testing::Test {
  protected:
   d88test::Captured info(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    std::string program = "d88info";
-    argv.push_back(program.data());
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return d88test::runInDirectory(work.path(), [&argv] {
-      return info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
-    });
+    return d88test::runMain(work.path(), info::infoMain, "d88info",
+                            std::move(args));
   }
 
   json jsonOn(const Bytes& file, bool sectors) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/version.h"
@@ -60,15 +61,9 @@ std::vector<json> findingsOf(const json& image, const std::string& id) {
 class InfoTest : public ::testing::Test {
  protected:
   Report info(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    std::string program = "d88info";
-    argv.push_back(program.data());
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
     // Run where any file it wrote would show.
-    const Report r = d88test::runInDirectory(work.path(), [&argv] {
-      return info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
-    });
+    const Report r = d88test::runMain(work.path(), info::infoMain, "d88info",
+                                      std::move(args));
     EXPECT_TRUE(d88test::listDirectory(work.path()).empty());
     return r;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "info/info.h"
@@ -22,14 +23,8 @@ using d88test::D88Builder;
 class InfoTextTest : public ::testing::Test {
  protected:
   d88test::Captured info(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    std::string program = "d88info";
-    argv.push_back(program.data());
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return d88test::runInDirectory(work.path(), [&argv] {
-      return info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
-    });
+    return d88test::runMain(work.path(), info::infoMain, "d88info",
+                            std::move(args));
   }
 
   // The text report of `path` alone.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/version.h"
@@ -26,14 +27,8 @@ class InfoToolTest : public ::testing::Test {
  protected:
   // The entry function's report for `args`, in-process.
   d88test::Captured inProcess(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    std::string program = "d88info";
-    argv.push_back(program.data());
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return d88test::runInDirectory(work.path(), [&argv] {
-      return info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
-    });
+    return d88test::runMain(work.path(), info::infoMain, "d88info",
+                            std::move(args));
   }
 
   // The built tool's report is the entry function's, with its console's

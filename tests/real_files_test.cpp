@@ -8,6 +8,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -114,14 +115,8 @@ std::string geometryText(const Geometry& g) {
 class RealFilesTest : public d88test::ToolTest {
  protected:
   d88test::Captured info(std::vector<std::string> args) {
-    std::vector<char*> argv;
-    std::string program = "d88info";
-    argv.push_back(program.data());
-    for (std::string& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    return d88test::runInDirectory(work.path(), [&argv] {
-      return info::infoMain(static_cast<int>(argv.size() - 1), argv.data());
-    });
+    return d88test::runMain(work.path(), info::infoMain, "d88info",
+                            std::move(args));
   }
 
   json fileJson(const std::string& path, bool d88Only = false) {

@@ -4,43 +4,26 @@
 // hostile file that is slow to walk, the inspector's hostile layouts, and
 // every damaged image of the damaged-image table.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "tests/d88_builder.h"
 #include "tests/damaged_images.h"
 #include "tests/hostile_images.h"
+#include "tests/image_files.h"
 #include "tests/sample_disks.h"
 
 namespace {
 
 bool writeSeed(const std::string& dir, const std::string& name,
                const d88test::Bytes& bytes) {
-  const std::string path = dir + "/" + name + ".d88";
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  const bool ok =
-      out != nullptr &&
-      std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
-      std::fclose(out) == 0;
-  if (!ok) std::perror(path.c_str());
-  return ok;
+  return d88test::writeImageFile(dir, name + ".d88", bytes);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 1;
-  }
-  const std::string dir = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) {
-    std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(),
-                 error.message().c_str());
-    return 1;
-  }
+  const std::string dir = d88test::outputDirectory(argc, argv);
+  if (dir.empty()) return 1;
   bool ok = true;
   {
     d88test::D88Builder b;

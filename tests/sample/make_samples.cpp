@@ -8,11 +8,11 @@
 //   unknown.d88  a full 2D disk with "push space key" in lower case where
 //                the program disk has its text
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/d88_builder.h"
+#include "tests/image_files.h"
 #include "tests/sample_disks.h"
 
 namespace {
@@ -22,14 +22,7 @@ using d88test::D88Builder;
 
 bool write(const std::string& dir, const std::string& name,
            const Bytes& bytes) {
-  const std::string path = dir + "/" + name;
-  std::FILE* out = std::fopen(path.c_str(), "wb");
-  const bool ok =
-      out != nullptr &&
-      std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() &&
-      std::fclose(out) == 0;
-  if (!ok) std::perror(path.c_str());
-  return ok;
+  return d88test::writeImageFile(dir, name, bytes);
 }
 
 // The tracks of a 2D disk that `b`'s current image lacks, in table order.
@@ -89,18 +82,8 @@ Bytes unknown() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
-    return 1;
-  }
-  const std::string dir = argv[1];
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) {
-    std::fprintf(stderr, "cannot make %s: %s\n", dir.c_str(),
-                 error.message().c_str());
-    return 1;
-  }
+  const std::string dir = d88test::outputDirectory(argc, argv);
+  if (dir.empty()) return 1;
   bool ok = write(dir, "program.d88", program());
   ok &= write(dir, "data.d88", data());
   ok &= write(dir, "damaged.d88", damaged());

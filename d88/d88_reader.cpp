@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "d88/d88_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -479,7 +480,31 @@ bool D88Reader::selectImage(std::int32_t index) {
     name_[i] = static_cast<char>(header[kNameOffset + i]);
   }
   current_ = index;
+  findRoomEnds();
   return true;
+}
+
+// Each usable track's room ends at the least usable start above its own,
+// or at the image's end where that comes first: found once for the table,
+// by the starts in order, and not by a pass over the table for each track.
+void D88Reader::findRoomEnds() {
+  std::int64_t starts[kTrackCount];
+  std::int32_t usable = 0;
+  for (std::int32_t t = 0; t < kTrackCount; ++t) {
+    if (trackUsable(t)) starts[usable++] = trackStart(t);
+  }
+  std::sort(starts, starts + usable);
+  const std::int64_t imageEnd = static_cast<std::int64_t>(base_) + diskSize_;
+  for (std::int32_t t = 0; t < kTrackCount; ++t) {
+    if (!trackUsable(t)) {
+      roomEnds_[t] = -1;
+      continue;
+    }
+    const std::int64_t* above =
+        std::upper_bound(starts, starts + usable, trackStart(t));
+    roomEnds_[t] =
+        above != starts + usable && *above < imageEnd ? *above : imageEnd;
+  }
 }
 
 void D88Reader::setSectorRange(std::int32_t first, std::int32_t last) {
@@ -515,15 +540,7 @@ std::int64_t D88Reader::trackPosition(std::int32_t track) const {
 }
 
 std::int64_t D88Reader::trackRoomEnd(std::int32_t track) const {
-  if (!trackUsable(track)) return -1;
-  const std::int64_t start = trackStart(track);
-  std::int64_t end = static_cast<std::int64_t>(base_) + diskSize_;
-  for (std::int32_t t = 0; t < kTrackCount; ++t) {
-    if (!trackUsable(t)) continue;
-    const std::int64_t other = trackStart(t);
-    if (other > start && other < end) end = other;
-  }
-  return end;
+  return trackUsable(track) ? roomEnds_[track] : -1;
 }
 
 std::int32_t D88Reader::readFound(TrackWalk& walk, std::int32_t r,

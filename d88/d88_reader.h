@@ -423,6 +423,7 @@ class D88Reader {
   void explainData(SectorLookup& lookup, std::int32_t wanted);
   void scanImages();
   std::int64_t trackStart(std::int32_t track) const;
+  void findRoomEnds();
 
   InputFile file_;
   int ioError_ = 0;
@@ -437,6 +438,7 @@ class D88Reader {
   std::int32_t diskSize_ = 0;
   std::int32_t base_ = 0;
   std::int32_t trackOffsets_[kTrackCount] = {};
+  std::int64_t roomEnds_[kTrackCount] = {};  // by track, made on selection
   std::int32_t mediaType_ = -1;
   std::int32_t writeProtect_ = -1;
   char name_[kNameLength + 1] = {};

@@ -212,8 +212,16 @@ class FindingList {
     }
   }
 
+  /// Whether another place of `kind` would be kept.
+  bool keepsMore(FindingKind kind) const;
+  /// Counts `places` places of `kind` at once when none of them would be
+  /// kept (keepsMore is false): what as many calls of add would do.
+  void countUnkept(FindingKind kind, std::int64_t places);
+
  private:
   bool keep(FindingKind kind);
+  std::int64_t& count(FindingKind kind);
+  void leaveOut();
 
   Findings& out_;
   FileBudget& file_;

@@ -75,14 +75,23 @@ std::string recordCount(long long count) {
   return format(count == 1 ? "%lld record" : "%lld records", count);
 }
 
-bool FindingList::keep(FindingKind of) {
-  const std::size_t kind = findingIndex(of);
-  std::int32_t& entry = counted_[kind];
+std::int64_t& FindingList::count(FindingKind of) {
+  std::int32_t& entry = counted_[findingIndex(of)];
   if (entry < 0) {
     entry = static_cast<std::int32_t>(out_.counts.size());
     out_.counts.emplace_back(of, 0);
   }
-  ++out_.counts[static_cast<std::size_t>(entry)].second;
+  return out_.counts[static_cast<std::size_t>(entry)].second;
+}
+
+bool FindingList::keepsMore(FindingKind of) const {
+  return kept_[findingIndex(of)] < kFirstPlaces ||
+         (shared_ < kSharedPlaces && file_.placesLeft > 0);
+}
+
+bool FindingList::keep(FindingKind of) {
+  ++count(of);
+  const std::size_t kind = findingIndex(of);
   if (kept_[kind] < kFirstPlaces) {
     ++kept_[kind];
     return true;
@@ -93,9 +102,18 @@ bool FindingList::keep(FindingKind of) {
     ++kept_[kind];
     return true;
   }
+  leaveOut();
+  return false;
+}
+
+void FindingList::countUnkept(FindingKind of, std::int64_t places) {
+  count(of) += places;
+  leaveOut();
+}
+
+void FindingList::leaveOut() {
   if (shared_ < kSharedPlaces) file_.spent = true;
   out_.cutShort = true;
-  return false;
 }
 
 void boundedFinding(FindingList& out, FileBudget& file) {
@@ -294,7 +312,16 @@ void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
   });
   add(FindingKind::kDeletedData, s.deleted,
       [] { return "marked as deleted data"; });
-  for (const auto& [status, tally] : s.statuses) {
+  // A track may hold 255 status values, and a hostile table shares one
+  // track among all its entries: once no place of the kind is kept, the
+  // rest are counted at once.
+  for (std::size_t i = 0; i < s.statuses.size(); ++i) {
+    if (!out.keepsMore(FindingKind::kSectorStatus)) {
+      out.countUnkept(FindingKind::kSectorStatus,
+                      static_cast<std::int64_t>(s.statuses.size() - i));
+      break;
+    }
+    const auto& [status, tally] = s.statuses[i];
     add(FindingKind::kSectorStatus, tally, [status = status] {
       return format("with status 0x%02llx, ", status) + statusName(status);
     });

@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -12,8 +14,6 @@
 namespace info {
 
 namespace {
-
-using json = nlohmann::ordered_json;
 
 std::string hexBytes(const std::string& bytes) {
   std::string out;
@@ -25,260 +25,441 @@ std::string hexBytes(const std::string& bytes) {
   return out;
 }
 
-json orNull(std::int64_t value) {
-  return value >= 0 ? json(value) : json(nullptr);
-}
+// JSON text written as it is made, laid out as nlohmann::json's dump() lays
+// out the same value: `indent` spaces a level, or compact on one line when
+// it is -1, and `margin` after every newline. A report of a hostile file
+// comes to megabytes of JSON; written this way it is never also a tree of
+// values in memory.
+class JsonText {
+ public:
+  JsonText(int indent, const std::string& margin)
+      : indent_(indent), margin_(margin) {}
 
-json orNull(const std::string& text) {
-  return text.empty() ? json(nullptr) : json(text);
-}
-
-json sector(const d88::SectorPosition& at, std::int32_t n) {
-  return {{"track", at.track}, {"c", at.c}, {"h", at.h}, {"r", at.r}, {"n", n}};
-}
-
-json reason(const Reason& why) {
-  if (why.kind.empty()) return nullptr;
-  return {{"kind", why.kind},
-          {"text", why.text},
-          {"sector", sector(why.at, why.n)},
-          {"record", orNull(why.record)}};
-}
-
-json probe(const Probe& p) {
-  return {{"disk", p.disk},
-          {"sector", sector(p.at, p.n)},
-          {"offset", p.offset},
-          {"text", p.expected},
-          {"probed", p.probed},
-          {"matched", p.matched},
-          {"got", p.got},
-          {"seen", hexBytes(p.seen)},
-          {"reason", reason(p.reason)},
-          {"explanation", orNull(p.text)}};
-}
-
-json cut(const Cut& c) {
-  return {{"name", c.name},
-          {"length", c.length},
-          {"outcome", outcomeName(c.outcome)},
-          {"cut", c.outcome != Outcome::kNotCut},
-          {"bytes", c.bytes},
-          {"crc32", c.crc32 ? json(hex32(*c.crc32)) : json(nullptr)},
-          {"reason", reason(c.reason)}};
-}
-
-json findings(const Findings& f, json& counts) {
-  json places = json::array();
-  for (const Finding& place : f.places) {
-    json one = json::object();
-    one["id"] = findingId(place.kind);
-    one["text"] = place.text;
-    one["track"] = orNull(place.track);
-    one["record"] = orNull(place.record);
-    one["records"] = orNull(place.records);
-    places.push_back(std::move(one));
+  template <typename Body>
+  void object(Body body) {
+    open('{');
+    body();
+    close('}');
   }
-  counts = json::object();
-  for (const auto& [kind, count] : f.counts) counts[findingId(kind)] = count;
-  return places;
+  template <typename Body>
+  void array(Body body) {
+    open('[');
+    body();
+    close(']');
+  }
+
+  // A member of the object being written; its value follows.
+  JsonText& key(const char* name) {
+    item();
+    string(name);
+    out_ += indent_ < 0 ? ":" : ": ";
+    afterKey_ = true;
+    return *this;
+  }
+
+  void value(std::nullptr_t) { scalar("null"); }
+  void value(bool holds) { scalar(holds ? "true" : "false"); }
+  void value(const char* text) { value(std::string(text)); }
+  void value(const std::string& text) {
+    element();
+    string(text);
+  }
+  template <typename Number,
+            typename = std::enable_if_t<std::is_integral_v<Number>>>
+  void value(Number number) {
+    scalar(std::to_string(number));
+  }
+  template <typename T>
+  void value(const std::optional<T>& maybe) {
+    if (maybe) {
+      value(*maybe);
+    } else {
+      value(nullptr);
+    }
+  }
+  template <typename T>
+  void field(const char* name, const T& v) {
+    key(name).value(v);
+  }
+
+  // The text written since the last call.
+  std::string take() { return std::exchange(out_, std::string()); }
+
+ private:
+  void scalar(const std::string& text) {
+    element();
+    out_ += text;
+  }
+  // Before a value: a member's value follows its key; anything else is an
+  // item of the array being written, or the whole text.
+  void element() {
+    if (afterKey_) {
+      afterKey_ = false;
+    } else if (!levels_.empty()) {
+      item();
+    }
+  }
+  void item() {
+    if (levels_.back()) out_ += ',';
+    levels_.back() = true;
+    newline(levels_.size());
+  }
+  void newline(std::size_t depth) {
+    if (indent_ < 0) return;
+    out_ += '\n';
+    out_ += margin_;
+    out_.append(depth * static_cast<std::size_t>(indent_), ' ');
+  }
+  void open(char bracket) {
+    element();
+    out_ += bracket;
+    levels_.push_back(false);
+  }
+  void close(char bracket) {
+    const bool items = levels_.back();
+    levels_.pop_back();
+    if (items) newline(levels_.size());
+    out_ += bracket;
+  }
+  // As dump() escapes it: the two-character escapes, \u00xx for the other
+  // control characters, every other byte as it is. Text that is not ASCII
+  // goes through dump() itself, which puts U+FFFD where it is not UTF-8
+  // (a path; its bytes are in "path_bytes").
+  void string(const std::string& text) {
+    for (const char ch : text) {
+      if (static_cast<unsigned char>(ch) >= 0x80) {
+        out_ += nlohmann::json(text).dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace);
+        return;
+      }
+    }
+    out_ += '"';
+    for (const char ch : text) {
+      switch (ch) {
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\b':
+          out_ += "\\b";
+          break;
+        case '\f':
+          out_ += "\\f";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        default:
+          if (static_cast<unsigned char>(ch) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x",
+                          static_cast<unsigned>(ch));
+            out_ += escape;
+          } else {
+            out_ += ch;
+          }
+      }
+    }
+    out_ += '"';
+  }
+
+  int indent_;
+  const std::string& margin_;
+  std::string out_;
+  std::vector<bool> levels_;  // by open bracket: whether it has items yet
+  bool afterKey_ = false;
+};
+
+std::optional<std::int64_t> orNull(std::int64_t value) {
+  if (value < 0) return std::nullopt;
+  return value;
 }
 
-json trackIds(const TrackIds& t) {
-  // Objects are built in place: an initializer list would copy each one.
-  json ranges = json::array();
-  for (const IdRange& range : t.ranges) {
-    json one = json::object();
-    one["c"] = range.c;
-    one["h"] = range.h;
-    one["n"] = range.n;
-    one["r_first"] = range.rFirst;
-    one["r_last"] = range.rLast;
-    one["records"] = range.records;
-    ranges.push_back(std::move(one));
+std::optional<std::string> orNull(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+void sector(JsonText& j, const d88::SectorPosition& at, std::int32_t n) {
+  j.object([&] {
+    j.field("track", at.track);
+    j.field("c", at.c);
+    j.field("h", at.h);
+    j.field("r", at.r);
+    j.field("n", n);
+  });
+}
+
+void reason(JsonText& j, const Reason& why) {
+  if (why.kind.empty()) {
+    j.value(nullptr);
+    return;
   }
-  json out = json::object();
-  out["track"] = t.track;
-  out["summarised"] = t.summarised;
-  out["records"] = t.records;
-  out["ids"] = std::move(ranges);
-  out["ids_more"] = t.moreRecords;
-  return out;
+  j.object([&] {
+    j.field("kind", why.kind);
+    j.field("text", why.text);
+    sector(j.key("sector"), why.at, why.n);
+    j.field("record", orNull(why.record));
+  });
+}
+
+void probe(JsonText& j, const Probe& p) {
+  j.object([&] {
+    j.field("disk", p.disk);
+    sector(j.key("sector"), p.at, p.n);
+    j.field("offset", p.offset);
+    j.field("text", p.expected);
+    j.field("probed", p.probed);
+    j.field("matched", p.matched);
+    j.field("got", p.got);
+    j.field("seen", hexBytes(p.seen));
+    reason(j.key("reason"), p.reason);
+    j.field("explanation", orNull(p.text));
+  });
+}
+
+void cut(JsonText& j, const Cut& c) {
+  j.object([&] {
+    j.field("name", c.name);
+    j.field("length", c.length);
+    j.field("outcome", outcomeName(c.outcome));
+    j.field("cut", c.outcome != Outcome::kNotCut);
+    j.field("bytes", c.bytes);
+    if (c.crc32) {
+      j.field("crc32", hex32(*c.crc32));
+    } else {
+      j.field("crc32", nullptr);
+    }
+    reason(j.key("reason"), c.reason);
+  });
+}
+
+// "findings" and "finding_counts".
+void findings(JsonText& j, const Findings& f) {
+  j.key("findings").array([&] {
+    for (const Finding& place : f.places) {
+      j.object([&] {
+        j.field("id", findingId(place.kind));
+        j.field("text", place.text);
+        j.field("track", orNull(place.track));
+        j.field("record", orNull(place.record));
+        j.field("records", orNull(place.records));
+      });
+    }
+  });
+  j.key("finding_counts").object([&] {
+    for (const auto& [kind, count] : f.counts) {
+      j.field(findingId(kind), count);
+    }
+  });
+}
+
+void trackIds(JsonText& j, const TrackIds& t) {
+  j.object([&] {
+    j.field("track", t.track);
+    j.field("summarised", t.summarised);
+    j.field("records", t.records);
+    j.key("ids").array([&] {
+      for (const IdRange& range : t.ranges) {
+        j.object([&] {
+          j.field("c", range.c);
+          j.field("h", range.h);
+          j.field("n", range.n);
+          j.field("r_first", range.rFirst);
+          j.field("r_last", range.rLast);
+          j.field("records", range.records);
+        });
+      }
+    });
+    j.field("ids_more", t.moreRecords);
+  });
 }
 
 // The checksum in record order and those of the content in logical order,
 // with whether the content is a raw sector image's; null where the tracks
 // were not walked.
-void checksums(const Image& im, json& out) {
+void checksums(JsonText& j, const Image& im) {
   if (!im.dataCrc32) {
-    out["record_checksum"] = nullptr;
-    out["content_checksum"] = nullptr;
-    out["content_left_out"] = nullptr;
-    out["content_layout"] = nullptr;
+    j.field("record_checksum", nullptr);
+    j.field("content_checksum", nullptr);
+    j.field("content_left_out", nullptr);
+    j.field("content_layout", nullptr);
     return;
   }
-  out["record_checksum"] = {{"crc32", hex32(*im.dataCrc32)},
-                            {"bytes", im.dataBytes},
-                            {"text", recordChecksumText(im)}};
+  j.key("record_checksum").object([&] {
+    j.field("crc32", hex32(*im.dataCrc32));
+    j.field("bytes", im.dataBytes);
+    j.field("text", recordChecksumText(im));
+  });
   if (im.content) {
     const ContentChecksum& c = *im.content;
-    out["content_checksum"] = {
-        {"crc32", hex32(c.crc32)}, {"md5", orNull(c.md5)},
-        {"sha1", orNull(c.sha1)},  {"bytes", c.bytes},
-        {"sectors", c.sectors},    {"text", contentChecksumText(c)}};
+    j.key("content_checksum").object([&] {
+      j.field("crc32", hex32(c.crc32));
+      j.field("md5", orNull(c.md5));
+      j.field("sha1", orNull(c.sha1));
+      j.field("bytes", c.bytes);
+      j.field("sectors", c.sectors);
+      j.field("text", contentChecksumText(c));
+    });
   } else {
-    out["content_checksum"] = nullptr;
+    j.field("content_checksum", nullptr);
   }
-  out["content_left_out"] = orNull(im.contentLeftOut);
-  json layout = {{"regular", im.geometry.has_value()},
-                 {"text", layoutText(im)}};
-  if (im.geometry) {
-    const Geometry& g = *im.geometry;
-    layout["geometry"] = {{"cylinders", g.cylinders},
-                          {"heads", g.heads},
-                          {"sectors", g.sectors},
-                          {"sector_bytes", g.sectorBytes}};
-  } else {
-    layout["geometry"] = nullptr;
-  }
-  json why = json::array();
-  for (const NotRegular& one : im.notRegular) {
-    why.push_back({{"id", one.id},
-                   {"track", orNull(one.track)},
-                   {"text", orNull(one.text)},
-                   {"explanation", orNull(notRegularText(one))}});
-  }
-  layout["not_regular"] = std::move(why);
-  out["content_layout"] = std::move(layout);
-  out["read_as_meant"] = im.readAsMeant;
-  if (im.asRead) {
-    const AsRead& r = *im.asRead;
-    json asRead = json::object();
-    if (r.content) {
-      asRead["content_checksum"] = {{"crc32", hex32(r.content->crc32)},
-                                    {"bytes", r.content->bytes},
-                                    {"sectors", r.content->sectors}};
+  j.field("content_left_out", orNull(im.contentLeftOut));
+  j.key("content_layout").object([&] {
+    j.field("regular", im.geometry.has_value());
+    j.field("text", layoutText(im));
+    if (im.geometry) {
+      const Geometry& g = *im.geometry;
+      j.key("geometry").object([&] {
+        j.field("cylinders", g.cylinders);
+        j.field("heads", g.heads);
+        j.field("sectors", g.sectors);
+        j.field("sector_bytes", g.sectorBytes);
+      });
     } else {
-      asRead["content_checksum"] = nullptr;
+      j.field("geometry", nullptr);
     }
-    asRead["content_left_out"] = orNull(r.contentLeftOut);
-    asRead["regular"] = r.geometry.has_value();
-    out["as_read"] = std::move(asRead);
-  } else {
-    out["as_read"] = nullptr;
+    j.key("not_regular").array([&] {
+      for (const NotRegular& one : im.notRegular) {
+        j.object([&] {
+          j.field("id", one.id);
+          j.field("track", orNull(one.track));
+          j.field("text", orNull(one.text));
+          j.field("explanation", orNull(notRegularText(one)));
+        });
+      }
+    });
+  });
+  j.field("read_as_meant", im.readAsMeant);
+  if (!im.asRead) {
+    j.field("as_read", nullptr);
+    return;
   }
+  const AsRead& r = *im.asRead;
+  j.key("as_read").object([&] {
+    if (r.content) {
+      j.key("content_checksum").object([&] {
+        j.field("crc32", hex32(r.content->crc32));
+        j.field("bytes", r.content->bytes);
+        j.field("sectors", r.content->sectors);
+      });
+    } else {
+      j.field("content_checksum", nullptr);
+    }
+    j.field("content_left_out", orNull(r.contentLeftOut));
+    j.field("regular", r.geometry.has_value());
+  });
 }
 
-json image(const Image& im) {
-  json out = {{"index", im.index},
-              {"offset", im.offset},
-              {"header_read", im.headerRead}};
-  if (!im.headerRead) return out;
-  out["name"] = {{"text", im.name.text},
-                 {"bytes", hexBytes(im.nameBytes)},
-                 {"form", formName(im.name.form)}};
-  out["media"] = {{"type", im.mediaType}, {"name", orNull(im.mediaName)}};
-  out["write_protect"] = {{"byte", im.writeProtect},
-                          {"protected", im.writeProtected}};
-  out["size_field"] = im.sizeField;
-  if (im.sizeAsRead) out["size_field_as_read"] = *im.sizeAsRead;
-  out["file_holds"] = orNull(im.fileHolds);
-  out["tracks"] = {{"present", im.tracksPresent},
-                   {"usable", im.tracksUsable},
-                   {"summarised", im.tracksSummarised}};
-  checksums(im, out);
-  json counts;
-  out["findings"] = findings(im.findings, counts);
-  out["finding_counts"] = counts;
-  out["findings_cut_short"] = im.findings.cutShort;
-  json extract = {{"disk", diskKindName(im.kind)},
-                  {"probes", json::array({probe(im.program), probe(im.data)})}};
-  json cuts = json::array();
-  for (const Cut& c : im.cuts) cuts.push_back(cut(c));
-  extract["files"] = cuts;
-  out["d88extract"] = extract;
-  if (im.sectorsListed) {
-    json sectors = json::array();
-    for (const TrackIds& t : im.sectors) sectors.push_back(trackIds(t));
-    out["sectors"] = sectors;
-  }
-  return out;
+void image(JsonText& j, const Image& im) {
+  j.object([&] {
+    j.field("index", im.index);
+    j.field("offset", im.offset);
+    j.field("header_read", im.headerRead);
+    if (!im.headerRead) return;
+    j.key("name").object([&] {
+      j.field("text", im.name.text);
+      j.field("bytes", hexBytes(im.nameBytes));
+      j.field("form", formName(im.name.form));
+    });
+    j.key("media").object([&] {
+      j.field("type", im.mediaType);
+      j.field("name", orNull(im.mediaName));
+    });
+    j.key("write_protect").object([&] {
+      j.field("byte", im.writeProtect);
+      j.field("protected", im.writeProtected);
+    });
+    j.field("size_field", im.sizeField);
+    if (im.sizeAsRead) j.field("size_field_as_read", *im.sizeAsRead);
+    j.field("file_holds", orNull(im.fileHolds));
+    j.key("tracks").object([&] {
+      j.field("present", im.tracksPresent);
+      j.field("usable", im.tracksUsable);
+      j.field("summarised", im.tracksSummarised);
+    });
+    checksums(j, im);
+    findings(j, im.findings);
+    j.field("findings_cut_short", im.findings.cutShort);
+    j.key("d88extract").object([&] {
+      j.field("disk", diskKindName(im.kind));
+      j.key("probes").array([&] {
+        probe(j, im.program);
+        probe(j, im.data);
+      });
+      j.key("files").array([&] {
+        for (const Cut& c : im.cuts) cut(j, c);
+      });
+    });
+    if (im.sectorsListed) {
+      j.key("sectors").array([&] {
+        for (const TrackIds& t : im.sectors) trackIds(j, t);
+      });
+    }
+  });
 }
 
-// Text that is not UTF-8 (a path) goes out with U+FFFD in its place; the
-// bytes themselves are in "path_bytes".
-std::string dump(const json& value, int indent) {
-  return value.dump(indent, ' ', false, json::error_handler_t::replace);
-}
-
-// `text` with `margin` spaces after each newline.
-std::string indented(const std::string& text, const std::string& margin) {
-  std::string out;
-  for (const char ch : text) {
-    out += ch;
-    if (ch == '\n') out += margin;
-  }
-  return out;
-}
-
-// One file's object as dump() would give it, indented by `indent` (-1:
-// compact) and each line after the first by `margin` more, handed to
-// `write` image by image: no more than one image's tree or text is held at
-// a time.
+// One file's object, indented by `indent` (-1: compact) and each line after
+// the first by `margin` more, handed to `write` image by image: no more than
+// one image's text is held at a time.
 void file(const FileReport& report, int indent, const std::string& margin,
           const TextSink& write) {
-  json out = {{"path", report.path}};
-  if (!report.pathIsUtf8) out["path_bytes"] = hexBytes(report.path);
-  out["opened"] = report.opened;
-  if (!report.opened) {
-    out["error"] = std::strerror(report.openError);
-    write(indented(dump(out, indent), margin));
-    return;
-  }
-  out["size"] = orNull(report.size);
-  out["read_error"] =
-      report.ioError != 0 ? json(std::strerror(report.ioError)) : json(nullptr);
-  out["format"] = report.kind == d88::DiskFileKind::kD88   ? "d88"
-                  : report.kind == d88::DiskFileKind::kRaw ? "raw"
-                                                           : "not-d88";
-  out["not_d88"] = orNull(report.notD88);
-  if (report.raw) {
-    const d88::RawGeometry& g = *report.raw;
-    out["raw_geometry"] = {{"media", g.media},
-                           {"cylinders", g.cylinders},
-                           {"heads", g.heads},
-                           {"sectors", g.sectors},
-                           {"sector_bytes", g.sectorBytes}};
-  } else {
-    out["raw_geometry"] = nullptr;
-  }
-  if (report.trailingOffset >= 0) {
-    out["trailing_data"] = {{"offset", report.trailingOffset},
-                            {"length", orNull(report.trailingLength)}};
-  } else {
-    out["trailing_data"] = nullptr;
-  }
-  json counts;
-  out["findings"] = findings(report.findings, counts);
-  out["finding_counts"] = counts;
-  out["images"] = json::array();
-  std::string text = indented(dump(out, indent), margin);
-  if (report.images.empty()) {
-    write(text);
-    return;
-  }
-  // "images" is the last key: its empty list ends the text.
-  const bool compact = indent < 0;
-  const std::string empty = compact ? "[]}" : "[]\n" + margin + "}";
-  text.resize(text.size() - empty.size());
-  const std::string inner = margin + "    ";
-  write(text + (compact ? "[" : "[\n" + inner));
-  for (std::size_t i = 0; i < report.images.size(); ++i) {
-    const std::string one =
-        indented(dump(image(report.images[i]), indent), inner);
-    write(i == 0 ? one : (compact ? "," : ",\n" + inner) + one);
-  }
-  write(compact ? "]}" : "\n" + margin + "  ]\n" + margin + "}");
+  JsonText j(indent, margin);
+  j.object([&] {
+    j.field("path", report.path);
+    if (!report.pathIsUtf8) j.field("path_bytes", hexBytes(report.path));
+    j.field("opened", report.opened);
+    if (!report.opened) {
+      j.field("error", std::strerror(report.openError));
+      return;
+    }
+    j.field("size", orNull(report.size));
+    if (report.ioError != 0) {
+      j.field("read_error", std::strerror(report.ioError));
+    } else {
+      j.field("read_error", nullptr);
+    }
+    j.field("format", report.kind == d88::DiskFileKind::kD88   ? "d88"
+                      : report.kind == d88::DiskFileKind::kRaw ? "raw"
+                                                               : "not-d88");
+    j.field("not_d88", orNull(report.notD88));
+    if (report.raw) {
+      const d88::RawGeometry& g = *report.raw;
+      j.key("raw_geometry").object([&] {
+        j.field("media", g.media);
+        j.field("cylinders", g.cylinders);
+        j.field("heads", g.heads);
+        j.field("sectors", g.sectors);
+        j.field("sector_bytes", g.sectorBytes);
+      });
+    } else {
+      j.field("raw_geometry", nullptr);
+    }
+    if (report.trailingOffset >= 0) {
+      j.key("trailing_data").object([&] {
+        j.field("offset", report.trailingOffset);
+        j.field("length", orNull(report.trailingLength));
+      });
+    } else {
+      j.field("trailing_data", nullptr);
+    }
+    findings(j, report.findings);
+    j.key("images").array([&] {
+      for (const Image& im : report.images) {
+        image(j, im);
+        write(j.take());
+      }
+    });
+  });
+  write(j.take());
 }
 
 }  // namespace

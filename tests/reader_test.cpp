@@ -713,4 +713,81 @@ TEST_F(ReaderTest, RoomOfATrackEndsAtTheNextTrackOrTheImage) {
   EXPECT_EQ(reader.trackRoomEnd(3), -1);
 }
 
+// Room ends from the table alone: offsets as a hostile table may give them,
+// in an image of `size` bytes; -1 for a track that is not usable.
+TEST_F(ReaderTest, RoomEndsFollowTheTableWhateverItHolds) {
+  struct Row {
+    const char* why;
+    std::int32_t size;
+    std::vector<std::pair<int, std::int32_t>> offsets;  // track, offset
+    std::vector<std::int64_t> ends;                     // of those tracks
+  };
+  const Row rows[] = {
+      {"the next start above",
+       0x2000,
+       {{0, 0x2b0}, {1, 0x1000}},
+       {0x1000, 0x2000}},
+      {"table order is not file order",
+       0x2000,
+       {{0, 0x1000}, {1, 0x2b0}},
+       {0x2000, 0x1000}},
+      {"a shared start ends at the next start above it",
+       0x2000,
+       {{0, 0x2b0}, {1, 0x2b0}, {2, 0x800}},
+       {0x800, 0x800, 0x2000}},
+      {"a track at the image's very end",
+       0x2000,
+       {{0, 0x2b0}, {1, 0x2000}},
+       {0x2000, 0x2000}},
+      {"a track a byte past the image bounds nothing",
+       0x2000,
+       {{0, 0x2b0}, {1, 0x2001}},
+       {0x2000, -1}},
+      {"a track inside the header",
+       0x2000,
+       {{0, 0x100}, {5, 0x2b0}},
+       {0x2b0, 0x2000}},
+      {"a negative size and the offsets at or below it",
+       -0x100,
+       {{0, -0x200}, {1, -0x180}, {2, -0xff}},
+       {-0x180, -0x100, -1}},
+      {"the last entry of the table",
+       0x2000,
+       {{163, 0x2b0}, {0, 0x400}},
+       {0x400, 0x2000}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.why);
+    D88Builder b;
+    b.image("R").sizeField(row.size);
+    for (const auto& [track, offset] : row.offsets)
+      b.trackOffset(track, offset);
+    openBytes(b.build());
+    ASSERT_TRUE(reader.selectImage(0));
+    for (std::size_t i = 0; i < row.offsets.size(); ++i) {
+      EXPECT_EQ(reader.trackRoomEnd(row.offsets[i].first), row.ends[i])
+          << "track " << row.offsets[i].first;
+    }
+  }
+}
+
+// Each selection's room ends are its own table's, and a failed selection
+// leaves none behind.
+TEST_F(ReaderTest, RoomEndsAreTheSelectedImagesTable) {
+  D88Builder b;
+  b.image("A").fullTrack(0).fullTrack(1);
+  b.image("B").fullTrack(1).fullTrack(0);
+  openBytes(b.build());
+  ASSERT_TRUE(reader.selectImage(1));
+  const std::int64_t base = reader.imageOffset(1);
+  EXPECT_EQ(reader.trackRoomEnd(1), reader.trackPosition(0));
+  EXPECT_EQ(reader.trackRoomEnd(0), base + reader.diskSize());
+  ASSERT_TRUE(reader.selectImage(0));
+  EXPECT_EQ(reader.trackRoomEnd(0), reader.trackPosition(1));
+  EXPECT_EQ(reader.trackRoomEnd(1), reader.diskSize());
+  EXPECT_FALSE(reader.selectImage(2));
+  EXPECT_EQ(reader.trackRoomEnd(0), -1);
+  EXPECT_EQ(reader.trackRoomEnd(1), -1);
+}
+
 }  // namespace

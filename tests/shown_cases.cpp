@@ -36,6 +36,8 @@ std::vector<ShownCase> shownCases() {
       {"C0: escape", "\x1b[2J", "\\x1b[2J"},
       {"C0: newline and tab", "a\nb\tc", "a\\x0ab\\x09c"},
       {"C0: bell and unit separator", "\x07\x1f", "\\x07\\x1f"},
+      {"C0: backspace, form feed, carriage return", "\b\f\r",
+       "\\x08\\x0c\\x0d"},
       {"DEL", "\x7f", "\\x7f"},
       {"U+007E stays", "~", "~"},
       // A C1 control stands for no text: the whole name is shown as bytes.

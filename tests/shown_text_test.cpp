@@ -21,6 +21,7 @@ using d88test::Bytes;
 using d88test::D88Builder;
 using d88test::ShownCase;
 using nlohmann::json;
+using nlohmann::ordered_json;
 
 std::string hexOf(const std::string& bytes) {
   std::string out;
@@ -55,7 +56,19 @@ TEST_F(ShownPathTest, ReportAndJsonShowThePathSafely) {
         info::analyse(path, info::Depth{false, false});
     const std::string text = info::textView(report);
     EXPECT_EQ(text.substr(0, text.find('\n')), shown + ": 1 image");
-    const json doc = json::parse(info::jsonLine(report));
+    const std::string line = info::jsonLine(report);
+    const json doc = json::parse(line);
+    // Written as the serializer writes the same value, escapes and all; a
+    // path that is not UTF-8 with U+FFFD where it is not.
+    const auto again = [](const ordered_json& value, int indent) {
+      return value.dump(indent, ' ', false,
+                        ordered_json::error_handler_t::replace);
+    };
+    EXPECT_EQ(line, again(ordered_json::parse(line), -1));
+    const std::string document = info::jsonDocumentStart() +
+                                 info::jsonDocumentFile(report, true) +
+                                 info::jsonDocumentEnd(1);
+    EXPECT_EQ(document, again(ordered_json::parse(document), 2) + "\n");
     if (k.utf8) {
       EXPECT_EQ(doc["path"], path);
       EXPECT_FALSE(doc.contains("path_bytes"));

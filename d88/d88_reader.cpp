@@ -486,24 +486,22 @@ bool D88Reader::selectImage(std::int32_t index) {
 
 // Each usable track's room ends at the least usable start above its own,
 // or at the image's end where that comes first: found once for the table,
-// by the starts in order, and not by a pass over the table for each track.
+// from the starts in order, and not by a pass over the table for each track.
 void D88Reader::findRoomEnds() {
-  std::int64_t starts[kTrackCount];
+  std::pair<std::int64_t, std::int32_t> starts[kTrackCount];  // start, track
   std::int32_t usable = 0;
   for (std::int32_t t = 0; t < kTrackCount; ++t) {
-    if (trackUsable(t)) starts[usable++] = trackStart(t);
+    roomEnds_[t] = -1;
+    if (trackUsable(t)) starts[usable++] = {trackStart(t), t};
   }
   std::sort(starts, starts + usable);
   const std::int64_t imageEnd = static_cast<std::int64_t>(base_) + diskSize_;
-  for (std::int32_t t = 0; t < kTrackCount; ++t) {
-    if (!trackUsable(t)) {
-      roomEnds_[t] = -1;
-      continue;
+  std::int64_t end = imageEnd;  // of the tracks at starts[i].first
+  for (std::int32_t i = usable - 1; i >= 0; --i) {
+    if (i + 1 < usable && starts[i + 1].first > starts[i].first) {
+      end = std::min(starts[i + 1].first, imageEnd);
     }
-    const std::int64_t* above =
-        std::upper_bound(starts, starts + usable, trackStart(t));
-    roomEnds_[t] =
-        above != starts + usable && *above < imageEnd ? *above : imageEnd;
+    roomEnds_[starts[i].second] = end;
   }
 }
 

@@ -21,20 +21,33 @@
 
 namespace info {
 
+// The fuzz build (FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, as libFuzzer's
+// builds name it) bounds the analysis far lower: an input that reaches the
+// bounds then costs the fuzzer milliseconds rather than seconds, and the
+// fuzzer reaches every bound often. The sentences name whichever bound is
+// built in.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool kFuzzBounds = true;
+#else
+inline constexpr bool kFuzzBounds = false;
+#endif
+
 /// Records the summaries of one image may walk, and sector data bytes they
 /// may checksum. An ordinary disk needs a few thousand records and under
 /// 2 MB; a track of the most records a count can claim fits twice.
-constexpr std::int32_t kRecordBudget = 1 << 17;
-constexpr std::int64_t kDataBudget = std::int64_t{16} << 20;
+constexpr std::int32_t kRecordBudget = kFuzzBounds ? 1 << 11 : 1 << 17;
+constexpr std::int64_t kDataBudget =
+    kFuzzBounds ? std::int64_t{256} << 10 : std::int64_t{16} << 20;
 
 /// Bytes of an image's content that its checksums may cover: several times
 /// the most any floppy disk holds (a 2HD disk, 1.2 to 1.44 MB), and few
 /// enough that hashing them costs no more than the summaries' reading.
-constexpr std::int64_t kContentBudget = std::int64_t{4} << 20;
+constexpr std::int64_t kContentBudget =
+    kFuzzBounds ? std::int64_t{64} << 10 : std::int64_t{4} << 20;
 
 /// Places of findings kept for each image; every kind keeps its first
 /// kFirstPlaces of them within that.
-constexpr std::int32_t kPlacesKept = 1000;
+constexpr std::int32_t kPlacesKept = kFuzzBounds ? 120 : 1000;
 constexpr std::int32_t kFirstPlaces = 3;
 
 /// Sector ID ranges kept for each track with --sectors.
@@ -44,14 +57,15 @@ constexpr std::int32_t kRangesKept = 16;
 /// kind's first kFirstPlaces in each image, and sector ID ranges. Ordinary
 /// files keep far less; with them, the report on any file of a few
 /// megabytes stays within a few megabytes however many images it holds.
-constexpr std::int32_t kFilePlacesKept = 4000;
-constexpr std::int32_t kFileRangesKept = 4096;
+constexpr std::int32_t kFilePlacesKept = kFuzzBounds ? 240 : 4000;
+constexpr std::int32_t kFileRangesKept = kFuzzBounds ? 256 : 4096;
 
 /// Records the explanations of one file's cuts may walk, in all. An
 /// ordinary disk's take a few hundred; a hostile file's tracks of 65,535
 /// records take some 130,000 each. Past it a cut that is short or not cut
 /// keeps its outcome, and its reason says why is not worked out.
-constexpr std::int64_t kExplanationBudget = std::int64_t{1} << 24;
+constexpr std::int64_t kExplanationBudget =
+    kFuzzBounds ? std::int64_t{1} << 14 : std::int64_t{1} << 24;
 
 /// "program", "data" or "none": the disk kinds, named once for both views.
 const char* diskKindName(disks::DiskKind kind);
@@ -160,7 +174,8 @@ struct AsRead {
 
 /// Bytes of a file's images that may be read a second time and mended, to
 /// read the disks their quirks stand for: several floppy disks' images.
-constexpr std::int64_t kAsMeantBudget = std::int64_t{8} << 20;
+constexpr std::int64_t kAsMeantBudget =
+    kFuzzBounds ? std::int64_t{128} << 10 : std::int64_t{8} << 20;
 
 struct Image {
   std::int32_t index = 0;

@@ -61,10 +61,7 @@ struct Scratch {
   std::vector<Piece> pieces;          // a track's sectors, in record order
   std::vector<std::uint8_t> repeats;  // whether each repeats an earlier ID
   std::vector<std::int32_t> order;    // a track's records in logical order
-  // An open-addressed set of sector IDs, at least twice as many slots as a
-  // walk has records; a slot belongs to the set whose generation it carries.
-  std::vector<std::uint64_t> ids;
-  std::uint32_t generation = 0;
+  std::vector<std::uint64_t> ids;     // a track's IDs, each with its record
 };
 Scratch& scratch();
 

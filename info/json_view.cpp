@@ -49,10 +49,12 @@ class JsonText {
   }
 
   // A member of the object being written; its value follows.
+  // `name` is one of the report's own keys, none of which needs escaping.
   JsonText& key(const char* name) {
     item();
-    string(name);
-    out_ += indent_ < 0 ? ":" : ": ";
+    out_ += '"';
+    out_ += name;
+    out_ += indent_ < 0 ? "\":" : "\": ";
     afterKey_ = true;
     return *this;
   }
@@ -100,8 +102,8 @@ class JsonText {
     }
   }
   void item() {
-    if (levels_.back()) out_ += ',';
-    levels_.back() = true;
+    if (levels_.back() != 0) out_ += ',';
+    levels_.back() = 1;
     newline(levels_.size());
   }
   void newline(std::size_t depth) {
@@ -113,10 +115,10 @@ class JsonText {
   void open(char bracket) {
     element();
     out_ += bracket;
-    levels_.push_back(false);
+    levels_.push_back(0);
   }
   void close(char bracket) {
-    const bool items = levels_.back();
+    const bool items = levels_.back() != 0;
     levels_.pop_back();
     if (items) newline(levels_.size());
     out_ += bracket;
@@ -126,15 +128,24 @@ class JsonText {
   // goes through dump() itself, which puts U+FFFD where it is not UTF-8
   // (a path; its bytes are in "path_bytes").
   void string(const std::string& text) {
-    for (const char ch : text) {
-      if (static_cast<unsigned char>(ch) >= 0x80) {
+    // Most text needs no escape, which one scan of the C library finds.
+    const std::size_t plain = std::strcspn(text.c_str(), kNotPlain);
+    out_ += '"';
+    if (plain == text.size()) {
+      out_ += text;
+      out_ += '"';
+      return;
+    }
+    for (std::size_t i = plain; i < text.size(); ++i) {
+      if (static_cast<unsigned char>(text[i]) >= 0x80) {
+        out_.pop_back();
         out_ += nlohmann::json(text).dump(
             -1, ' ', false, nlohmann::json::error_handler_t::replace);
         return;
       }
     }
-    out_ += '"';
-    for (const char ch : text) {
+    out_.append(text, 0, plain);
+    for (const char ch : text.substr(plain)) {
       switch (ch) {
         case '"':
           out_ += "\\\"";
@@ -171,10 +182,26 @@ class JsonText {
     out_ += '"';
   }
 
+  // What a string may hold and still be written as it is: anything but the
+  // control characters, the quote, the backslash and the bytes of text that
+  // is not ASCII. A NUL byte ends the scan too.
+  static constexpr char kNotPlain[] =
+      "\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x0c\x0d\x0e\x0f"
+      "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1a\x1b\x1c\x1d\x1e\x1f"
+      "\"\\"
+      "\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8a\x8b\x8c\x8d\x8e\x8f"
+      "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9a\x9b\x9c\x9d\x9e\x9f"
+      "\xa0\xa1\xa2\xa3\xa4\xa5\xa6\xa7\xa8\xa9\xaa\xab\xac\xad\xae\xaf"
+      "\xb0\xb1\xb2\xb3\xb4\xb5\xb6\xb7\xb8\xb9\xba\xbb\xbc\xbd\xbe\xbf"
+      "\xc0\xc1\xc2\xc3\xc4\xc5\xc6\xc7\xc8\xc9\xca\xcb\xcc\xcd\xce\xcf"
+      "\xd0\xd1\xd2\xd3\xd4\xd5\xd6\xd7\xd8\xd9\xda\xdb\xdc\xdd\xde\xdf"
+      "\xe0\xe1\xe2\xe3\xe4\xe5\xe6\xe7\xe8\xe9\xea\xeb\xec\xed\xee\xef"
+      "\xf0\xf1\xf2\xf3\xf4\xf5\xf6\xf7\xf8\xf9\xfa\xfb\xfc\xfd\xfe\xff";
+
   int indent_;
   const std::string& margin_;
   std::string out_;
-  std::vector<bool> levels_;  // by open bracket: whether it has items yet
+  std::string levels_;  // by open bracket: 1 once it has an item
   bool afterKey_ = false;
 };
 

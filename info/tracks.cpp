@@ -23,38 +23,30 @@ std::uint32_t idKey(const RecordInfo& record) {
          static_cast<std::uint32_t>(record.r) << 8 | record.n;
 }
 
-// Records that repeat an earlier record's ID, in one pass over a set of the
-// IDs seen; `repeats` marks each of them.
+// Records that repeat an earlier record's ID; `repeats` marks each of them.
+// The IDs, sorted with their records' indices, stand with each ID's records
+// side by side and the first of them first. A sort costs the same whatever
+// the IDs are, where a table of hashed IDs can be given IDs that all fall in
+// one chain.
 void findDuplicates(const RecordInfo* records, std::int32_t listed,
                     Scratch& scratch, Tally& duplicates,
                     std::vector<std::uint8_t>& repeats) {
-  std::vector<std::uint64_t>& slots = scratch.ids;
-  if (slots.size() < 2 * static_cast<std::size_t>(listed)) {
-    // Grown to a power of two; new slots are of no generation yet.
-    std::size_t size = slots.size();
-    while (size < 2 * static_cast<std::size_t>(listed)) size *= 2;
-    slots.assign(size, 0);
-    scratch.generation = 0;
+  const auto count = static_cast<std::size_t>(listed);
+  std::vector<std::uint64_t>& ids = scratch.ids;
+  ids.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    ids[i] = std::uint64_t{idKey(records[i])} << 32 | i;
   }
-  const std::size_t mask = slots.size() - 1;
-  if (++scratch.generation == 0) {
-    std::fill(slots.begin(), slots.end(), 0);
-    scratch.generation = 1;
-  }
-  const std::uint64_t mark = std::uint64_t{scratch.generation} << 32;
-  repeats.assign(static_cast<std::size_t>(listed), 0);
-  for (std::int32_t i = 0; i < listed; ++i) {
-    const std::uint32_t key = idKey(records[i]);
-    std::size_t at = (key * 0x9e3779b1u) & mask;
-    while (slots[at] >> 32 == scratch.generation &&
-           static_cast<std::uint32_t>(slots[at]) != key) {
-      at = (at + 1) & mask;
+  std::sort(ids.begin(), ids.end());
+  repeats.assign(count, 0);
+  for (std::size_t k = 1; k < count; ++k) {
+    if (ids[k] >> 32 == ids[k - 1] >> 32) {
+      repeats[static_cast<std::uint32_t>(ids[k])] = 1;
     }
-    if (slots[at] >> 32 == scratch.generation) {
+  }
+  for (std::int32_t i = 0; i < listed; ++i) {
+    if (repeats[static_cast<std::size_t>(i)] != 0) {
       duplicates.add(i, records[i]);
-      repeats[static_cast<std::size_t>(i)] = 1;
-    } else {
-      slots[at] = mark | key;
     }
   }
 }
@@ -214,7 +206,7 @@ Scratch& scratch() {
     Scratch made;
     made.records.resize(Scratch::kFirstRecords);
     made.laidOut.resize(Scratch::kFirstRecords);
-    made.ids.resize(2 * Scratch::kFirstRecords);
+    made.ids.reserve(Scratch::kFirstRecords);
     return made;
   }();
   return space;

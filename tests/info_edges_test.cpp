@@ -5,6 +5,7 @@
 // findings are kept once an image has more than it keeps.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -80,6 +81,53 @@ TEST_F(InfoEdgesTest, OnlyAWholeIdRepeats) {
     // A repeated ID is in the content once; IDs that differ, each.
     EXPECT_EQ(im["content_checksum"]["sectors"], k.duplicate ? 1 : 2);
   }
+}
+
+// Repeats are found among as many IDs as a track can hold, whatever the IDs
+// are: a track of 65,535 IDs that differ only in C and H, read through the
+// two tracks an image's budget covers, in each of 64 images (one image's
+// track, and 63 headers behind it that reach back to it). Work that grows
+// with the square of a track's records takes minutes on it.
+TEST_F(InfoEdgesTest, RepeatsAmongAFullTrackOfIdsAreFoundAtOnce) {
+  constexpr int kRecords = 65535;
+  constexpr int kRepeats = 3;  // the last records repeat the first IDs
+  D88Builder b;
+  b.image("MANY").track(0);
+  for (int i = 0; i < kRecords; ++i) {
+    const int k = i < kRecords - kRepeats ? i : i - (kRecords - kRepeats);
+    // R and N the same: IDs that differ in C and H alone.
+    b.sector(record(k >> 8, k & 0xff, 1, 0, 0));
+  }
+  const Bytes first = b.build();
+  const auto run = static_cast<std::int32_t>(first.size() - d88::kHeaderSize);
+  b.image("BEHIND").sizeField(0).trackOffset(0, -run).trackOffset(1, 16 - run);
+  const auto start = std::chrono::steady_clock::now();
+  const info::FileReport report = info::analyse(
+      dir.write("many.d88", b.build()), info::Depth{false, false});
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(report.images.size(), 64u);
+  // The records that repeat an ID, by track.
+  const auto repeating = [](const info::Image& im) {
+    std::vector<std::pair<std::int32_t, std::int32_t>> tracks;
+    for (const info::Finding& place : im.findings.places) {
+      if (place.kind == info::FindingKind::kDuplicateId) {
+        tracks.emplace_back(place.track, place.records);
+      }
+    }
+    return tracks;
+  };
+  using Tracks = std::vector<std::pair<std::int32_t, std::int32_t>>;
+  EXPECT_EQ(repeating(report.images[0]), (Tracks{{0, kRepeats}}));
+  // The headers behind read the same run as track 0, and from a record
+  // later as track 1, without the first ID: two of its IDs repeat there.
+  for (std::size_t i = 1; i < report.images.size(); ++i) {
+    EXPECT_EQ(repeating(report.images[i]),
+              (Tracks{{0, kRepeats}, {1, kRepeats - 1}}))
+        << "image " << i;
+  }
+  // A sort of each walk's IDs takes well under a second here, sanitizers
+  // and all; the square of a walk, minutes.
+  EXPECT_LT(std::chrono::duration<double>(took).count(), 30.0) << "seconds";
 }
 
 // The data length a size code gives, 128 << N, for N up to 8; and a

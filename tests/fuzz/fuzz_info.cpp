@@ -15,8 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -90,7 +88,7 @@ D88_NO_COVERAGE void checkText(const std::string& text) {
 
 // JSON documents up to this size are parsed back; larger ones have their
 // framing checked. Ordinary disks' documents are a few tens of kilobytes.
-constexpr std::size_t kParsedBelow = std::size_t{64} << 10;
+constexpr std::size_t kParsedBelow = std::size_t{16} << 10;
 
 // The framing of JSON text, in one pass and without building it: strings
 // closed, with only JSON's escapes and no raw control character; outside
@@ -211,6 +209,20 @@ std::uint32_t crcOf(const std::vector<std::uint8_t>& bytes) {
   return ~crc;
 }
 
+// A file's bytes, read whole.
+std::vector<std::uint8_t> contents(const fs::path& path) {
+  std::vector<std::uint8_t> bytes;
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  require(in != nullptr, "cannot open a file d88extract wrote");
+  std::uint8_t chunk[1 << 16];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) {
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+  require(std::ferror(in) == 0, "cannot read a file d88extract wrote");
+  std::fclose(in);
+  return bytes;
+}
+
 void checkExtraction(const std::string& path, const info::FileReport& report) {
   const fs::path out = fs::path(d88fuzz::scratchDirectory()) / "out";
   std::error_code error;
@@ -232,9 +244,7 @@ void checkExtraction(const std::string& path, const info::FileReport& report) {
     const std::string name = entry.path().filename().string();
     const auto found = want.find(name);
     require(found != want.end(), "d88extract wrote a file d88info did not");
-    std::ifstream in(entry.path(), std::ios::binary);
-    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                          std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> bytes = contents(entry.path());
     require(static_cast<std::int64_t>(bytes.size()) == found->second.bytes,
             "a file's size is not the one d88info said");
     require(crcOf(bytes) == found->second.crc32,

@@ -73,7 +73,19 @@ constexpr std::int32_t kDiskSizeOffset = 0x1c;
 constexpr std::int32_t kTrackTableOffset = 0x20;
 constexpr std::int32_t kTrackEntrySize = 4;
 constexpr std::int32_t kTrackCount = 164;
-constexpr std::int32_t kMaxImages = 64;
+
+/// Whether this is the fuzz build (FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION,
+/// as libFuzzer's builds name it). It bounds its work far lower: a file of
+/// 8 images, not 64, and the inspector's budgets a fraction of their size,
+/// so that an input that reaches the bounds costs the fuzzer a millisecond
+/// or two and the fuzzer reaches every bound often. The same code runs at
+/// each bound; messages name whichever bound is built in.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool kFuzzBounds = true;
+#else
+inline constexpr bool kFuzzBounds = false;
+#endif
+constexpr std::int32_t kMaxImages = kFuzzBounds ? 8 : 64;
 
 /// Older tools wrote a table of 160 entries, and their first track starts
 /// where it ends, at 0x2a0: entries 160-163 are then that track's first

@@ -21,16 +21,8 @@
 
 namespace info {
 
-// The fuzz build (FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION, as libFuzzer's
-// builds name it) bounds the analysis far lower: an input that reaches the
-// bounds then costs the fuzzer milliseconds rather than seconds, and the
-// fuzzer reaches every bound often. The sentences name whichever bound is
-// built in.
-#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
-inline constexpr bool kFuzzBounds = true;
-#else
-inline constexpr bool kFuzzBounds = false;
-#endif
+// The fuzz build bounds the analysis far lower (d88::kFuzzBounds).
+using d88::kFuzzBounds;
 
 /// Records the summaries of one image may walk, and sector data bytes they
 /// may checksum. An ordinary disk needs a few thousand records and under

@@ -101,7 +101,11 @@ struct TrackSummary {
   Tally otherCount;  // records whose count differs from the first one's
   Tally duplicates, badLength, deleted, singleDensity;
   std::vector<std::pair<std::int32_t, Tally>> statuses;  // by status value
-  std::vector<PairTally> pairs;
+  std::vector<PairTally> pairs;  // in the order of their first records
+  // (2 x C + H, its index in pairs) for each pair a track may expect, by
+  // key: a table shares one summary among all its tracks, and each looks
+  // up its own pair.
+  std::vector<std::pair<std::int32_t, std::int32_t>> pairIndex;
   std::uint32_t crc32 = 0;
   std::int64_t dataBytes = 0;
   // Its sectors in logical order: by R, in record order where R repeats,
@@ -124,6 +128,9 @@ struct TrackSummary {
   Tally offTrack(std::int32_t c, std::int32_t h) const;
   /// Whether any record has C `c` and H `h`.
   bool holds(std::int32_t c, std::int32_t h) const;
+
+ private:
+  const PairTally* pair(std::int32_t c, std::int32_t h) const;
 };
 
 /// The summaries of one image's tracks, within kRecordBudget records and

@@ -54,7 +54,11 @@ Start startOf(d88::D88Reader& reader, std::int32_t t, const TrackSummary& s,
   }
   d88::RecordInfo first;
   if (reader.listRecords(t, &first, 1) != 1) return start;
-  std::vector<d88::RecordInfo> laid(static_cast<std::size_t>(most) + 1);
+  // The summaries are made: their room serves the walk.
+  std::vector<d88::RecordInfo>& laid = scratch().laidOut;
+  if (laid.size() < static_cast<std::size_t>(most) + 1) {
+    laid.resize(static_cast<std::size_t>(most) + 1);
+  }
   start = {true, first.count, first.dataLength,
            reader.listLaidOut(t, roomEnd, laid.data(), most + 1)};
   return start;

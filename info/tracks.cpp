@@ -3,6 +3,7 @@
 // within a budget of records and bytes for each image, so that no layout of
 // records can make the analysis slow or large.
 #include <algorithm>
+#include <iterator>
 
 #include "info/analysis_parts.h"
 
@@ -57,14 +58,32 @@ void tallyStatuses(const RecordInfo* records, std::int32_t listed,
   std::int32_t good = 0;
   while (good < listed && records[good].status == 0) ++good;
   if (good == listed) return;  // the usual track: every status good
-  std::vector<Tally> byValue(256);
-  for (std::int32_t i = 0; i < listed; ++i) {
-    if (records[i].status != 0) byValue[records[i].status].add(i, records[i]);
+  std::int32_t counts[256] = {};
+  std::int32_t firsts[256];
+  for (std::int32_t i = good; i < listed; ++i) {
+    const std::int32_t v = records[i].status;
+    if (v != 0 && counts[v]++ == 0) firsts[v] = i;
   }
   for (std::int32_t v = 1; v < 256; ++v) {
-    const Tally& t = byValue[static_cast<std::size_t>(v)];
-    if (t.count > 0) s.statuses.emplace_back(v, t);
+    if (counts[v] == 0) continue;
+    Tally t;
+    t.count = counts[v];
+    t.first = firsts[v];
+    t.example = records[firsts[v]];
+    s.statuses.emplace_back(v, t);
   }
+}
+
+// The lookup of each expectable pair by its key.
+void indexPairs(TrackSummary& s) {
+  for (std::size_t i = 0; i < s.pairs.size(); ++i) {
+    const PairTally& pair = s.pairs[i];
+    if (pair.c >= 0) {
+      s.pairIndex.emplace_back(pair.c * 2 + pair.h,
+                               static_cast<std::int32_t>(i));
+    }
+  }
+  std::sort(s.pairIndex.begin(), s.pairIndex.end());
 }
 
 void tallyPairs(const RecordInfo* records, std::int32_t listed,
@@ -84,15 +103,17 @@ void tallyPairs(const RecordInfo* records, std::int32_t listed,
     }
     pair.tally = {listed, 0, records[0]};
     s.pairs.push_back(pair);
+    indexPairs(s);
     return;
   }
-  std::vector<std::int32_t> slot(kExpectedPairs + 1, -1);
+  std::int32_t slot[kExpectedPairs + 1];
+  std::fill(std::begin(slot), std::end(slot), -1);
   for (std::int32_t i = 0; i < listed; ++i) {
     const RecordInfo& record = records[i];
     const bool expectable = record.c < kExpectedC && record.h < 2;
     const std::int32_t key =
         expectable ? record.c * 2 + record.h : kExpectedPairs;
-    std::int32_t& at = slot[static_cast<std::size_t>(key)];
+    std::int32_t& at = slot[key];
     if (at < 0) {
       at = static_cast<std::int32_t>(s.pairs.size());
       PairTally pair;
@@ -104,6 +125,7 @@ void tallyPairs(const RecordInfo* records, std::int32_t listed,
     }
     s.pairs[static_cast<std::size_t>(at)].tally.add(i, record);
   }
+  indexPairs(s);
 }
 
 // Sector IDs in record order, compactly: records of one C, H and N in a row
@@ -212,24 +234,31 @@ Scratch& scratch() {
   return space;
 }
 
+const PairTally* TrackSummary::pair(std::int32_t c, std::int32_t h) const {
+  const std::pair<std::int32_t, std::int32_t> key = {c * 2 + h, -1};
+  const auto at = std::upper_bound(pairIndex.begin(), pairIndex.end(), key);
+  if (at == pairIndex.end() || at->first != key.first) return nullptr;
+  const PairTally& found = pairs[static_cast<std::size_t>(at->second)];
+  return found.c == c && found.h == h ? &found : nullptr;
+}
+
 Tally TrackSummary::offTrack(std::int32_t c, std::int32_t h) const {
+  const PairTally* own = pair(c, h);
   Tally off;
-  for (const PairTally& pair : pairs) {
-    if (pair.c == c && pair.h == h) continue;
-    if (off.count == 0 || pair.tally.first < off.first) {
-      off.first = pair.tally.first;
-      off.example = pair.tally.example;
-    }
-    off.count += pair.tally.count;
+  // Every record is in one pair, and the pairs stand in the order of their
+  // first records: the first of the others is the first off the track.
+  for (const PairTally& other : pairs) {
+    if (&other == own) continue;
+    off.first = other.tally.first;
+    off.example = other.tally.example;
+    off.count = listed - (own != nullptr ? own->tally.count : 0);
+    break;
   }
   return off;
 }
 
 bool TrackSummary::holds(std::int32_t c, std::int32_t h) const {
-  for (const PairTally& pair : pairs) {
-    if (pair.c == c && pair.h == h) return true;
-  }
-  return false;
+  return pair(c, h) != nullptr;
 }
 
 TrackSummaries::TrackSummaries(d88::D88Reader& reader, bool listSectors)

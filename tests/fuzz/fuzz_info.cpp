@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Fuzz target for the inspector: the input is one D88 file. d88info's
 // analysis and both its views run on it: the text must be UTF-8 with no
-// control character but the newline, and the JSON UTF-8 and well framed. A
-// document of ordinary size is parsed back, and its compact form must be
-// what --json-lines writes; a larger one (a hostile layout's, megabytes of
-// it) is checked byte by byte for its framing only, so that every input
-// stays quick. Then d88extract runs on the same file in a scratch
-// directory, and what it wrote must be what d88info said it would write:
-// the same names, sizes and CRC-32s, and no file where d88info said none
+// control character but the newline, and the JSON UTF-8 and well framed,
+// with every image in it. JSON of ordinary size is read by a parser, and
+// the document's compact form must be what --json-lines writes; larger JSON
+// (a hostile layout's) is checked byte by byte for its framing only, so
+// that every input stays quick. Then d88extract runs on the same file in a
+// scratch directory, and what it wrote must be what d88info said it would
+// write: the same names, sizes and CRC-32s, and no file where d88info said none
 // would be cut.
 #include <cctype>
 #include <cstdint>
@@ -86,8 +86,8 @@ D88_NO_COVERAGE void checkText(const std::string& text) {
   require(!control, "the text holds a control character");
 }
 
-// JSON documents up to this size are parsed back; larger ones have their
-// framing checked. Ordinary disks' documents are a few tens of kilobytes.
+// JSON text up to this size is read by a parser; larger text (a hostile
+// file's) has its framing checked. An ordinary disk's line is some 10 KB.
 constexpr std::size_t kParsedBelow = std::size_t{16} << 10;
 
 // The framing of JSON text, in one pass and without building it: strings
@@ -134,18 +134,25 @@ D88_NO_COVERAGE void checkFraming(const std::string& text) {
   require(!inString && open.empty(), "the JSON text is not closed");
 }
 
-// JSON text: UTF-8 and well framed; with `parse`, the document of one file,
-// parsed back, with the file's images in it.
-void checkJson(const std::string& text, const info::FileReport& report,
-               bool parse) {
+// JSON text: UTF-8 and well framed; with `whole`, JSON as a parser reads
+// it, checked without a tree of it built.
+void checkJson(const std::string& text, bool whole) {
   require(decodeUtf8(text, [](std::uint32_t) {}), "the JSON is not UTF-8");
   checkFraming(text);
-  if (!parse) return;
-  const nlohmann::ordered_json parsed =
-      nlohmann::ordered_json::parse(text, nullptr, false);
-  require(!parsed.is_discarded(), "the JSON does not parse");
-  require(parsed["files"][0]["images"].size() == report.images.size(),
-          "the JSON holds another number of images");
+  if (whole) require(nlohmann::json::accept(text), "the JSON does not parse");
+}
+
+// The images of a file's compact object: each is an object that starts with
+// its "index", a key no other object has. Inside a string a quote is
+// escaped, so the key's text cannot stand there.
+D88_NO_COVERAGE std::size_t imagesIn(const std::string& line) {
+  const std::string key = "{\"index\":";
+  std::size_t count = 0;
+  for (std::size_t at = line.find(key); at != std::string::npos;
+       at = line.find(key, at + key.size())) {
+    ++count;
+  }
+  return count;
 }
 
 // Indented JSON without the spaces and newlines outside its strings: the
@@ -280,18 +287,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     // The compact object first: when it is large, its framing is all that
     // is checked, and the indented document is not made.
     const std::string line = info::jsonLine(report);
+    require(imagesIn(line) == report.images.size(),
+            "the JSON holds another number of images");
     const bool small = line.size() < kParsedBelow;
     if (view == 2 && small) {
       const std::string part = info::jsonDocumentFile(report, true);
       require(line == compacted(part),
               "--json-lines gives another object than --json");
       checkJson(info::jsonDocumentStart() + part + info::jsonDocumentEnd(1),
-                report, true);
+                true);
     } else {
-      checkJson(
-          small ? info::jsonDocumentStart() + line + info::jsonDocumentEnd(1)
-                : line,
-          report, small);
+      checkJson(line, small);
     }
   }
   checkExtraction(path, report);

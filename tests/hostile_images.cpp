@@ -214,6 +214,21 @@ std::vector<HostileImage> hostileImages(int scale) {
                     sharedTrack(images, pairs)});
   }
   {
+    // IDs that differ in C and H alone: a set of IDs hashed by their low
+    // bits would hold them all in one chain.
+    std::vector<Sector> ids;
+    for (int i = 0; i < 65535 / scale; ++i) {
+      Sector s;
+      s.id = {static_cast<std::uint8_t>(i >> 8),
+              static_cast<std::uint8_t>(i & 0xff), 1, 0};
+      ids.push_back(s);
+    }
+    rows.push_back({"shared-colliding-ids",
+                    "every track of 64 images points at one track of 65,535 "
+                    "records whose IDs differ in C and H alone",
+                    sharedTrack(images, ids)});
+  }
+  {
     // Records of 65,535 bytes, a track at each, every count 0: each walk
     // runs to the file's end, megabytes of sector data each, in every image.
     const int records = 30 / scale > 2 ? 30 / scale : 2;

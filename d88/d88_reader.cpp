@@ -491,7 +491,6 @@ void D88Reader::findRoomEnds() {
   std::pair<std::int64_t, std::int32_t> starts[kTrackCount];  // start, track
   std::int32_t usable = 0;
   for (std::int32_t t = 0; t < kTrackCount; ++t) {
-    roomEnds_[t] = -1;
     if (trackUsable(t)) starts[usable++] = {trackStart(t), t};
   }
   std::sort(starts, starts + usable);

@@ -450,7 +450,7 @@ class D88Reader {
   std::int32_t diskSize_ = 0;
   std::int32_t base_ = 0;
   std::int32_t trackOffsets_[kTrackCount] = {};
-  std::int64_t roomEnds_[kTrackCount] = {};  // by track, made on selection
+  std::int64_t roomEnds_[kTrackCount] = {};  // of usable tracks, on selection
   std::int32_t mediaType_ = -1;
   std::int32_t writeProtect_ = -1;
   char name_[kNameLength + 1] = {};

@@ -38,14 +38,18 @@ std::string tracksText(const std::vector<std::int32_t>& tracks) {
 
 // The first record of usable track `t` and the records laid out in its
 // room, from its summary, or for a track the budget left out, from walks
-// of its own of at most `most` records.
+// of its own of at most kMostLooked records, in the summaries' room.
+constexpr std::int32_t kMostLooked = 255;
+static_assert(Scratch::kFirstRecords > kMostLooked,
+              "a walk of the quirks fits in the summaries' room");
+
 struct Start {
   bool known = false;
   std::int32_t count = 0, length = 0, laidOut = 0;
 };
 
 Start startOf(d88::D88Reader& reader, std::int32_t t, const TrackSummary& s,
-              std::int64_t roomEnd, std::int32_t most) {
+              std::int64_t roomEnd) {
   Start start;
   if (s.summarised) {
     if (s.listed == 0) return start;
@@ -55,12 +59,9 @@ Start startOf(d88::D88Reader& reader, std::int32_t t, const TrackSummary& s,
   d88::RecordInfo first;
   if (reader.listRecords(t, &first, 1) != 1) return start;
   // The summaries are made: their room serves the walk.
-  std::vector<d88::RecordInfo>& laid = scratch().laidOut;
-  if (laid.size() < static_cast<std::size_t>(most) + 1) {
-    laid.resize(static_cast<std::size_t>(most) + 1);
-  }
+  d88::RecordInfo* const laid = scratch().laidOut.data();
   start = {true, first.count, first.dataLength,
-           reader.listLaidOut(t, roomEnd, laid.data(), most + 1)};
+           reader.listLaidOut(t, roomEnd, laid, kMostLooked + 1)};
   return start;
 }
 
@@ -87,7 +88,7 @@ Quirks findQuirks(d88::D88Reader& reader,
     const std::int64_t start = reader.trackPosition(t);
     const std::int64_t roomEnd = roomEnds[static_cast<std::size_t>(t)];
     // A count of 0x1000 says 16 with its bytes swapped: so says the room.
-    const Start first = startOf(reader, t, *s, roomEnd, 255);
+    const Start first = startOf(reader, t, *s, roomEnd);
     if (!first.known) continue;
     if (first.count == 0 && first.length == 0 &&
         roomEnd - start == d88::kRecordHeaderSize) {

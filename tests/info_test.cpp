@@ -1013,6 +1013,13 @@ TEST_F(InfoTest, JsonCarriesOutcomesAndExplanations) {
   EXPECT_EQ(probes[1]["explanation"],
             "C0 H0 R2 (track 0) holds \"LCOME TO..\" at byte 2, not "
             "\"WELCOME TO\"");
+  // What each probe's sector gave, and the bytes at the text's place.
+  EXPECT_EQ(probes[0]["got"], 0);
+  EXPECT_EQ(probes[0]["seen"], "");
+  EXPECT_EQ(probes[0]["reason"]["kind"], "track-absent");
+  EXPECT_EQ(probes[1]["reason"], nullptr);
+  EXPECT_EQ(probes[1]["got"], 256);
+  EXPECT_EQ(probes[1]["seen"], "4c434f4d4520544f0000");
 }
 
 // --json is one document written file by file, as one dump of it would be;

@@ -91,19 +91,17 @@ bool FindingList::keepsMore(FindingKind of) const {
 
 bool FindingList::keep(FindingKind of) {
   ++count(of);
-  const std::size_t kind = findingIndex(of);
-  if (kept_[kind] < kFirstPlaces) {
-    ++kept_[kind];
-    return true;
+  if (!keepsMore(of)) {
+    leaveOut();
+    return false;
   }
-  if (shared_ < kSharedPlaces && file_.placesLeft > 0) {
+  const std::size_t kind = findingIndex(of);
+  if (kept_[kind] >= kFirstPlaces) {  // a place beyond the kind's first ones
     ++shared_;
     --file_.placesLeft;
-    ++kept_[kind];
-    return true;
   }
-  leaveOut();
-  return false;
+  ++kept_[kind];
+  return true;
 }
 
 void FindingList::countUnkept(FindingKind of, std::int64_t places) {

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "platform/shift_jis.h"
 
+#include <cstdint>
 #include <cstdio>
+
+#include "platform/shown_text.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -12,40 +15,6 @@
 namespace platform {
 
 namespace {
-
-// The length of the UTF-8 sequence that starts `text` at `at`, 0 when none
-// does there (a stray or overlong byte, a surrogate, past U+10FFFF).
-std::size_t sequenceAt(const std::string& text, std::size_t at) {
-  const auto byte = [&text](std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-  };
-  const unsigned char lead = byte(at);
-  std::size_t length = 0;
-  unsigned long code = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    code = lead & 0x1f;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    code = lead & 0x0f;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    code = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (text.size() - at < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xc0) != 0x80) return 0;
-    code = code << 6 | (byte(at + i) & 0x3f);
-  }
-  const bool overlong =
-      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-  if (overlong || (code >= 0xd800 && code <= 0xdfff) || code > 0x10ffff) {
-    return 0;
-  }
-  return length;
-}
 
 std::string escaped(const std::string& bytes) {
   std::string out;
@@ -160,7 +129,8 @@ std::string toShiftJis(const std::string& utf8) {
       out += utf8[at++];
       continue;
     }
-    const std::size_t length = sequenceAt(utf8, at);
+    std::uint32_t code = 0;
+    const std::size_t length = utf8Length(utf8, at, code);
     if (length == 0) {
       out += escaped(utf8.substr(at, 1));
       ++at;

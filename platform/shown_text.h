@@ -6,6 +6,8 @@
 #ifndef D88_PLATFORM_SHOWN_TEXT_H
 #define D88_PLATFORM_SHOWN_TEXT_H
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -26,6 +28,11 @@ bool escapeUtf8(const std::string& text, std::string& out);
 /// Whether `text` is valid UTF-8: no overlong forms, surrogates, code
 /// points past U+10FFFF or sequences cut short.
 bool isUtf8(const std::string& text);
+
+/// The length of the UTF-8 sequence at `at` in `text`, with its code point
+/// in `code`; 0 where none valid starts there (as isUtf8 reads it).
+std::size_t utf8Length(const std::string& text, std::size_t at,
+                       std::uint32_t& code);
 
 /// A path (or an argument) as a message shows it: escapeUtf8's form where
 /// that takes it, else escapeBytes'.

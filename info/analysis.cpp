@@ -74,8 +74,8 @@ class Analyser {
         summaries_(reader, depth.listSectors) {}
 
   /// Analyses image `index` into `im`; false, with `im` unused, when its
-  /// header is not plausibly an image's.
-  bool image(std::int32_t index, Image& im);
+  /// header is not plausibly an image's and `plausibleOnly`.
+  bool image(std::int32_t index, Image& im, bool plausibleOnly);
 
  private:
   void readHeader(Image& im);
@@ -253,14 +253,14 @@ void Analyser::summarise(Image& im) {
   parts::contentLayout(im, tracks, indexedByCylinder);
 }
 
-bool Analyser::image(std::int32_t index, Image& im) {
+bool Analyser::image(std::int32_t index, Image& im, bool plausibleOnly) {
   im.index = index;
   im.offset = reader_.imageOffset(index);
   std::uint8_t sector[disks::kSignatureSectorSize];
   const std::optional<disks::Recognition> seen =
       disks::openKnownDisk(reader_, index, sector);
   if (!seen) return true;
-  if (!d88::plausibleImage(reader_)) return false;
+  if (plausibleOnly && !d88::plausibleImage(reader_)) return false;
   im.headerRead = true;
   im.sectorsListed = listSectors_;
   readHeader(im);
@@ -322,6 +322,20 @@ void Analyser::readAsMeant(Image& im) {
   }
 }
 
+// The last image from `first` on that d88extract would cut files from, -1
+// when none; image `first` is selected again after.
+std::int32_t lastRecognised(D88Reader& reader, std::int32_t first) {
+  std::int32_t last = -1;
+  std::uint8_t sector[disks::kSignatureSectorSize];
+  for (std::int32_t i = first; i < reader.imageCount(); ++i) {
+    const std::optional<disks::Recognition> seen =
+        disks::openKnownDisk(reader, i, sector);
+    if (seen && seen->kind != disks::DiskKind::kNone) last = i;
+  }
+  reader.selectImage(first);
+  return last;
+}
+
 }  // namespace
 
 FileReport analyse(const std::string& path, Depth depth) {
@@ -341,7 +355,17 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.kind = opened.kind;
   parts::FileBudget fileBudget;
   parts::FindingList findings(report.findings, fileBudget);
+  // d88extract reads every image, whatever its header looks like: the
+  // images up to the last one it cuts files from are images, and a file
+  // that holds one is a D88 file to it. Only where a header is not
+  // plausible are the images after it looked at for that.
+  std::int32_t lastKnown = -1;
   if (opened.kind == d88::DiskFileKind::kNotD88) {
+    lastKnown = lastRecognised(reader, 0);
+  }
+  if (lastKnown >= 0) {
+    report.kind = d88::DiskFileKind::kD88;
+  } else if (opened.kind == d88::DiskFileKind::kNotD88) {
     // What the reader would make of it is noise, not images.
     report.notD88 = d88::notD88Text(opened);
     report.ioError = reader.ioError();
@@ -364,7 +388,11 @@ FileReport analyse(const std::string& path, Depth depth) {
   std::int32_t taken = 0;
   while (taken < count) {
     Image im;
-    if (!analyser.image(taken, im)) break;
+    if (!analyser.image(taken, im, taken > lastKnown)) {
+      lastKnown = lastRecognised(reader, taken);
+      if (lastKnown < taken) break;
+      continue;
+    }
     for (const Cut& cut : im.cuts) {
       if (cut.outcome != Outcome::kNotCut) replaced.wrote(cut.name, taken);
     }

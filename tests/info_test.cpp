@@ -10,6 +10,7 @@
 #endif
 
 #include <algorithm>
+#include <cstdio>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -1020,6 +1021,45 @@ TEST_F(InfoTest, JsonCarriesOutcomesAndExplanations) {
   EXPECT_EQ(probes[1]["reason"], nullptr);
   EXPECT_EQ(probes[1]["got"], 256);
   EXPECT_EQ(probes[1]["seen"], "4c434f4d4520544f0000");
+}
+
+// d88extract reads a disk it recognises whatever its header looks like, so
+// d88info reports it as an image and says what d88extract writes of it:
+// here a data disk of an unknown media byte, whose size field runs past the
+// file and whose table points one track inside the header.
+TEST_F(InfoTest, ADiskD88extractReadsIsAnImageWhateverItsHeader) {
+  D88Builder b;
+  d88test::addDataDisk(b);
+  Bytes file = b.build();
+  file[0x1b] = 0x04;  // no known media
+  const std::int32_t size = static_cast<std::int32_t>(file.size()) + 4096;
+  for (int i = 0; i < 4; ++i) file[0x1c + i] = (size >> (8 * i)) & 0xff;
+  file[0x20 + 4 * 100] = 0x10;  // track 100 inside the header
+  const std::string path = inputs.write("odd.d88", file);
+  const json doc = json::parse(info({"--json", path}).out);
+  const json& f = doc["files"][0];
+  EXPECT_EQ(f["format"], "d88");
+  EXPECT_EQ(f["not_d88"], nullptr);
+  ASSERT_EQ(f["images"].size(), 1u);
+  EXPECT_EQ(f["images"][0]["d88extract"]["disk"], "data");
+  std::vector<std::string> predicted;
+  for (const json& cut : f["images"][0]["d88extract"]["files"]) {
+    if (cut["cut"] == true) predicted.push_back(cut["name"]);
+  }
+  std::sort(predicted.begin(), predicted.end());
+  const d88test::ToolRun run = d88test::runTool(work.path(), {path});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(d88test::listDirectory(work.path()), predicted);
+  EXPECT_EQ(predicted.size(), 26u);
+  for (const std::string& name : predicted) {
+    std::remove((work.path() + "/" + name).c_str());
+  }
+  // Without the signatures it is no D88 file, as before.
+  std::fill(file.begin() + 0x2b0, file.end(), 0);
+  const json none =
+      json::parse(info({"--json", inputs.write("none.d88", file)}).out);
+  EXPECT_EQ(none["files"][0]["format"], "not-d88");
+  EXPECT_TRUE(none["files"][0]["images"].empty());
 }
 
 // --json is one document written file by file, as one dump of it would be;

@@ -28,6 +28,18 @@ inline std::int32_t readLe32(const std::uint8_t* p) {
   return -static_cast<std::int32_t>(~u) - 1;
 }
 
+/// Stores `value` at `p` as a 16-bit little-endian number.
+inline void writeLe16(std::uint8_t* p, std::uint32_t value) {
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+/// Stores `value` at `p` as a 32-bit little-endian number.
+inline void writeLe32(std::uint8_t* p, std::uint32_t value) {
+  writeLe16(p, value);
+  writeLe16(p + 2, value >> 16);
+}
+
 }  // namespace d88
 
 #endif  // D88_BYTE_ORDER_H

@@ -117,6 +117,18 @@ constexpr std::int32_t kRecordDataLengthOffset = 0x0e;
 /// The density byte of a record in single density (FM).
 constexpr std::int32_t kSingleDensity = 0x40;
 
+/// The deleted-data byte of a record read with a deleted-data mark.
+constexpr std::int32_t kDeletedData = 0x10;
+
+/// Status bytes that dumping tools write, as the floppy controller (uPD765)
+/// reported the read: good, an ID field's CRC error, a data field's CRC
+/// error, no ID address mark, no data address mark.
+constexpr std::int32_t kStatusGood = 0x00;
+constexpr std::int32_t kStatusIdCrcError = 0xa0;
+constexpr std::int32_t kStatusDataCrcError = 0xb0;
+constexpr std::int32_t kStatusNoAddressMark = 0xe0;
+constexpr std::int32_t kStatusNoDataMark = 0xf0;
+
 /// Whether a record header at file position `position` stands within a
 /// track's room that ends at `end`: the rule by which listLaidOut takes
 /// records.

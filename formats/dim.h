@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// a DIM image, read into D88 images in memory.
+#ifndef D88_FORMATS_DIM_H
+#define D88_FORMATS_DIM_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/disk.h"
+
+namespace formats {
+
+/// Reads the a DIM image held in `bytes` (the whole file, `length` bytes).
+LoadedDisk loadDim(const std::uint8_t* bytes, std::size_t length);
+
+}  // namespace formats
+
+#endif  // D88_FORMATS_DIM_H

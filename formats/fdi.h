@@ -1,0 +1,18 @@
+// SPDX-License-Identifier: MIT
+// an FDI image, read into D88 images in memory.
+#ifndef D88_FORMATS_FDI_H
+#define D88_FORMATS_FDI_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/disk.h"
+
+namespace formats {
+
+/// Reads the an FDI image held in `bytes` (the whole file, `length` bytes).
+LoadedDisk loadFdi(const std::uint8_t* bytes, std::size_t length);
+
+}  // namespace formats
+
+#endif  // D88_FORMATS_FDI_H

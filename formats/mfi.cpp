@@ -1,0 +1,12 @@
+// SPDX-License-Identifier: MIT
+#include "formats/mfi.h"
+
+namespace formats {
+
+LoadedDisk loadMfi(const std::uint8_t*, std::size_t) {
+  LoadedDisk loaded;
+  loaded.refusal = "this format is recognised but not read yet";
+  return loaded;
+}
+
+}  // namespace formats

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// an SCP flux image, read into D88 images in memory.
+#ifndef D88_FORMATS_SCP_H
+#define D88_FORMATS_SCP_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "formats/disk.h"
+
+namespace formats {
+
+/// Reads the an SCP flux image held in `bytes` (the whole file, `length`
+/// bytes).
+LoadedDisk loadScp(const std::uint8_t* bytes, std::size_t length);
+
+}  // namespace formats
+
+#endif  // D88_FORMATS_SCP_H

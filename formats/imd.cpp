@@ -3,7 +3,7 @@
 
 namespace formats {
 
-LoadedDisk loadIMD(const std::uint8_t*, std::size_t) {
+LoadedDisk loadImd(const std::uint8_t*, std::size_t) {
   LoadedDisk loaded;
   loaded.refusal = "this format is recognised but not read yet";
   return loaded;

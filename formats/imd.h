@@ -12,7 +12,7 @@ namespace formats {
 
 /// Reads the an ImageDisk (IMD) image held in `bytes` (the whole file, `length`
 /// bytes).
-LoadedDisk loadIMD(const std::uint8_t* bytes, std::size_t length);
+LoadedDisk loadImd(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace formats
 

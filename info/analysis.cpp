@@ -107,9 +107,10 @@ void Analyser::readHeader(Image& im) {
   im.mediaName = mediaName(im.mediaType);
   im.writeProtect = reader_.writeProtect();
   im.writeProtected = im.writeProtect == d88::kWriteProtected;
-  const std::int32_t size = reader_.diskSize();
+  const std::int32_t size = reader_.sizeField();
   im.sizeField = static_cast<std::uint32_t>(size);
-  if (size < 0) im.sizeAsRead = size;
+  im.sizeTaken = reader_.diskSize();
+  if (size < 0 || reader_.sizeMended()) im.sizeAsRead = reader_.diskSize();
   if (reader_.fileSize() >= 0) im.fileHolds = reader_.fileSize() - im.offset;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     im.tracksPresent += reader_.trackOffset(t) != 0 ? 1 : 0;
@@ -260,7 +261,7 @@ bool Analyser::image(std::int32_t index, Image& im, bool plausibleOnly) {
   const std::optional<disks::Recognition> seen =
       disks::openKnownDisk(reader_, index, sector);
   if (!seen) return true;
-  if (plausibleOnly && !d88::plausibleImage(reader_)) return false;
+  if (plausibleOnly && !formats::plausibleImage(reader_)) return false;
   im.headerRead = true;
   im.sectorsListed = listSectors_;
   readHeader(im);
@@ -273,7 +274,7 @@ bool Analyser::image(std::int32_t index, Image& im, bool plausibleOnly) {
 // The content and layout of the disk the image's quirks stand for: the
 // image's bytes, mended in memory, read by a reader of their own.
 void Analyser::readAsMeant(Image& im) {
-  const std::int64_t size = im.sizeField;
+  const std::int64_t size = im.sizeTaken;
   const std::int64_t bytes =
       im.fileHolds >= 0 ? std::min(size, im.fileHolds) : size;
   if (bytes < d88::kHeaderSize || bytes > asMeantLeft_) return;
@@ -344,8 +345,8 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.shownPath = showPath(path);
   report.pathIsUtf8 = platform::isUtf8(path);
   D88Reader reader;
-  const d88::OpenedDiskFile opened =
-      d88::openDiskFile(reader, path.c_str(), depth.d88Only);
+  const formats::OpenedDiskFile opened =
+      formats::openDiskFile(reader, path.c_str(), depth.choice);
   if (!opened.opened) {
     report.openError = opened.error;
     return report;
@@ -353,6 +354,8 @@ FileReport analyse(const std::string& path, Depth depth) {
   report.opened = true;
   report.size = opened.fileSize;
   report.kind = opened.kind;
+  report.identified = opened.identified;
+  report.formatNotes = opened.notes;
   parts::FileBudget fileBudget;
   parts::FindingList findings(report.findings, fileBudget);
   // d88extract reads every image, whatever its header looks like: the
@@ -360,29 +363,32 @@ FileReport analyse(const std::string& path, Depth depth) {
   // that holds one is a D88 file to it. Only where a header is not
   // plausible are the images after it looked at for that.
   std::int32_t lastKnown = -1;
-  if (opened.kind == d88::DiskFileKind::kNotD88) {
+  if (opened.kind == formats::Reading::kNotD88) {
     lastKnown = lastRecognised(reader, 0);
   }
   if (lastKnown >= 0) {
-    report.kind = d88::DiskFileKind::kD88;
-  } else if (opened.kind == d88::DiskFileKind::kNotD88) {
+    report.kind = formats::Reading::kD88;
+  } else if (opened.kind == formats::Reading::kNotD88) {
     // What the reader would make of it is noise, not images.
-    report.notD88 = d88::notD88Text(opened);
+    report.notD88 = formats::notD88Text(opened);
     report.ioError = reader.ioError();
     return report;
   }
-  if (opened.kind == d88::DiskFileKind::kRaw) {
-    report.raw = *opened.raw;
+  if (opened.kind == formats::Reading::kRaw) {
+    const formats::RawGeometry& g = *opened.identified.raw.geometry;
+    report.raw = g;
     findings.add(FindingKind::kRawSectorImage, -1, -1, -1, [&] {
       return "no D88 file, but a raw sector image of " +
-             d88::rawGeometryText(*opened.raw) + " by its size of " +
+             formats::rawGeometryText(g) + " by its size of " +
              std::to_string(opened.fileSize) +
              " bytes: read as the one regular image made from it";
     });
   }
-  // A raw sector image is read as it was made, with no quirks to mend.
+  // A raw sector image or another format is read as it was made, with no
+  // quirks to mend.
   Analyser analyser(reader, depth, path,
-                    opened.kind == d88::DiskFileKind::kRaw);
+                    opened.kind == formats::Reading::kRaw ||
+                        opened.kind == formats::Reading::kFormat);
   const std::int32_t count = reader.imageCount();
   disks::ReplacedFiles replaced;
   std::int32_t taken = 0;
@@ -411,12 +417,10 @@ FileReport analyse(const std::string& path, Depth depth) {
     report.trailingLength = length;
   } else if (count > 0 && count < d88::kMaxImages && size >= 0 &&
              report.images.back().headerRead &&
-             report.images.back().sizeField >=
-                 static_cast<std::uint32_t>(d88::kHeaderSize) &&
-             !report.images.back().sizeAsRead) {
+             report.images.back().sizeTaken >= d88::kHeaderSize) {
     // The scan ended where less than a header was left.
     const Image& last = report.images.back();
-    const std::int64_t end = last.offset + last.sizeField;
+    const std::int64_t end = last.offset + last.sizeTaken;
     if (end < size) {
       findings.add(FindingKind::kTrailingData, -1, -1, -1,
                    [&] { return parts::shortTailText(end, size - end); });

@@ -15,6 +15,10 @@ namespace info {
 #define D88_INFO_FINDING_KINDS(ROW) \
   ROW(kImagePastEnd, "image-past-end", \
       "the size field reaches past the end of the file: the image was cut short") \
+  ROW(kSizeFieldMended, "size-field-mended", \
+      "the size field cannot be right (below a header's size, or ending just where the last " \
+      "track starts): the image is read to the end of its last track, as both tools read it " \
+      "(said: the field and the size taken)") \
   ROW(kTrackTable160, "track-table-160", \
       "the first track starts at 0x2a0: an older tool's table of 160 entries, so entries 160-163 " \
       "are the first record's header read as offsets (said: which of them are then read as " \

@@ -235,7 +235,16 @@ void overlapFindings(
 void tableFindings(FindingList& out, const d88::D88Reader& reader,
                    const Image& image,
                    const std::vector<const TrackSummary*>& summaries) {
-  if (image.fileHolds >= 0 && image.sizeField > image.fileHolds) {
+  if (reader.sizeMended()) {
+    out.add(FindingKind::kSizeFieldMended, -1, -1, -1, [&] {
+      return "the image's size field says " + std::to_string(image.sizeField) +
+             ", which cannot be right: the image is read to the end of its "
+             "last track, " +
+             std::to_string(reader.diskSize()) + " bytes from its start";
+    });
+  }
+  if (image.fileHolds >= 0 && image.sizeField > image.fileHolds &&
+      !reader.sizeMended()) {
     out.add(FindingKind::kImagePastEnd, -1, -1, -1, [&] {
       return "the image's size field says " + std::to_string(image.sizeField) +
              " bytes, but the file holds only " +

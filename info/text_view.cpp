@@ -205,6 +205,11 @@ std::string textView(const FileReport& report) {
   const std::size_t count = report.images.size();
   std::string out = report.shownPath + ": " + std::to_string(count) +
                     (count == 1 ? " image\n" : " images\n");
+  const std::string taken = identificationText(report);
+  if (!taken.empty()) out += "  read:    " + taken + "\n";
+  for (const std::string& note : report.formatNotes) {
+    out += "  format:  " + note + "\n";
+  }
   out += findingLines(report.findings);
   for (const Image& im : report.images) out += imageLines(im);
   return out;

@@ -107,6 +107,13 @@ constexpr std::int32_t kMedia1D = 0x30;
 constexpr std::int32_t kMedia1DD = 0x40;
 constexpr std::int32_t kWriteProtected = 0x10;
 
+/// Whether `mediaType` is a media byte D88 files use.
+constexpr bool knownMedia(std::int32_t mediaType) {
+  return mediaType == kMedia2D || mediaType == kMedia2DD ||
+         mediaType == kMedia2HD || mediaType == kMedia1D ||
+         mediaType == kMedia1DD;
+}
+
 /// Whether media of type `mediaType` has one side: 1D and 1DD.
 constexpr bool singleSided(std::int32_t mediaType) {
   return mediaType == kMedia1D || mediaType == kMedia1DD;

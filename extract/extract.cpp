@@ -331,10 +331,14 @@ int extractMain(int argc, char** argv) {
       state.messages.explain("warning: " + text);
     }
   }
-  if (!recognised && file.kind != formats::Reading::kNotD88) {
+  if (!recognised && file.kind != formats::Reading::kNotD88 &&
+      state.messages.explains()) {
+    // Counted as d88info counts them: bytes after the images that are no
+    // image's are not one.
+    const std::int32_t images = formats::plausibleImageCount(theReader);
     state.messages.explain(format(
         "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
-        shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",
+        shownImage.c_str(), static_cast<int>(images), images == 1 ? "" : "s",
         shownImage.c_str()));
   }
   return finish(state.writeFailed ? 1 : 0);

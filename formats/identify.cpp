@@ -238,10 +238,14 @@ const Signature* findSignature(const std::uint8_t* start, std::int32_t length,
   return nullptr;
 }
 
-bool knownMedia(std::int32_t type) {
-  return type == d88::kMedia2D || type == d88::kMedia2DD ||
-         type == d88::kMedia2HD || type == d88::kMedia1D ||
-         type == d88::kMedia1DD;
+std::int32_t plausibleImageCount(d88::D88Reader& reader) {
+  std::int32_t count = 0;
+  while (count < reader.imageCount() && reader.selectImage(count) &&
+         plausibleImage(reader)) {
+    ++count;
+  }
+  reader.selectImage(-1);
+  return count;
 }
 
 bool plausibleImage(const d88::D88Reader& reader) {
@@ -250,7 +254,7 @@ bool plausibleImage(const d88::D88Reader& reader) {
   const std::int64_t fileSize = reader.fileSize();
   const std::int64_t holds = fileSize >= 0 ? fileSize - base : -1;
   const auto size = static_cast<std::uint32_t>(reader.diskSize());
-  const bool unknownMedia = !knownMedia(reader.mediaType());
+  const bool unknownMedia = !d88::knownMedia(reader.mediaType());
   const bool oddSize = size < static_cast<std::uint32_t>(d88::kHeaderSize) ||
                        (holds >= 0 && size > holds);
   bool anyInFile = false, anyOutside = false;
@@ -279,7 +283,7 @@ D88Evidence d88Evidence(d88::D88Reader& reader, bool weigh) {
   if (reader.imageCount() == 0 || !reader.selectImage(0)) return e;
   e.headerRead = true;
   e.mediaType = reader.mediaType();
-  e.knownMedia = knownMedia(e.mediaType);
+  e.knownMedia = d88::knownMedia(e.mediaType);
   e.sizeMended = reader.sizeMended();
   e.plausible = plausibleImage(reader);
   e.weighed = weigh;

@@ -149,8 +149,10 @@ Identification decide(const Signature* signature, const D88Evidence& d88,
 /// outside the image all at once.
 bool plausibleImage(const d88::D88Reader& reader);
 
-/// Whether `type` is a media byte D88 files use.
-bool knownMedia(std::int32_t type);
+/// How many images the file `reader` has open holds, as both tools count
+/// them where no known disk is recognised in it: from image 0 on, each whose
+/// header is plausibly an image's (the selection is left empty).
+std::int32_t plausibleImageCount(d88::D88Reader& reader);
 
 /// What a file that is read as no disk looks like, by its first bytes and
 /// its size: a signature's format, a raw sector image, text. "" when

@@ -415,15 +415,18 @@ FileReport analyse(const std::string& path, Depth depth) {
                  [&] { return parts::trailingDataText(reader, length); });
     report.trailingOffset = offset;
     report.trailingLength = length;
-  } else if (count > 0 && count < d88::kMaxImages && size >= 0 &&
-             report.images.back().headerRead &&
+  } else if (count > 0 && size >= 0 && report.images.back().headerRead &&
              report.images.back().sizeTaken >= d88::kHeaderSize) {
-    // The scan ended where less than a header was left.
+    // The scan ended where less than a header was left, or at the image
+    // limit.
     const Image& last = report.images.back();
     const std::int64_t end = last.offset + last.sizeTaken;
     if (end < size) {
-      findings.add(FindingKind::kTrailingData, -1, -1, -1,
-                   [&] { return parts::shortTailText(end, size - end); });
+      findings.add(FindingKind::kTrailingData, -1, -1, -1, [&] {
+        return count < d88::kMaxImages
+                   ? parts::shortTailText(end, size - end)
+                   : parts::pastLastImageText(end, size - end);
+      });
       report.trailingOffset = end;
       report.trailingLength = size - end;
     }

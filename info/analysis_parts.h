@@ -244,6 +244,10 @@ struct Expected {
 /// image's header on (`length` of them), which is not plausibly an image's.
 std::string trailingDataText(const d88::D88Reader& reader, std::int64_t length);
 
+/// The bytes after the last image a file can be read as, `length` of them
+/// from `offset`: more images than the reader takes.
+std::string pastLastImageText(std::int64_t offset, std::int64_t length);
+
 /// The sentence of the trailing-data finding for the `length` bytes at
 /// `offset` after the last image, fewer than a header.
 std::string shortTailText(std::int64_t offset, std::int64_t length);

@@ -66,7 +66,8 @@ namespace info {
       "no image (an image's header is implausible when no track it lists lies in the file and " \
       "its media byte is unknown or its size below a header's or beyond the file, or when an " \
       "unknown media byte, such a size and a track outside the image hold at once), or bytes " \
-      "fewer than a header follow the last image") \
+      "fewer than a header follow the last image, or bytes follow the 64th image, the most a file " \
+      "is read as") \
   ROW(kTracksUnsummarised, "tracks-unsummarised", \
       "tracks left out of the summaries: an image's walks may take 131,072 records and 16 MiB " \
       "of sector data, and the walks before them took that (said: which tracks, and whether " \

@@ -247,6 +247,7 @@ void Analyser::summarise(Image& im) {
       asMeant_ ? parts::Quirks() : parts::findQuirks(reader_, tracks, roomEnds);
   parts::quirkFindings(findings, reader_, quirks_);
   parts::boundedFinding(findings, budget_);
+  parts::causesFirst(im.findings, quirks_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
                                              contentMd5_, crc, content);
@@ -317,7 +318,9 @@ void Analyser::readAsMeant(Image& im) {
              a->sectors == b->sectors && a->sectorBytes == b->sectorBytes));
   };
   im.readAsMeant = true;
+  // Whatever the two readings report differently, the line says.
   if (!sameContent(asRead.content, im.content) ||
+      asRead.contentLeftOut != im.contentLeftOut ||
       !sameGeometry(asRead.geometry, im.geometry)) {
     im.asRead = asRead;
   }

@@ -136,7 +136,7 @@ std::string checksumLines(const Image& im) {
     out += "  as read: content ";
     out += r.content ? "crc32 " + hex32(r.content->crc32) + " (" +
                            std::to_string(r.content->bytes) + " bytes)"
-                     : std::string("not checksummed");
+                     : "not checksummed (" + r.contentLeftOut + ")";
     out += ", layout ";
     out += r.geometry ? "regular" : "not regular";
     out +=

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/bench_files.h"
+#include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
 
@@ -99,13 +100,41 @@ Bytes oneDataDisk() {
   return file;
 }
 
-// Rows: the benchmark's three files, and a data disk named as the first of
-// its outputs, which both refuse to write over and so end with status 1.
+// A data disk whose VOICE breaks off at its second sector (C34 H1 R2 holds
+// 100 bytes): 256 bytes of it are written.
+Bytes shortSectorDisk() {
+  d88test::D88Builder b;
+  b.image("DATA", 0x00).track(0);
+  for (int r = 1; r <= 16; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 1},
+             r == 2 ? d88test::textSector("WELCOME TO THE DATA DISK", 2)
+                    : d88test::saltedData(0, r, 0));
+  }
+  for (int track = 1; track < 80; ++track) {
+    if (track != 69) {
+      d88test::addSaltedTrack(b, track, 0);
+      continue;
+    }
+    b.track(track);
+    for (int r = 1; r <= 16; ++r) {
+      b.sector({34, 1, static_cast<std::uint8_t>(r), 1},
+               r == 2 ? Bytes(100, 0x55) : d88test::saltedData(track, r, 0));
+    }
+  }
+  return b.build();
+}
+
+// Rows: the benchmark's three files; a program disk and a data disk with a
+// short sector, which the benchmark's files lack; and a data disk named as
+// the first of its outputs, which both refuse to write over and so end with
+// status 1.
 INSTANTIATE_TEST_SUITE_P(
     BenchFiles, FloorCheck,
     testing::Values(Case{"DataDisks", d88bench::dataDisks, nullptr, 26, 0},
                     Case{"Unmatched", d88bench::unmatchedDisks, nullptr, 0, 0},
                     Case{"Hostile", d88bench::hostileDisks, nullptr, 26, 0},
+                    Case{"ProgramDisk", d88test::programDisk, nullptr, 1, 0},
+                    Case{"ShortSector", shortSectorDisk, nullptr, 26, 0},
                     Case{"NamedLikeAnOutput", oneDataDisk, "VOICE", 25, 1}),
     [](const testing::TestParamInfo<Case>& row) { return row.param.name; });
 

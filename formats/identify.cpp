@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "formats/archive.h"
 #include "formats/dim.h"
 #include "formats/dsk.h"
 #include "formats/fdi.h"
@@ -339,9 +340,13 @@ Identification decide(const Signature* signature, const D88Evidence& d88,
   }
   if (signature != nullptr) {
     id.by = DecidedBy::kSignature;
-    id.reading = signature->load != nullptr && choice == FormatChoice::kAny
-                     ? Reading::kFormat
-                     : Reading::kNotD88;
+    id.reading = Reading::kNotD88;
+    if (choice == FormatChoice::kAny && signature->load != nullptr) {
+      id.reading = Reading::kFormat;
+    } else if (choice == FormatChoice::kAny &&
+               signature->kind == FormatClass::kArchive && archivesRead()) {
+      id.reading = Reading::kArchive;
+    }
     return id;
   }
   const bool rawAllowed = choice == FormatChoice::kAny;

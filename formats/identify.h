@@ -93,10 +93,11 @@ struct RawEvidence {
 
 /// How a file is read.
 enum class Reading {
-  kD88,     // as the D88 file it is
-  kRaw,     // a raw sector image, as the D88 image made from it
-  kFormat,  // another format, by its signature's loader
-  kNotD88,  // none of them: the reader holds the file as it is
+  kD88,      // as the D88 file it is
+  kRaw,      // a raw sector image, as the D88 image made from it
+  kFormat,   // another format, by its signature's loader
+  kArchive,  // an archive: its members are files of their own
+  kNotD88,   // none of them: the reader holds the file as it is
 };
 
 /// What decided the reading.

@@ -9,49 +9,51 @@ namespace formats {
 
 namespace {
 
-// Reads the whole file `path`, `size` bytes, into `bytes`; false when it
-// does not read whole.
-bool readWhole(const char* path, std::int64_t size,
-               std::vector<std::uint8_t>& bytes, d88::FileIdentity& identity) {
-  d88::InputFile input;
-  if (!input.open(path) || size < 0) return false;
-  identity = input.identity();
+// The whole file the reader holds, `size` bytes, read a window at a time;
+// false when it does not read whole.
+bool readWhole(d88::D88Reader& reader, std::int64_t size,
+               std::vector<std::uint8_t>& bytes) {
+  if (size < 0) return false;
   bytes.resize(static_cast<std::size_t>(size));
-  std::int64_t done = 0;
-  while (done < size) {
-    const std::int64_t step = std::min<std::int64_t>(size - done, 1 << 24);
-    const std::int32_t got = input.readAt(done, bytes.data() + done,
-                                          static_cast<std::int32_t>(step));
-    if (got <= 0) return false;
+  for (std::int64_t done = 0; done < size;) {
+    const auto step = static_cast<std::int32_t>(
+        std::min<std::int64_t>(size - done, d88::kWindowSize));
+    const std::int32_t got = reader.readBytes(done, bytes.data() + done, step);
+    if (got != step) return false;
     done += got;
   }
   return true;
 }
 
-void readRaw(d88::D88Reader& reader, const char* path, OpenedDiskFile& file) {
+void readRaw(d88::D88Reader& reader, OpenedDiskFile& file) {
   const RawGeometry& g = *file.identified.raw.geometry;
   std::vector<std::uint8_t> raw;
-  d88::FileIdentity identity;
-  if (!readWhole(path, g.bytes(), raw, identity)) return;
+  const d88::FileIdentity identity = reader.fileIdentity();
+  if (!readWhole(reader, g.bytes(), raw)) return;
   reader.openMemory(d88FromRaw(g, raw.data()), identity);
   file.kind = Reading::kRaw;
 }
 
-void readFormat(d88::D88Reader& reader, const char* path,
-                OpenedDiskFile& file) {
-  const Signature& s = *file.identified.signature;
+// The whole file, at most kMaxSourceBytes of it; `refusal` set otherwise.
+bool readSource(d88::D88Reader& reader, OpenedDiskFile& file,
+                std::vector<std::uint8_t>& bytes) {
   if (file.fileSize > kMaxSourceBytes) {
     file.refusal = "it is larger than " +
                    std::to_string(kMaxSourceBytes >> 20) +
                    " MiB, more than any floppy's image";
-    return;
+    return false;
   }
-  std::vector<std::uint8_t> bytes;
-  d88::FileIdentity identity;
-  if (!readWhole(path, file.fileSize, bytes, identity)) {
+  if (!readWhole(reader, file.fileSize, bytes)) {
     file.refusal = "it could not be read whole";
-    return;
+    return false;
   }
+  return true;
+}
+
+void readFormat(d88::D88Reader& reader, OpenedDiskFile& file) {
+  const Signature& s = *file.identified.signature;
+  std::vector<std::uint8_t> bytes;
+  if (!readSource(reader, file, bytes)) return;
   LoadedDisk loaded = s.load(bytes.data(), bytes.size());
   if (!loaded.refusal.empty()) {
     file.refusal = std::move(loaded.refusal);
@@ -63,21 +65,27 @@ void readFormat(d88::D88Reader& reader, const char* path,
     file.refusal = why.empty() ? "it holds no disk" : why;
     return;
   }
-  reader.openMemory(std::move(d88), identity);
+  reader.openMemory(std::move(d88), reader.fileIdentity());
   file.notes = std::move(loaded.notes);
   file.kind = Reading::kFormat;
 }
 
-}  // namespace
-
-OpenedDiskFile openDiskFile(d88::D88Reader& reader, const char* path,
-                            FormatChoice choice) {
-  OpenedDiskFile file;
-  file.choice = choice;
-  if (!reader.open(path)) {
-    file.error = errno;
-    return file;
+void readArchiveFile(d88::D88Reader& reader, const std::string& name,
+                     OpenedDiskFile& file) {
+  std::vector<std::uint8_t> bytes;
+  if (!readSource(reader, file, bytes)) {
+    file.archive.error = file.refusal;
+    file.refusal.clear();
+  } else {
+    file.archive = readArchive(bytes.data(), bytes.size(), name);
   }
+  file.kind = Reading::kArchive;
+}
+
+// Decides what the file `reader` holds is, and reads it so.
+void readOpened(d88::D88Reader& reader, OpenedDiskFile& file,
+                const std::string& name, bool member) {
+  const FormatChoice choice = file.choice;
   file.opened = true;
   file.fileSize = reader.fileSize();
   std::uint8_t start[kLookBytes];
@@ -97,16 +105,24 @@ OpenedDiskFile openDiskFile(d88::D88Reader& reader, const char* path,
                         raw.geometry != nullptr && choice == FormatChoice::kAny)
           : D88Evidence();
   file.identified = decide(signature, d88, raw, choice);
+  // An archive's members are opened once, with the archives among them.
+  if (member && file.identified.reading == Reading::kArchive) {
+    file.identified.reading = Reading::kNotD88;
+  }
   switch (file.identified.reading) {
     case Reading::kD88:
       file.kind = Reading::kD88;
-      return file;
+      return;
     case Reading::kRaw:
-      readRaw(reader, path, file);
+      readRaw(reader, file);
       break;
     case Reading::kFormat:
-      readFormat(reader, path, file);
+      readFormat(reader, file);
       break;
+    case Reading::kArchive:
+      readArchiveFile(reader, name, file);
+      reader.close();
+      return;
     case Reading::kNotD88:
       break;
   }
@@ -122,6 +138,30 @@ OpenedDiskFile openDiskFile(d88::D88Reader& reader, const char* path,
     // no image at all.
     if (signature != nullptr || choice == FormatChoice::kRaw) reader.close();
   }
+}
+
+}  // namespace
+
+OpenedDiskFile openDiskFile(d88::D88Reader& reader, const char* path,
+                            FormatChoice choice) {
+  OpenedDiskFile file;
+  file.choice = choice;
+  if (!reader.open(path)) {
+    file.error = errno;
+    return file;
+  }
+  readOpened(reader, file, path, /*member=*/false);
+  return file;
+}
+
+OpenedDiskFile openDiskMember(d88::D88Reader& reader,
+                              std::vector<std::uint8_t> bytes,
+                              const d88::FileIdentity& identity,
+                              FormatChoice choice) {
+  OpenedDiskFile file;
+  file.choice = choice;
+  reader.openMemory(std::move(bytes), identity);
+  readOpened(reader, file, "", /*member=*/true);
   return file;
 }
 
@@ -148,6 +188,10 @@ std::string notD88Text(const OpenedDiskFile& file) {
     return "not a D88 file, but " + std::string(s->name) +
            " that cannot be read: " + file.refusal;
   }
+  if (file.kind == Reading::kArchive) {
+    return "not a D88 file, but " + std::string(s->name) +
+           " that holds no disk image";
+  }
   if (file.looksLike.empty()) return "not a D88 file";
   return "not a D88 file: it looks like " + file.looksLike;
 }
@@ -160,10 +204,17 @@ std::string readAsText(const OpenedDiskFile& file) {
     case Reading::kFormat:
       return std::string("read as ") + file.identified.signature->name;
     case Reading::kD88:
+    case Reading::kArchive:
     case Reading::kNotD88:
       break;
   }
   return "";
+}
+
+std::string archiveErrorText(const OpenedDiskFile& file) {
+  if (file.kind != Reading::kArchive || file.archive.error.empty()) return "";
+  return "cannot read " + std::string(file.identified.signature->name) + ": " +
+         file.archive.error;
 }
 
 }  // namespace formats

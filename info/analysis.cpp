@@ -280,11 +280,25 @@ void Analyser::readAsMeant(Image& im) {
       im.fileHolds >= 0 ? std::min(size, im.fileHolds) : size;
   if (bytes < d88::kHeaderSize || bytes > asMeantLeft_) return;
   asMeantLeft_ -= bytes;
-  d88::InputFile input;
-  if (!input.open(path_.c_str())) return;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(bytes));
-  const std::int32_t got =
-      input.readAt(im.offset, image.data(), static_cast<std::int32_t>(bytes));
+  std::int64_t got = 0;
+  if (!path_.empty()) {
+    // One read of the file, past the reader's window.
+    d88::InputFile input;
+    if (!input.open(path_.c_str())) return;
+    got = input.readAt(im.offset, image.data(),
+                       static_cast<std::int32_t>(bytes));
+  } else {
+    // An archive's member, which the reader holds in memory.
+    while (got < bytes) {
+      const std::int32_t step = reader_.readBytes(
+          im.offset + got, image.data() + got,
+          static_cast<std::int32_t>(
+              std::min<std::int64_t>(bytes - got, d88::kWindowSize)));
+      if (step <= 0) break;
+      got += step;
+    }
+  }
   if (got < d88::kHeaderSize) return;
   image.resize(static_cast<std::size_t>(got));
   parts::mendQuirks(image, reader_, quirks_);
@@ -342,23 +356,18 @@ std::int32_t lastRecognised(D88Reader& reader, std::int32_t first) {
 
 }  // namespace
 
-FileReport analyse(const std::string& path, Depth depth) {
-  FileReport report;
-  report.path = path;
-  report.shownPath = showPath(path);
-  report.pathIsUtf8 = platform::isUtf8(path);
-  D88Reader reader;
-  const formats::OpenedDiskFile opened =
-      formats::openDiskFile(reader, path.c_str(), depth.choice);
-  if (!opened.opened) {
-    report.openError = opened.error;
-    return report;
-  }
+namespace {
+
+// The report of the file (or archive member) `reader` holds, as `opened`
+// says it was opened; `path` is the file's, "" for a member.
+void analyseOpened(D88Reader& reader, const formats::OpenedDiskFile& opened,
+                   const std::string& path, Depth depth, FileReport& report) {
   report.opened = true;
   report.size = opened.fileSize;
   report.kind = opened.kind;
   report.identified = opened.identified;
-  report.formatNotes = opened.notes;
+  report.formatNotes.insert(report.formatNotes.end(), opened.notes.begin(),
+                            opened.notes.end());
   parts::FileBudget fileBudget;
   parts::FindingList findings(report.findings, fileBudget);
   // d88extract reads every image, whatever its header looks like: the
@@ -375,7 +384,7 @@ FileReport analyse(const std::string& path, Depth depth) {
     // What the reader would make of it is noise, not images.
     report.notD88 = formats::notD88Text(opened);
     report.ioError = reader.ioError();
-    return report;
+    return;
   }
   if (opened.kind == formats::Reading::kRaw) {
     const formats::RawGeometry& g = *opened.identified.raw.geometry;
@@ -435,7 +444,77 @@ FileReport analyse(const std::string& path, Depth depth) {
     }
   }
   report.ioError = reader.ioError();
+}
+
+FileReport fileReport(const std::string& path) {
+  FileReport report;
+  report.path = path;
+  report.shownPath = showPath(path);
+  report.pathIsUtf8 = platform::isUtf8(path);
   return report;
+}
+
+}  // namespace
+
+void analyseFile(const std::string& path, Depth depth,
+                 const std::function<void(const FileReport&)>& each) {
+  D88Reader reader;
+  formats::OpenedDiskFile opened =
+      formats::openDiskFile(reader, path.c_str(), depth.choice);
+  FileReport report = fileReport(path);
+  if (!opened.opened) {
+    report.openError = opened.error;
+    each(report);
+    return;
+  }
+  if (opened.kind != formats::Reading::kArchive) {
+    analyseOpened(reader, opened, path, depth, report);
+    each(report);
+    return;
+  }
+  report.opened = true;
+  report.size = opened.fileSize;
+  report.identified = opened.identified;
+  report.kind = formats::Reading::kNotD88;
+  if (!opened.archive.error.empty()) {
+    report.archiveError = formats::archiveErrorText(opened);
+    each(report);
+    return;
+  }
+  // Each member that holds a disk image is a file of its own; the archive's
+  // notes go with the first report.
+  const d88::FileIdentity identity = reader.fileIdentity();
+  std::vector<std::string> notes = opened.archive.notes;
+  bool any = false;
+  for (formats::ArchiveMember& m : opened.archive.members) {
+    const formats::OpenedDiskFile member =
+        formats::openDiskMember(reader, std::move(m.bytes), identity,
+                                depth.choice);
+    if (member.kind == formats::Reading::kNotD88) continue;
+    FileReport one = fileReport(path);
+    one.member = m.name;
+    one.shownPath += ": " + showPath(m.name);
+    one.formatNotes = std::move(notes);
+    notes.clear();
+    analyseOpened(reader, member, "", depth, one);
+    any = true;
+    each(one);
+  }
+  if (!any) {
+    report.notD88 = formats::notD88Text(opened);
+    report.formatNotes = std::move(notes);
+    each(report);
+  }
+}
+
+FileReport analyse(const std::string& path, Depth depth) {
+  FileReport first;
+  bool taken = false;
+  analyseFile(path, depth, [&](const FileReport& report) {
+    if (!taken) first = report;
+    taken = true;
+  });
+  return first;
 }
 
 }  // namespace info

@@ -6,6 +6,7 @@
 #define D88_INFO_ANALYSIS_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -212,7 +213,10 @@ struct Image {
 
 struct FileReport {
   std::string path;       // as given
-  std::string shownPath;  // escaped, for text and messages
+  std::string member;     // the archive member's name; "" for a file
+  std::string shownPath;  // escaped, for text and messages: "game.zip:
+                          // DISK1.D88" for a member
+  std::string archiveError;  // an archive that cannot be read: why
   bool pathIsUtf8 = true;
   bool opened = false;
   int openError = 0;  // errno when it did not open
@@ -245,7 +249,14 @@ struct Depth {
   formats::FormatChoice choice = formats::FormatChoice::kAny;
 };
 
-/// Reads the file at `path` through the extractor's reader and recognition.
+/// Reads the file at `path` through the extractor's reader and recognition,
+/// and hands `each` its report: one, or for an archive one for each member
+/// that holds a disk image (or one that says none does), each as soon as it
+/// is made.
+void analyseFile(const std::string& path, Depth depth,
+                 const std::function<void(const FileReport&)>& each);
+
+/// The first report analyseFile hands on.
 FileReport analyse(const std::string& path, Depth depth);
 
 }  // namespace info

@@ -121,37 +121,44 @@ int infoMain(int argc, char** argv) {
   int status = 0;
   bool reported = false;  // a text report stands before the next one
   if (json) out.write(jsonDocumentStart());
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const FileReport report =
-        analyse(paths[i], Depth{listSectors, json || jsonLines, choice});
-    const TextSink write = [&out](const std::string& text) { out.write(text); };
+  std::size_t reports = 0;  // an archive gives one for each disk it holds
+  const TextSink write = [&out](const std::string& text) { out.write(text); };
+  const auto report = [&](const FileReport& one) {
     if (jsonLines) {
-      jsonLine(report, write);
+      jsonLine(one, write);
       out.write("\n");
     } else if (json) {
-      jsonDocumentFile(report, i == 0, write);
+      jsonDocumentFile(one, reports == 0, write);
     } else {
-      const std::string text = textView(report);
+      const std::string text = textView(one);
       // A blank line between two files' reports, for the eye.
       if (reported && !text.empty()) out.write("\n");
       reported |= !text.empty();
       out.write(text);
     }
-    if (!report.notD88.empty()) {
+    ++reports;
+    if (!one.notD88.empty()) {
       out.flush();
-      err.write("d88info: " + report.shownPath + ": " + report.notD88 + "\n");
+      err.write("d88info: " + one.shownPath + ": " + one.notD88 + "\n");
     }
-    if (!report.opened || report.ioError != 0) {
+    if (!one.archiveError.empty()) {
       status = 1;
       out.flush();
-      err.write(
-          "d88info: cannot " + std::string(report.opened ? "read " : "open ") +
-          report.shownPath + ": " +
-          std::strerror(report.opened ? report.ioError : report.openError) +
-          "\n");
+      err.write("d88info: " + one.shownPath + ": " + one.archiveError + "\n");
+    } else if (!one.opened || one.ioError != 0) {
+      status = 1;
+      out.flush();
+      err.write("d88info: cannot " +
+                std::string(one.opened ? "read " : "open ") + one.shownPath +
+                ": " +
+                std::strerror(one.opened ? one.ioError : one.openError) +
+                "\n");
     }
+  };
+  for (const std::string& path : paths) {
+    analyseFile(path, Depth{listSectors, json || jsonLines, choice}, report);
   }
-  if (json) out.write(jsonDocumentEnd(paths.size()));
+  if (json) out.write(jsonDocumentEnd(reports));
   return finish(status);
 }
 

@@ -485,6 +485,7 @@ void file(const FileReport& report, int indent, const std::string& margin,
   j.object([&] {
     j.field("path", report.path);
     if (!report.pathIsUtf8) j.field("path_bytes", hexBytes(report.path));
+    j.field("member", orNull(report.member));
     j.field("opened", report.opened);
     if (!report.opened) {
       j.field("error", std::strerror(report.openError));
@@ -496,6 +497,7 @@ void file(const FileReport& report, int indent, const std::string& margin,
     } else {
       j.field("read_error", nullptr);
     }
+    j.field("archive_error", orNull(report.archiveError));
     j.field("format", report.kind == formats::Reading::kD88   ? "d88"
                       : report.kind == formats::Reading::kRaw ? "raw"
                       : report.kind == formats::Reading::kFormat

@@ -199,7 +199,7 @@ std::string imageLines(const Image& im) {
 }  // namespace
 
 std::string textView(const FileReport& report) {
-  if (!report.opened) return "";
+  if (!report.opened || !report.archiveError.empty()) return "";
   if (!report.notD88.empty())
     return report.shownPath + ": " + report.notD88 + "\n";
   const std::size_t count = report.images.size();

@@ -166,27 +166,8 @@ std::vector<NotD88> notD88Files() {
                                   10)),
               3000),
        "an MSA image (Atari ST)"},
-      {"ZIP", padded(bytesOf("PK\x03\x04\x14"), 3000),
-       "a ZIP archive (unpack it first)"},
-      {"empty ZIP", padded(bytesOf("PK\x05\x06"), 22),
-       "a ZIP archive (unpack it first)"},
-      {"spanned ZIP", padded(bytesOf("PK\x07\x08PK\x03\x04"), 3000),
-       "a ZIP archive (unpack it first)"},
-      {"gzip", padded(bytesOf("\x1f\x8b\x08"), 3000),
-       "a gzip file (unpack it first)"},
-      {"bzip2", padded(bytesOf("BZh91AY&SY"), 3000),
-       "a bzip2 file (unpack it first)"},
-      {"xz",
-       padded(bytesOf(std::string("\xfd"
-                                  "7zXZ\0",
-                                  6)),
-              3000),
-       "an xz file (unpack it first)"},
-      {"7z", padded(bytesOf("7z\xbc\xaf\x27\x1c"), 3000),
-       "a 7z archive (unpack it first)"},
-      // Level 0: header size 0x16, then its checksum, "-lh5-", sizes, time,
-      // attribute, level and a name; the checksum is held below.
-      {"LZH", lzhStart(), "an LZH archive (unpack it first)"},
+      // Archives are read as the files they hold: tests/archive_test.cpp
+      // and the tools' tests of them.
       {"a D64 by its size", padded(bytesOf("\x12\x01\x41"), 174848),
        "a D64 image (Commodore 1541)"},
       // Not text: a control byte; near misses of signatures.
@@ -208,9 +189,8 @@ std::vector<NotD88> notD88Files() {
       {"a byte short of a 2D image", counting(327679), ""},
   };
   // A signature outweighs a size that happens to be a raw image's.
-  rows.push_back({"gzip of a 2D image's size",
-                  padded(bytesOf("\x1f\x8b\x08"), 327680),
-                  "a gzip file (unpack it first)"});
+  rows.push_back({"86F of a 2D image's size", padded(bytesOf("86BF"), 327680),
+                  "an 86F image"});
   return rows;
 }
 

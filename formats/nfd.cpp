@@ -20,7 +20,7 @@
 //   0x0a-0x0f  reserved
 // Each used entry's sector, 128 << N bytes, follows in table order.
 // Revision 1, from 0x120: 164 offsets, 32-bit, of each track's table within
-// the header (0: no track), then at 0x2b0 an offset of additional
+// the header (0: no track), then at 0x3b0 an offset of additional
 // information and 12 reserved bytes. A track's table is 16 bytes:
 //   0x00-0x01  number of sectors
 //   0x02-0x03  number of special-read records (diagnostic reads)

@@ -260,6 +260,12 @@ std::string notesOf(const LoadedDisk& loaded) {
   return all;
 }
 
+Disk markedDisk3() {
+  Disk disk;
+  disk.tracks.push_back(markedTrack(3));
+  return disk;
+}
+
 TEST(SectorFormatsTest, ImdRecordTypesMapsAndModes) {
   Disk disk;
   disk.tracks.push_back(markedTrack(3));
@@ -302,6 +308,15 @@ TEST(SectorFormatsTest, ImdRecordTypesMapsAndModes) {
   EXPECT_EQ(sameSectors(ones, throughD88(loaded), false), "");
   // Five compressed records of 2 bytes, one unavailable of 1.
   EXPECT_EQ(file.size(), 31 + 22 + 1 + 5 + 6 + 5 * 2 + 1u);
+}
+
+TEST(SectorFormatsTest, ImdLoaderAnswersToBothNames) {
+  const Bytes file = d88test::writeImd(markedDisk3());
+  EXPECT_EQ(sameSectors(throughD88(formats::loadImd(file.data(), file.size())),
+                        throughD88(formats::loadIMD(file.data(), file.size())),
+                        false),
+            "");
+  EXPECT_EQ(formats::loadIMD(file.data(), file.size()).notes.size(), 4u);
 }
 
 TEST(SectorFormatsTest, ImdModesGiveDensityAndMedia) {
@@ -651,6 +666,17 @@ std::vector<std::uint32_t> budgetSizes(std::uint32_t extra) {
   return sizes;
 }
 
+// An FDI file of the largest geometry (255 sectors of 16384 bytes, 82
+// cylinders, 2 heads) that holds `sectors` sectors: 4091 of them take the
+// loaded budget but for 10,644 bytes.
+Bytes fdiOfBigSectors(std::size_t sectors) {
+  Bytes file = d88test::writeFdi(Disk(), {1, 0, 1, 1}, 0);
+  file = withLe32(withLe32(withLe32(withLe32(file, 16, 16384), 20, 255), 24, 2),
+                  28, 82);
+  file.resize(4096 + sectors * 16384, 0x11);
+  return file;
+}
+
 std::vector<Hostile> hostileTable() {
   const Bytes imd = d88test::writeImd(oneSectorDisk(2));
   const std::size_t imdTrack = imd.size() - 5 - 1 - 1 - 256;
@@ -754,6 +780,14 @@ std::vector<Hostile> hostileTable() {
       {"dsk: size code 8", formats::loadDsk,
        [=] { return withByte(dsk, 0x100 + 0x14, 8); },
        "the track block at byte 256 gives size code 8, not 0-7", 0, ""},
+      {"dsk: an unformatted track's size code 8", formats::loadDsk,
+       [=] {
+         return withByte(withByte(dsk, 0x100 + 0x15, 0), 0x100 + 0x14, 8);
+       },
+       "", 0, ""},
+      {"edsk: a block of 256 bytes past the end", formats::loadDsk,
+       [=] { return resized(withByte(edsk, 0x34, 1), 0x100 + 255); }, "", 0,
+       "the file ends inside the track block at byte 256"},
       {"dsk: a block past the end", formats::loadDsk,
        [=] { return resized(dsk, dsk.size() - 1); }, "", 0,
        "the file ends inside the track block at byte 256"},
@@ -902,6 +936,12 @@ std::vector<Hostile> hostileTable() {
              82);
        },
        "", 0, "the file ends after 0 of the geometry's 41820 sectors"},
+      {"fdi: the loaded budget, a sector short of it", formats::loadFdi,
+       [=] { return fdiOfBigSectors(4091); }, "", 17,
+       "the file ends after 4091 of the geometry's 41820 sectors"},
+      {"fdi: the loaded budget, a sector past it", formats::loadFdi,
+       [=] { return fdiOfBigSectors(4092); },
+       "the disk would take more than 64 MiB as a D88 file", 0, ""},
       // DIM.
       {"dim: short header", formats::loadDim, [=] { return resized(dim, 255); },
        "the file ends inside its 256-byte header", 0, ""},

@@ -1071,8 +1071,7 @@ TEST(SectorFormatsTest, CommentsAreShownAsPrintableText) {
       reinterpret_cast<const std::uint8_t*>(longText.data()), longText.size(),
       notes);
   ASSERT_EQ(notes.size(), 1u);
-  EXPECT_EQ(notes[0], "the image's comment: \"" +
-                          std::string(formats::kCommentShown, 'x') + "\"");
+  EXPECT_EQ(notes[0], "the image's comment: \"" + std::string(120, 'x') + "\"");
 }
 
 }  // namespace

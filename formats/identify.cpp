@@ -188,6 +188,8 @@ constexpr Signature kSignatures[] = {
      BYTES("7z\xbc\xaf\x27\x1c"), nullptr, nullptr},
     {"lzh", "an LZH archive", FormatClass::kArchive, 2, BYTES("-l"),
      lzhHeader, nullptr},
+    {"tar", "a tar archive", FormatClass::kArchive, 257, BYTES("ustar"),
+     nullptr, nullptr},
     {"fdi", "an FDI image", FormatClass::kSectorImage, 0, "", 0, fdiHeader,
      loadFdi},
 };

@@ -35,8 +35,11 @@ namespace {
 
 constexpr char kUsage[] = "Usage: %s [d88file]\n";
 constexpr char kProgram[] = "d88extract";
+// --help begins with the usage line, as a wrong command line shows it, and
+// then the same with its options.
 constexpr char kHelp[] =
-    "Usage: %s [OPTION]... FILE.d88\n"
+    "Usage: %s [d88file]\n"
+    "  or:  %s [OPTION]... d88file\n"
     "Cut the files of two known disks out of a D88 floppy-disk image file:\n"
     "DRIVER (4096 bytes) from the program disk, VOICE (768 bytes) and MUS00\n"
     "to MUS24 from the data disk. Other images in the file are passed over.\n"
@@ -63,6 +66,7 @@ constexpr char kHelp[] =
     "records against the exact size of a raw sector image (2D, 2DD, 2HD, 2HC,\n"
     "1D) and its boot sector.\n"
     "A file of the same name is replaced only once the new one is complete.\n"
+    "One image a run; for several, see \"Several images\" in the manual.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
@@ -309,7 +313,7 @@ int extractMain(int argc, char** argv) {
         break;
       }
       case kHelpOption:
-        state.out.write(format(kHelp, program));
+        state.out.write(format(kHelp, program, program));
         return finish(0);
       case kVersion:
         state.out.write("d88extract " D88_VERSION "\n");
@@ -324,7 +328,7 @@ int extractMain(int argc, char** argv) {
         line.operands.size() > 1
             ? format(
                   "one image at a time (%d given); for several, see "
-                  "\"Several images\" in the README",
+                  "\"Several images\" in the manual (man d88extract)",
                   static_cast<int>(line.operands.size()))
             : std::string();
     state.messages.sayUsage(line.mistake, format(kUsage, program), why);

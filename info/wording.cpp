@@ -62,8 +62,19 @@ std::string rawEvidenceText(const formats::RawEvidence& e) {
 std::string identificationText(const FileReport& report) {
   const formats::Identification& id = report.identified;
   switch (id.by) {
-    case formats::DecidedBy::kSignature:
-      return std::string("by its signature, ") + id.signature->name;
+    case formats::DecidedBy::kSignature: {
+      std::string text = std::string("by its signature, ") + id.signature->name;
+      if (report.kind != formats::Reading::kFormat) return text;
+      const std::size_t images = report.images.size();
+      text += ", read as " + std::to_string(images) +
+              (images == 1 ? " image" : " images");
+      if (images == 1) {
+        const std::int32_t tracks = report.images[0].tracksUsable;
+        text += " of " + std::to_string(tracks) +
+                (tracks == 1 ? " track" : " tracks");
+      }
+      return text;
+    }
     case formats::DecidedBy::kOption:
       return report.kind == formats::Reading::kRaw
                  ? "as a raw sector image of " +

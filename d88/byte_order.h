@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Little-endian fields of D88 files, assembled byte by byte from the lowest
-// address up so that the host's byte order never matters.
+// Little-endian fields of D88 files, assembled and written byte by byte from
+// the lowest address up so that the host's byte order never matters.
 #ifndef D88_BYTE_ORDER_H
 #define D88_BYTE_ORDER_H
 
@@ -26,6 +26,20 @@ inline std::int32_t readLe32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(u);
   }
   return -static_cast<std::int32_t>(~u) - 1;
+}
+
+/// Writes `value` at `p` as a 16-bit little-endian number.
+inline void writeLe16(std::uint8_t* p, std::uint16_t value) {
+  p[0] = static_cast<std::uint8_t>(value);
+  p[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+/// Writes `value` at `p` as a 32-bit little-endian number (a signed value
+/// as its two's complement, which readLe32 reads back).
+inline void writeLe32(std::uint8_t* p, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) {
+    p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+  }
 }
 
 }  // namespace d88

@@ -176,11 +176,7 @@ void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
   const auto moved = [&image](std::size_t at) {
     const auto value =
         static_cast<std::uint32_t>(d88::readLe32(image.data() + at));
-    const std::uint32_t now = value + kGap;
-    for (int i = 0; i < 4; ++i) {
-      image[at + static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>(now >> (8 * i));
-    }
+    d88::writeLe32(image.data() + at, value + kGap);
   };
   for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
     const auto at = static_cast<std::size_t>(d88::kTrackTableOffset + 4 * t);

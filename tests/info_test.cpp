@@ -1033,7 +1033,7 @@ TEST_F(InfoTest, ADiskD88extractReadsIsAnImageWhateverItsHeader) {
   Bytes file = b.build();
   file[0x1b] = 0x04;  // no known media
   const std::int32_t size = static_cast<std::int32_t>(file.size()) + 4096;
-  for (int i = 0; i < 4; ++i) file[0x1c + i] = (size >> (8 * i)) & 0xff;
+  d88test::putLe32(file, 0x1c, size);
   file[0x20 + 4 * 100] = 0x10;  // track 100 inside the header
   const std::string path = inputs.write("odd.d88", file);
   const json doc = json::parse(info({"--json", path}).out);

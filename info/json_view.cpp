@@ -533,8 +533,4 @@ std::string jsonLine(const FileReport& report) {
   return out;
 }
 
-std::string jsonReport(const std::string& path, bool listSectors) {
-  return jsonLine(analyse(path, Depth{listSectors, true}));
-}
-
 }  // namespace info

@@ -115,6 +115,15 @@ Bytes D88Builder::build() const {
   return out;
 }
 
+Sector record(int c, int h, int r, int n, int length, int count) {
+  Sector s;
+  s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
+  s.data = sectorData(c * 2 + h, r, length);
+  s.count = count;
+  return s;
+}
+
 Bytes sectorData(int track, int r, int size) {
   Bytes data(static_cast<std::size_t>(size));
   for (int i = 0; i < size; ++i) {

@@ -23,6 +23,7 @@
 #include "tests/d88_builder.h"
 #include "tests/hostile_images.h"
 #include "tests/in_process.h"
+#include "tests/info_reports.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
@@ -1097,7 +1098,7 @@ TEST_F(InfoTest, JsonStreamsFileByFile) {
     at = end + 1;
   }
   EXPECT_EQ(at, lines.out.size());
-  EXPECT_EQ(info::jsonReport(two, false) + "\n",
+  EXPECT_EQ(d88test::jsonReport(two, false) + "\n",
             lines.out.substr(lines.out.rfind('\n', lines.out.size() - 2) + 1));
   EXPECT_EQ(info({"--json"}).status, 1);
   // No files that open: still one document.

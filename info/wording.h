@@ -5,7 +5,9 @@
 #ifndef D88_INFO_WORDING_H
 #define D88_INFO_WORDING_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "info/analysis.h"
 
@@ -27,6 +29,9 @@ std::string layoutText(const Image& im);
 /// What a reason adds to its id: its own text, else its track ("track 3"),
 /// else "".
 std::string notRegularText(const NotRegular& why);
+
+/// Indexes in ascending order as runs: "2-163", "5, 9-12".
+std::string indexList(const std::vector<std::int32_t>& items);
 
 }  // namespace info
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "info/enum_names.h"
 #include "info/views.h"
 #include "info/wording.h"
 

@@ -36,16 +36,4 @@ ShownName showName(const std::string& bytes) {
   return shown;
 }
 
-const char* formName(NameForm form) {
-  switch (form) {
-    case NameForm::kAscii:
-      return "ascii";
-    case NameForm::kShiftJis:
-      return "shift_jis";
-    case NameForm::kBytes:
-      break;
-  }
-  return "bytes";
-}
-
 }  // namespace info

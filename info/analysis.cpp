@@ -107,7 +107,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
     explained_ += reader_.recordsWalked() - before;
     return c;
   }
-  c.reason.kind = "not-explained";
+  c.reason.kind = cutReasonId(CutReason::kNotExplained);
   c.reason.at = result.stoppedAt;
   c.reason.n = file.n;
   c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +

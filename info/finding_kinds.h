@@ -2,7 +2,10 @@
 // Every kind of finding d88info reports, in one table: its name in the
 // code, its stable identifier, and what it means, in the order docs/json.md's
 // list of findings gives them (a test holds that list equal to this table).
-// A new kind is one row here and one row there.
+// A new kind is one row here and one row there. The reasons a layout is not
+// regular that are no finding of their own, and the kind of reason that the
+// analysis gives a cut of its own (beside the reader's, disks/explain.h),
+// are tables of the same shape below.
 #ifndef D88_INFO_FINDING_KINDS_H
 #define D88_INFO_FINDING_KINDS_H
 
@@ -110,6 +113,69 @@ constexpr std::size_t findingIndex(FindingKind kind) {
 /// The kind's stable identifier: "duplicate-id".
 constexpr const char* findingId(FindingKind kind) {
   return kFindingKinds[findingIndex(kind)].id;
+}
+
+// The reasons of a layout that is not regular, beside the findings that are
+// reasons too, in the order of docs/json.md's table of reasons (a test holds
+// them equal).
+// clang-format off
+#define D88_INFO_LAYOUT_REASONS(ROW) \
+  ROW(kTracksMissing, "tracks-missing", \
+      "a track of the run is missing, or no track is usable (said: which)") \
+  ROW(kSectorCountsDiffer, "sector-counts-differ", \
+      "two tracks hold different numbers of sectors (said: the first and the one that differs)") \
+  ROW(kSectorSizesDiffer, "sector-sizes-differ", \
+      "sectors of two sizes, within a track or between tracks (said: where)")
+// clang-format on
+
+/// A reason of a layout that is not regular, in the table's order.
+enum class LayoutReason : std::uint8_t {
+#define D88_INFO_LAYOUT_REASON_NAME(name, id, text) name,
+  D88_INFO_LAYOUT_REASONS(D88_INFO_LAYOUT_REASON_NAME)
+#undef D88_INFO_LAYOUT_REASON_NAME
+};
+
+/// One row of the table.
+struct LayoutReasonRow {
+  LayoutReason reason;
+  const char* id;    // stable: scripts match it in the JSON
+  const char* text;  // what it means
+};
+
+/// The table, in order: kLayoutReasons[k].reason is the k-th reason.
+constexpr LayoutReasonRow kLayoutReasons[] = {
+#define D88_INFO_LAYOUT_REASON_ROW(name, id, text) \
+  {LayoutReason::name, id, text},
+    D88_INFO_LAYOUT_REASONS(D88_INFO_LAYOUT_REASON_ROW)
+#undef D88_INFO_LAYOUT_REASON_ROW
+};
+
+/// The reason's stable identifier: "sector-sizes-differ".
+constexpr const char* layoutReasonId(LayoutReason reason) {
+  return kLayoutReasons[static_cast<std::size_t>(reason)].id;
+}
+
+// The kinds of reason the analysis gives a cut itself, where the reader's
+// (disks/explain.h) are not worked out.
+#define D88_INFO_CUT_REASONS(ROW) ROW(kNotExplained, "not-explained")
+
+/// A kind of reason of the analysis' own, in the table's order.
+enum class CutReason : std::uint8_t {
+#define D88_INFO_CUT_REASON_NAME(name, id) name,
+  D88_INFO_CUT_REASONS(D88_INFO_CUT_REASON_NAME)
+#undef D88_INFO_CUT_REASON_NAME
+};
+
+/// The kinds' stable identifiers, in the table's order.
+constexpr const char* kCutReasonIds[] = {
+#define D88_INFO_CUT_REASON_ID(name, id) id,
+    D88_INFO_CUT_REASONS(D88_INFO_CUT_REASON_ID)
+#undef D88_INFO_CUT_REASON_ID
+};
+
+/// The kind's stable identifier: "not-explained".
+constexpr const char* cutReasonId(CutReason reason) {
+  return kCutReasonIds[static_cast<std::size_t>(reason)];
 }
 
 }  // namespace info

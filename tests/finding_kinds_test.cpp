@@ -105,7 +105,7 @@ TEST(FindingKinds, JsonDocListsTheLayoutReasons) {
     EXPECT_EQ(rows[1 + k].id,
               std::string("`") + info::kLayoutReasons[k].id + "`");
     EXPECT_EQ(rows[1 + k].text, info::kLayoutReasons[k].text);
-    EXPECT_EQ(static_cast<std::size_t>(info::kLayoutReasons[k].reason), k);
+    EXPECT_EQ(static_cast<std::size_t>(info::kLayoutReasons[k].kind), k);
   }
 }
 

@@ -107,24 +107,16 @@ bool convert(iconv_t how, const std::string& in, std::string& out) {
   std::string input = in;
   // Room for the longest result: a byte of code page 932 is at most three
   // of UTF-8, a character of UTF-8 at most two bytes of code page 932.
-  char small[32];
-  std::vector<char> large;
-  char* buffer = small;
-  std::size_t room = sizeof small;
-  if (input.size() > (room - 4) / 4) {
-    large.resize(input.size() * 4 + 4);
-    buffer = large.data();
-    room = large.size();
-  }
+  std::vector<char> buffer(input.size() * 4 + 4);
   char* inAt = input.data();
   std::size_t inLeft = input.size();
-  char* outAt = buffer;
-  std::size_t outLeft = room;
+  char* outAt = buffer.data();
+  std::size_t outLeft = buffer.size();
   if (iconv(how, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) ||
       inLeft != 0) {
     return false;
   }
-  out.assign(buffer, room - outLeft);
+  out.assign(buffer.data(), buffer.size() - outLeft);
   return true;
 }
 

@@ -9,55 +9,15 @@
 
 #include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
+#include "info/enum_names.h"
 #include "platform/shown_text.h"
 
 namespace info {
-
-const char* diskKindName(disks::DiskKind kind) {
-  switch (kind) {
-    case disks::DiskKind::kProgram:
-      return "program";
-    case disks::DiskKind::kData:
-      return "data";
-    case disks::DiskKind::kNone:
-      break;
-  }
-  return "none";
-}
-
-const char* outcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kWhole:
-      return "whole";
-    case Outcome::kShort:
-      return "short";
-    case Outcome::kNotCut:
-      break;
-  }
-  return "not-cut";
-}
 
 namespace {
 
 using d88::D88Reader;
 using parts::TrackSummary;
-
-const char* mediaName(std::int32_t type) {
-  switch (type) {
-    case d88::kMedia2D:
-      return "2D";
-    case d88::kMedia2DD:
-      return "2DD";
-    case d88::kMedia2HD:
-      return "2HD";
-    case d88::kMedia1D:
-      return "1D";
-    case d88::kMedia1DD:
-      return "1DD";
-    default:
-      return "";
-  }
-}
 
 class Analyser {
  public:
@@ -148,7 +108,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
     explained_ += reader_.recordsWalked() - before;
     return c;
   }
-  c.reason.kind = "not-explained";
+  c.reason.kind = cutReasonId(CutReason::kNotExplained);
   c.reason.at = result.stoppedAt;
   c.reason.n = file.n;
   c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +

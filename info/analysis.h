@@ -60,9 +60,6 @@ constexpr std::int32_t kFileRangesKept = kFuzzBounds ? 256 : 4096;
 constexpr std::int64_t kExplanationBudget =
     kFuzzBounds ? std::int64_t{1} << 14 : std::int64_t{1} << 24;
 
-/// "program", "data" or "none": the disk kinds, named once for both views.
-const char* diskKindName(disks::DiskKind kind);
-
 /// Something about an image that other D88 readers trip over, or that a
 /// user should know: its kind, a plain sentence, and its place.
 struct Finding {
@@ -101,9 +98,6 @@ struct Probe {
 
 /// What becomes of one file of a recognised disk.
 using Outcome = disks::Outcome;
-
-/// "whole", "short" or "not-cut".
-const char* outcomeName(Outcome outcome);
 
 /// What d88extract would write for one file of a recognised disk.
 struct Cut {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "info/analysis_parts.h"
+#include "info/wording.h"
 
 namespace info {
 namespace parts {
@@ -47,20 +48,6 @@ const char* statusName(std::int32_t status) {
     default:
       return "an unknown status";
   }
-}
-
-// "2-163", "5, 9-12".
-std::string trackList(const std::vector<std::int32_t>& tracks) {
-  std::string out;
-  for (std::size_t i = 0; i < tracks.size();) {
-    std::size_t j = i;
-    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += std::to_string(tracks[i]);
-    if (j > i) out += "-" + std::to_string(tracks[j]);
-    i = j + 1;
-  }
-  return out;
 }
 
 bool outsideImage(std::int32_t offset, std::uint32_t size) {
@@ -350,7 +337,7 @@ void unsummarisedFinding(FindingList& out,
   out.add(FindingKind::kTracksUnsummarised, leftOut.front(), -1, -1, [&] {
     const std::size_t count = leftOut.size();
     std::string text = (count == 1 ? "track " : "tracks ") +
-                       trackList(leftOut) + (count == 1 ? " is" : " are") +
+                       indexList(leftOut) + (count == 1 ? " is" : " are") +
                        " not summarised: an image's walks may take " +
                        std::to_string(kRecordBudget) + " records and " +
                        std::to_string(kDataBudget) +
@@ -359,9 +346,9 @@ void unsummarisedFinding(FindingList& out,
       return text + "the tracks before took that much";
     }
     return text +
-           (runOn.size() == 1 ? "the walk of track " + trackList(runOn) +
+           (runOn.size() == 1 ? "the walk of track " + indexList(runOn) +
                                     " runs on past its track"
-                              : "the walks of tracks " + trackList(runOn) +
+                              : "the walks of tracks " + indexList(runOn) +
                                     " run on past their tracks") +
            ", over the records of others";
   });

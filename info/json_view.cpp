@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "info/enum_names.h"
 #include "info/views.h"
 #include "info/wording.h"
 
@@ -578,10 +579,6 @@ std::string jsonLine(const FileReport& report) {
   std::string out;
   jsonLine(report, [&out](const std::string& text) { out += text; });
   return out;
-}
-
-std::string jsonReport(const std::string& path, bool listSectors) {
-  return jsonLine(analyse(path, Depth{listSectors, true}));
 }
 
 }  // namespace info

@@ -29,6 +29,19 @@ std::string layoutText(const Image& im) {
          "holds it";
 }
 
+std::string indexList(const std::vector<std::int32_t>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i;
+    while (j + 1 < items.size() && items[j + 1] == items[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(items[i]);
+    if (j > i) out += "-" + std::to_string(items[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 std::string notRegularText(const NotRegular& why) {
   if (!why.text.empty()) return why.text;
   if (why.track >= 0) return "track " + std::to_string(why.track);

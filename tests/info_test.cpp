@@ -23,6 +23,7 @@
 #include "tests/d88_builder.h"
 #include "tests/hostile_images.h"
 #include "tests/in_process.h"
+#include "tests/info_reports.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
@@ -1038,7 +1039,7 @@ TEST_F(InfoTest, ADiskD88extractReadsIsAnImageWhateverItsHeader) {
   Bytes file = b.build();
   file[0x1b] = 0x04;  // no known media
   const std::int32_t size = static_cast<std::int32_t>(file.size()) + 4096;
-  for (int i = 0; i < 4; ++i) file[0x1c + i] = (size >> (8 * i)) & 0xff;
+  d88test::putLe32(file, 0x1c, size);
   file[0x20 + 4 * 100] = 0x10;  // track 100 inside the header
   const std::string path = inputs.write("odd.d88", file);
   const json doc = json::parse(info({"--json", path}).out);
@@ -1102,7 +1103,7 @@ TEST_F(InfoTest, JsonStreamsFileByFile) {
     at = end + 1;
   }
   EXPECT_EQ(at, lines.out.size());
-  EXPECT_EQ(info::jsonReport(two, false) + "\n",
+  EXPECT_EQ(d88test::jsonReport(two, false) + "\n",
             lines.out.substr(lines.out.rfind('\n', lines.out.size() - 2) + 1));
   EXPECT_EQ(info({"--json"}).status, 1);
   // No files that open: still one document.

@@ -35,13 +35,7 @@ Bytes diskOf(const std::function<int(int track, int r)>& countOf,
   for (int t = 0; t < kTracks; ++t) {
     b.track(t);
     for (int r = 1; r <= 16; ++r) {
-      Sector s;
-      s.id = {static_cast<std::uint8_t>(t / 2),
-              static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
-              1};
-      s.data = d88test::sectorData(t, r);
-      s.count = countOf(t, r);
-      b.sector(s);
+      b.sector(d88test::record(t / 2, t % 2, r, 1, 256, countOf(t, r)));
     }
   }
   if (more) more(b);
@@ -306,12 +300,7 @@ TEST_F(QuirksTest, SwappedCountsPastTheSummariesBudget) {
   for (int t = 0; t < 160; ++t) {
     b.track(t);
     for (int r = 1; r <= 18; ++r) {
-      Sector s;
-      s.id = {static_cast<std::uint8_t>(t / 2),
-              static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
-              2};
-      s.data = d88test::sectorData(t, r, 512);
-      s.count = 18 << 8;
+      const Sector s = d88test::record(t / 2, t % 2, r, 2, 512, 18 << 8);
       b.sector(s);
       content.insert(content.end(), s.data.begin(), s.data.end());
     }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/identify.h"
 #include "info/analysis_parts.h"
 #include "info/wording.h"
 
@@ -48,12 +49,6 @@ const char* statusName(std::int32_t status) {
     default:
       return "an unknown status";
   }
-}
-
-bool outsideImage(std::int32_t offset, std::uint32_t size) {
-  const auto at = static_cast<std::uint32_t>(offset);
-  // Below the first track of an older tool's table of 160 entries.
-  return at < static_cast<std::uint32_t>(d88::kShortTableEnd) || at > size;
 }
 
 }  // namespace
@@ -117,25 +112,21 @@ void boundedFinding(FindingList& out, FileBudget& file) {
 
 std::string trailingDataText(const d88::D88Reader& reader,
                              std::int64_t length) {
-  const auto size = static_cast<std::uint32_t>(reader.diskSize());
+  const formats::HeaderFacts facts = formats::headerFacts(reader);
   const std::int64_t offset = reader.imageOffset(reader.currentImage());
-  std::int32_t outside = 0;
-  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    const std::int32_t entry = reader.trackOffset(t);
-    if (entry != 0 && outsideImage(entry, size)) ++outside;
-  }
   std::vector<std::string> why;
-  const std::int32_t media = reader.mediaType();
-  if (!d88::knownMedia(media)) {
-    why.push_back(format("the media byte 0x%02llx is no known type", media));
+  if (facts.unknownMedia) {
+    why.push_back(
+        format("the media byte 0x%02llx is no known type", facts.mediaType));
   }
-  if (size < static_cast<std::uint32_t>(d88::kHeaderSize)) {
-    why.push_back("the size field says " + std::to_string(size) +
+  if (facts.sizeBelowHeader) {
+    why.push_back("the size field says " + std::to_string(facts.size) +
                   " bytes, less than a header");
-  } else if (length >= 0 && size > length) {
-    why.push_back("the size field says " + std::to_string(size) +
+  } else if (facts.sizePastFile) {
+    why.push_back("the size field says " + std::to_string(facts.size) +
                   " bytes where the file holds " + std::to_string(length));
   }
+  const std::int32_t outside = facts.outside;
   if (outside > 0) {
     why.push_back(
         std::to_string(outside) +

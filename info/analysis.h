@@ -107,6 +107,9 @@ struct Cut {
   std::int32_t bytes = 0;              // bytes it would write
   std::optional<std::uint32_t> crc32;  // of those bytes, when it is cut
   Reason reason;                       // why it is short or not cut
+  /// The later image whose file of the same name replaces this one, as
+  /// d88extract writes them; -1 when none does.
+  std::int32_t replacedBy = -1;
 };
 
 /// Records of one cylinder, head and size code in a row: a rising run of

@@ -267,6 +267,11 @@ void cut(JsonText& j, const Cut& c) {
       j.field("crc32", nullptr);
     }
     reason(j.key("reason"), c.reason);
+    if (c.replacedBy >= 0) {
+      j.field("replaced_by", c.replacedBy);
+    } else {
+      j.field("replaced_by", nullptr);
+    }
   });
 }
 

@@ -83,6 +83,10 @@ int main(int argc, char** argv) {
     d88test::D88Builder b;
     d88test::addProgramDisk(b);
     ok &= writeSeed(dir, "program", b.build());
+    // Bytes after the image that are no image's: trailing data.
+    d88test::Bytes tail = b.build();
+    tail.resize(tail.size() + 700, 0);
+    ok &= writeSeed(dir, "program-trailing-bytes", tail);
   }
   {
     d88test::D88Builder b;

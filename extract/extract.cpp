@@ -317,10 +317,12 @@ int extractMain(int argc, char** argv) {
     }
   }
   if (!recognised && file.kind != d88::DiskFileKind::kNotD88) {
+    // A command to copy: the path as the shell reads it back.
     state.messages.explain(format(
-        "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
+        "no program or data disk in %s (%d image%s); see why with: d88info "
+        "%s%s",
         shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",
-        shownImage.c_str()));
+        image[0] == '-' ? "-- " : "", platform::commandWord(image).c_str()));
   }
   return finish(state.writeFailed ? 1 : 0);
 }

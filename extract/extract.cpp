@@ -48,6 +48,7 @@ constexpr char kHelp[] =
     "                       nothing was recognised (always said on a "
     "terminal)\n"
     "      --d88-only       read only D88 files, not raw sector images (.2d)\n"
+    "      --strict         tell by the exit status what was cut (below)\n"
     "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
     "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
@@ -58,13 +59,17 @@ constexpr char kHelp[] =
     "(2D, 2DD, 2HD, 2HC, 1D) is read as that disk.\n"
     "A file of the same name is replaced only once the new one is complete.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
-    "Exit status: 0 after a pass over the file, 1 on any error.\n";
+    "Exit status: 0 after a pass over the file, 1 on any error.\n"
+    "With --strict: 0 when every file of every recognised disk was cut whole,\n"
+    "3 when no disk was recognised, 4 when a file was not cut or cut short;\n"
+    "1 on any error, as without it.\n";
 
 enum OptionId {
   kDirectory,
   kVerbose,
   kD88Only,
   kEncoding,
+  kStrict,
   kHelpOption,
   kVersion
 };
@@ -72,7 +77,8 @@ enum OptionId {
 const platform::OptionSpec kOptions[] = {
     {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
     {kD88Only, 0, "d88-only", false},     {kEncoding, 0, "encoding", true},
-    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
+    {kStrict, 0, "strict", false},        {kHelpOption, 'h', "help", false},
+    {kVersion, 'V', "version", false},
 };
 
 // What one run of the tool shares between its steps.
@@ -82,7 +88,9 @@ struct Run {
   platform::Messages messages{kProgram, out, err};
   std::string directory;  // where files go; "" for the current directory
   bool d88Only = false;   // no raw sector images
+  bool strict = false;    // the exit status tells what was cut
   bool writeFailed = false;
+  bool cutIncomplete = false;  // a file not cut or cut short
 };
 
 Run& run() {
@@ -100,7 +108,9 @@ void restart(Run& state) {
   state.messages.setVerbose(false);
   state.directory.clear();
   state.d88Only = false;
+  state.strict = false;
   state.writeFailed = false;
+  state.cutIncomplete = false;
 }
 
 platform::Messages& messages() { return run().messages; }
@@ -156,6 +166,7 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const disks::CutResult cut =
       disks::cut(theReader, file, transferBuffer, kTransferBufferSize);
   if (cut.readFailed) return false;
+  if (cut.outcome != disks::Outcome::kWhole) run().cutIncomplete = true;
   // Why it is short or not cut: the reader's own account, "" when it has
   // none or the run does not explain.
   const std::string why =
@@ -222,6 +233,9 @@ int extractMain(int argc, char** argv) {
         break;
       case kD88Only:
         state.d88Only = true;
+        break;
+      case kStrict:
+        state.strict = true;
         break;
       case kEncoding: {
         platform::Encoding encoding = platform::Encoding::kShiftJis;
@@ -324,7 +338,10 @@ int extractMain(int argc, char** argv) {
         shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",
         image[0] == '-' ? "-- " : "", platform::commandWord(image).c_str()));
   }
-  return finish(state.writeFailed ? 1 : 0);
+  if (state.writeFailed) return finish(1);
+  if (state.strict && state.cutIncomplete) return finish(kStrictIncomplete);
+  if (state.strict && !recognised) return finish(kStrictNothingRecognised);
+  return finish(0);
 }
 
 }  // namespace extract

@@ -173,6 +173,9 @@ std::vector<NotD88> notD88Files() {
        "an LZH archive (unpack it first)"},
       // Not text: a control byte; not TeleDisk: no 0 after "TD".
       {"binary", padded(bytesOf("ab\x01"), 3000, 0xff), ""},
+      // DEL is a control too; the byte before it is text.
+      {"text with DEL", bytesOf("a line\x7f of text\n"), ""},
+      {"text with a tilde", bytesOf("a line~ of text\n"), "text"},
       {"TD without its 0", padded(bytesOf("TDx\x01"), 3000, 0xff), ""},
       // One byte off a raw image's size.
       {"a byte short of a 2D image", counting(327679), ""},

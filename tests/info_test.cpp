@@ -828,6 +828,45 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
   }
 }
 
+// The scan of images stops at 64 whatever follows: a 65th image is no tail
+// "fewer than a header", which only a scan that ran out of bytes can say.
+TEST_F(InfoTest, ShortTailOnlyWhereTheScanRanOutOfBytes) {
+  struct Case {
+    int images;
+    std::size_t tail;  // bytes after them
+    bool shortTail;    // said to be fewer than a header
+  };
+  const Case cases[] = {
+      {63, 100, true},
+      {63, 687, true},
+      {64, 688, false},  // a 65th image, past the limit
+      {64, 2 * 688, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.images) + " images, " +
+                 std::to_string(k.tail) + " bytes after them");
+    D88Builder b;
+    for (int i = 0; i < k.images; ++i) b.image("BLANK");
+    Bytes file = b.build();
+    if (k.tail >= 688) {
+      D88Builder more;
+      for (std::size_t i = 0; i < k.tail / 688; ++i) more.image("MORE");
+      const Bytes after = more.build();
+      file.insert(file.end(), after.begin(), after.end());
+    } else {
+      file.resize(file.size() + k.tail, 0);
+    }
+    const json f = jsonOn(file)["files"][0];
+    EXPECT_EQ(f["images"].size(), static_cast<std::size_t>(k.images));
+    bool said = false;
+    for (const json& finding : f["findings"]) {
+      said |= finding["text"].get<std::string>().find(
+                  "fewer than an image's header") != std::string::npos;
+    }
+    EXPECT_EQ(said, k.shortTail) << f["findings"].dump();
+  }
+}
+
 // Each media byte the format knows, 1DD's 0x40 the last of them, is no
 // reason to doubt an image: one with no track at all is still an image, and
 // after an image a header with a wrong size field is trailing data for that

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "extract/extract.h"
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
 #include "tests/tool_fixture.h"
@@ -50,6 +49,10 @@ Bytes blankImage() {
   return b.build();
 }
 
+// The statuses the manual and --help give, as scripts test for them.
+constexpr int kNothingRecognised = 3;
+constexpr int kIncomplete = 4;
+
 TEST_F(ToolTest, StrictStatusTellsWhatWasCut) {
   struct Case {
     const char* what;
@@ -64,22 +67,18 @@ TEST_F(ToolTest, StrictStatusTellsWhatWasCut) {
       {"a data disk", data, 0},
       {"both, and an image not recognised",
        joined({program, blankImage(), data}), 0},
-      {"an image not recognised", blankImage(),
-       extract::kStrictNothingRecognised},
-      {"an empty file", {}, extract::kStrictNothingRecognised},
-      {"no D88 file", Bytes(text.begin(), text.end()),
-       extract::kStrictNothingRecognised},
-      {"a file cut short", shortVoice(), extract::kStrictIncomplete},
-      {"files not cut", dataDiskWithout({60}), extract::kStrictIncomplete},
+      {"an image not recognised", blankImage(), kNothingRecognised},
+      {"an empty file", {}, kNothingRecognised},
+      {"no D88 file", Bytes(text.begin(), text.end()), kNothingRecognised},
+      {"a file cut short", shortVoice(), kIncomplete},
+      {"files not cut", dataDiskWithout({60}), kIncomplete},
       {"no file cut at all",
-       dataDiskWithout({60, 61, 62, 63, 64, 65, 66, 67, 68, 69}),
-       extract::kStrictIncomplete},
+       dataDiskWithout({60, 61, 62, 63, 64, 65, 66, 67, 68, 69}), kIncomplete},
       // One damaged disk among whole ones is enough.
       {"a whole disk and one not", joined({program, dataDiskWithout({69})}),
-       extract::kStrictIncomplete},
+       kIncomplete},
       {"a disk not recognised after one not whole",
-       joined({dataDiskWithout({69}), blankImage()}),
-       extract::kStrictIncomplete},
+       joined({dataDiskWithout({69}), blankImage()}), kIncomplete},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

@@ -578,7 +578,7 @@ TEST_F(FrontDoorFilesTest, BothToolsCountTheSameImages) {
               d88test::consoleText("d88extract: no program or data disk in " +
                                    path + " (" + std::to_string(k.images) +
                                    (k.images == 1 ? " image" : " images") +
-                                   "); 'd88info " + path + "' shows why\n"));
+                                   "); see why with: d88info " + path + "\n"));
     const d88test::Captured text = info({path});
     EXPECT_EQ(text.out.rfind(path + ": " + std::to_string(k.images) +
                                  (k.images == 1 ? " image\n" : " images\n"),

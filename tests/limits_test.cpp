@@ -333,6 +333,48 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
   }
 }
 
+// A file that ends at 2^31 - 1 is simply ended there, as any file ends: a
+// record whose data runs on past its end is short, with no overflow, and
+// d88info reads the file whole. A byte more in the file is one the reader
+// cannot give.
+TEST(ReachTest, FileThatEndsAtTheReachIsSimplyEnded) {
+  struct Case {
+    const char* why;
+    std::int64_t size;
+    std::int32_t track4;
+    std::int32_t got;
+    int error;
+  };
+  const Case cases[] = {
+      {"data ends with the file", kReach, INT32_MAX - 272, 256, 0},
+      {"data runs on past the file's end", kReach, INT32_MAX - 271, 255, 0},
+      {"the file goes on a byte", kReach + 1, INT32_MAX - 271, 255, EOVERFLOW},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string path = sparseImage(dir, "end.d88", k.size, k.track4);
+    ASSERT_FALSE(path.empty()) << std::strerror(errno);
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(path.c_str()));
+    ASSERT_TRUE(reader.selectImage(0));
+    std::uint8_t buffer[256];
+    EXPECT_EQ(reader.readSector(4, 2, 0, 4, 1, buffer, 256), k.got);
+    EXPECT_EQ(reader.ioError(), k.error);
+    std::string program = "d88info";
+    std::string arg = path;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    const d88test::Captured r = d88test::runInDirectory(
+        dir.path(), [&argv] { return info::infoMain(2, argv); });
+    EXPECT_EQ(r.status, k.error == 0 ? 0 : 1);
+    EXPECT_EQ(r.err, k.error == 0 ? ""
+                                  : "d88info: cannot read " + path + ": " +
+                                        std::strerror(k.error) + "\n");
+    EXPECT_NE(r.out.find("  d88extract: program disk\n"), std::string::npos)
+        << r.out;
+  }
+}
+
 // A loop device over a file, detached when it goes.
 class LoopDevice {
  public:

@@ -231,8 +231,8 @@ const Signature* findSignature(const std::uint8_t* start, std::int32_t length,
                                std::int64_t size) {
   for (const Signature& s : kSignatures) {
     if (s.at + s.length > length) continue;
-    if (std::memcmp(start + s.at, s.bytes,
-                    static_cast<std::size_t>(s.length)) != 0) {
+    if (s.length > 0 && std::memcmp(start + s.at, s.bytes,
+                                    static_cast<std::size_t>(s.length)) != 0) {
       continue;
     }
     if (s.check != nullptr && !s.check(start, length, size)) continue;

@@ -456,8 +456,10 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
     disk.mediaType = d88::kMedia2D;
   }
   if (notesLeftOut > 0) {
-    loaded.notes.push_back(std::to_string(notesLeftOut) +
-                           " more notes of this image are left out");
+    loaded.notes.push_back(
+        notesLeftOut == 1 ? std::string("1 more note of this image is left out")
+                          : std::to_string(notesLeftOut) +
+                                " more notes of this image are left out");
   }
   loaded.disks.push_back(std::move(disk));
   return loaded;

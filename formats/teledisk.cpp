@@ -76,6 +76,25 @@ constexpr std::uint8_t kFlagNotAllocated = 0x10;
 constexpr std::uint8_t kFlagNoData = 0x20;
 constexpr std::uint8_t kFlagNoId = 0x40;
 
+// The CRC of each byte value, shifted through the polynomial bit by bit.
+struct CrcTable {
+  std::uint16_t of[256];
+};
+
+constexpr CrcTable makeCrcTable() {
+  CrcTable table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    unsigned crc = value << 8;
+    for (int k = 0; k < 8; ++k) {
+      crc = (crc & 0x8000) ? (crc << 1) ^ kPolynomial : crc << 1;
+    }
+    table.of[value] = static_cast<std::uint16_t>(crc);
+  }
+  return table;
+}
+
+constexpr CrcTable kCrcTable = makeCrcTable();
+
 // The bytes after the image header: the file's own, or unpacked from its
 // LZHUF stream.
 class Records {
@@ -209,11 +228,8 @@ bool decodeBlock(const std::uint8_t* block, std::size_t length,
 std::uint16_t teleDiskCrc(const std::uint8_t* bytes, std::size_t length,
                           std::uint16_t crc) {
   for (std::size_t i = 0; i < length; ++i) {
-    crc = static_cast<std::uint16_t>(crc ^ (bytes[i] << 8));
-    for (int k = 0; k < 8; ++k) {
-      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ kPolynomial
-                                                      : crc << 1);
-    }
+    crc = static_cast<std::uint16_t>((crc << 8) ^
+                                     kCrcTable.of[(crc >> 8) ^ bytes[i]]);
   }
   return crc;
 }
@@ -321,7 +337,10 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
   bool used[d88::kTrackCount] = {};
   int highestCylinder = -1;
   for (int record = 0;; ++record) {
-    const std::string recordName = "track record " + std::to_string(record);
+    // Names are made only for a message: most tracks need none.
+    auto recordName = [record] {
+      return "track record " + std::to_string(record);
+    };
     const std::uint8_t* p = records.take(1);
     if (p == nullptr) {
       return ended("the tracks, before the end mark (a track of 255 sectors)");
@@ -329,26 +348,28 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
     const std::uint8_t count = p[0];
     if (count == kEndMark) break;
     p = records.take(3);
-    if (p == nullptr) return ended("the header of " + recordName);
+    if (p == nullptr) return ended("the header of " + recordName());
     const std::uint8_t trackHeader[3] = {count, p[0], p[1]};
     const int cylinder = p[0];
     const int head = p[1] & 0x7f;
     const bool fm = diskFm || (p[1] & 0x80) != 0;
-    const std::string trackName = "cylinder " + std::to_string(cylinder) +
-                                  " head " + std::to_string(head);
+    auto trackName = [cylinder, head] {
+      return "cylinder " + std::to_string(cylinder) + " head " +
+             std::to_string(head);
+    };
     if ((teleDiskCrc(trackHeader, 3) & 0xff) != p[2]) {
-      return refuse("the header of " + recordName + " (" + trackName +
+      return refuse("the header of " + recordName() + " (" + trackName() +
                     ") fails its check");
     }
     const int index = 2 * cylinder + head;
     bool keep = false;
     if (head > 1) {
-      note(recordName + " gives head " + std::to_string(head) + "; left out");
+      note(recordName() + " gives head " + std::to_string(head) + "; left out");
     } else if (index >= d88::kTrackCount) {
-      note(trackName + " is past the " + std::to_string(d88::kTrackCount) +
+      note(trackName() + " is past the " + std::to_string(d88::kTrackCount) +
            " tracks of a D88 image; left out");
     } else if (used[index]) {
-      note(trackName + " is given again; the first is kept");
+      note(trackName() + " is given again; the first is kept");
     } else {
       keep = true;
     }
@@ -357,7 +378,8 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
     for (int s = 0; s < count; ++s) {
       p = records.take(6);
       if (p == nullptr) {
-        return ended("sector header " + std::to_string(s) + " of " + trackName);
+        return ended("sector header " + std::to_string(s) + " of " +
+                     trackName());
       }
       Sector sector;
       sector.c = p[0];
@@ -366,28 +388,29 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
       sector.n = p[3];
       const std::uint8_t flags = p[4];
       const std::uint8_t crcByte = p[5];
-      const std::string sectorName =
-          "sector C" + std::to_string(sector.c) + " H" +
-          std::to_string(sector.h) + " R" + std::to_string(sector.r) + " N" +
-          std::to_string(sector.n) + " of " + trackName;
+      auto sectorName = [&sector, &trackName] {
+        return "sector C" + std::to_string(sector.c) + " H" +
+               std::to_string(sector.h) + " R" + std::to_string(sector.r) +
+               " N" + std::to_string(sector.n) + " of " + trackName();
+      };
       const bool hasBlock = (flags & (kFlagNotAllocated | kFlagNoData)) == 0 &&
                             sector.n <= kMaxDataSizeCode;
       if (hasBlock) {
         p = records.take(2);
         if (p == nullptr) {
-          return ended("the data block of " + sectorName);
+          return ended("the data block of " + sectorName());
         }
         const std::size_t blockLength = d88::readLe16(p);
         if (blockLength == 0) {
-          return refuse("the data block of " + sectorName +
+          return refuse("the data block of " + sectorName() +
                         " is empty, without its encoding");
         }
         p = records.take(blockLength);
-        if (p == nullptr) return ended("the data block of " + sectorName);
+        if (p == nullptr) return ended("the data block of " + sectorName());
         std::string why;
         if (!decodeBlock(p, blockLength, std::size_t{128} << sector.n,
                          sector.data, why)) {
-          return refuse(sectorName + ": " + why);
+          return refuse(sectorName() + ": " + why);
         }
       }
       if (!keep) continue;
@@ -397,39 +420,39 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
                  other.r == sector.r && other.n == sector.n;
       }
       if ((flags & kFlagDuplicated) && twice) {
-        note(sectorName + " stands twice on the track; the first is kept");
+        note(sectorName() + " stands twice on the track; the first is kept");
         continue;
       }
       if (fm) sector.density = d88::kSingleDensity;
       if (flags & kFlagDeleted) sector.deleted = d88::kDeletedData;
       if (flags & kFlagNoData) {
         sector.status = d88::kStatusNoDataMark;
-        note(sectorName + " has an ID without data; kept without data");
+        note(sectorName() + " has an ID without data; kept without data");
       } else if (flags & kFlagNotAllocated) {
         sector.status = d88::kStatusNoDataMark;
-        note(sectorName +
+        note(sectorName() +
              " was not read, as DOS had not allocated it; kept "
              "without data");
       } else if (!hasBlock) {
         sector.status = d88::kStatusNoDataMark;
-        note(sectorName +
+        note(sectorName() +
              " is larger than TeleDisk keeps data for; kept "
              "without data");
       } else if (flags & kFlagNoId) {
         sector.status = d88::kStatusNoAddressMark;
-        note(sectorName +
+        note(sectorName() +
              " was found without an ID field; kept with no ID "
              "address mark");
       } else if (flags & kFlagCrcError) {
         sector.status = d88::kStatusDataCrcError;
-        note(sectorName + " was read with a data CRC error");
+        note(sectorName() + " was read with a data CRC error");
       }
       if (hasBlock && (teleDiskCrc(sector.data.data(), sector.data.size()) &
                        0xff) != crcByte) {
         if (sector.status == d88::kStatusGood) {
           sector.status = d88::kStatusDataCrcError;
         }
-        note(sectorName +
+        note(sectorName() +
              ": its data fails its check; kept as a data CRC "
              "error");
       }

@@ -199,7 +199,7 @@ TEST(LzhufTest, HostileStreamsEndWithinTheirLength) {
 
 // --- the CRC and the header check ----------------------------------------
 
-TEST(TeleDiskCrcTest, TableAndBitwiseAgree) {
+TEST(TeleDiskCrcTest, LoaderAndWriterAgree) {
   const Bytes inputs[] = {{},
                           {'1', '2', '3', '4', '5', '6', '7', '8', '9'},
                           noise(300, 5),
@@ -209,9 +209,13 @@ TEST(TeleDiskCrcTest, TableAndBitwiseAgree) {
     EXPECT_EQ(formats::teleDiskCrc(in.data(), in.size(), 0x1234),
               d88test::tdCrc(in, 0x1234));
   }
-  // Pinned: a single bit runs through the polynomial.
+  // Pinned: a single bit runs through the polynomial; the check string;
+  // the header the writer makes by default.
   const Bytes one{0x01};
   EXPECT_EQ(formats::teleDiskCrc(one.data(), 1), 0xa097);
+  EXPECT_EQ(formats::teleDiskCrc(inputs[1].data(), inputs[1].size()), 0x0fb3);
+  const Bytes header = d88test::teleDiskHeader(TdImage());
+  EXPECT_EQ(d88::readLe16(header.data() + 10), 0xd694);
 }
 
 TEST(TeleDiskCrcTest, HeaderCheckMakesTheSignature) {

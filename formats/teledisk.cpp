@@ -243,11 +243,11 @@ bool teleDiskHeaderCrcHolds(const std::uint8_t* bytes, std::size_t length) {
 }
 
 LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length) {
-  return loadTeleDisk(bytes, length, kMaxTeleDiskUnpacked);
+  return loadTeleDiskWithin(bytes, length, kMaxTeleDiskUnpacked);
 }
 
-LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
-                        std::size_t unpackLimit) {
+LoadedDisk loadTeleDiskWithin(const std::uint8_t* bytes, std::size_t length,
+                              std::size_t unpackLimit) {
   LoadedDisk loaded;
   std::size_t notesLeftOut = 0;
   auto note = [&loaded, &notesLeftOut](std::string text) {

@@ -39,8 +39,8 @@ LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length);
 
 /// The same, with at most `unpackLimit` bytes of records unpacked from an
 /// image in advanced compression.
-LoadedDisk loadTeleDisk(const std::uint8_t* bytes, std::size_t length,
-                        std::size_t unpackLimit);
+LoadedDisk loadTeleDiskWithin(const std::uint8_t* bytes, std::size_t length,
+                              std::size_t unpackLimit);
 
 }  // namespace formats
 

@@ -766,16 +766,18 @@ TEST(TeleDiskTest, UnpackLimitHoldsAtItsEdge) {
   const Bytes file = d88test::writeTeleDisk(image);
   // Up to the end mark's first byte, all of it that is read.
   const std::size_t unpacked = d88test::teleDiskRecords(image).size() - 3;
-  EXPECT_EQ(formats::loadTeleDisk(file.data(), file.size(), unpacked).refusal,
-            "");
   EXPECT_EQ(
-      formats::loadTeleDisk(file.data(), file.size(), unpacked - 1).refusal,
-      "the packed records unpack to more than " + std::to_string(unpacked - 1) +
-          " bytes");
+      formats::loadTeleDiskWithin(file.data(), file.size(), unpacked).refusal,
+      "");
+  EXPECT_EQ(formats::loadTeleDiskWithin(file.data(), file.size(), unpacked - 1)
+                .refusal,
+            "the packed records unpack to more than " +
+                std::to_string(unpacked - 1) + " bytes");
   // A normal image is not unpacked: no limit applies.
   image.advanced = false;
   const Bytes normal = d88test::writeTeleDisk(image);
-  EXPECT_EQ(formats::loadTeleDisk(normal.data(), normal.size(), 0).refusal, "");
+  EXPECT_EQ(
+      formats::loadTeleDiskWithin(normal.data(), normal.size(), 0).refusal, "");
 }
 
 TEST(TeleDiskTest, DecompressionBombStopsAtTheBound) {

@@ -53,6 +53,7 @@
 #include "formats/teledisk.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -303,10 +304,14 @@ LoadedDisk loadTeleDiskWithin(const std::uint8_t* bytes, std::size_t length,
         "kept without data");
   }
 
-  LzhufDecoder decoder(bytes + kTeleDiskHeaderSize,
-                       length - kTeleDiskHeaderSize, unpackLimit);
+  // The decoder's tables take 13 KB: on the heap, for the page's stack.
+  std::unique_ptr<LzhufDecoder> decoder;
+  if (advanced) {
+    decoder = std::make_unique<LzhufDecoder>(
+        bytes + kTeleDiskHeaderSize, length - kTeleDiskHeaderSize, unpackLimit);
+  }
   Records records(bytes + kTeleDiskHeaderSize, length - kTeleDiskHeaderSize,
-                  advanced ? &decoder : nullptr);
+                  decoder.get());
   auto ended = [&records, unpackLimit, &refuse](const std::string& where) {
     if (records.limitReached()) {
       return refuse("the packed records unpack to more than " +

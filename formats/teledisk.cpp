@@ -480,9 +480,7 @@ LoadedDisk loadTeleDiskWithin(const std::uint8_t* bytes, std::size_t length,
     disk.mediaType = d88::kMedia2HD;
   } else if (highestCylinder + 1 > kMax2DCylinders) {
     disk.mediaType = d88::kMedia2DD;
-  } else {
-    disk.mediaType = d88::kMedia2D;
-  }
+  }  // else 2D, a Disk's own
   if (notesLeftOut > 0) {
     loaded.notes.push_back(
         notesLeftOut == 1 ? std::string("1 more note of this image is left out")

@@ -15,9 +15,11 @@ namespace formats {
 constexpr std::size_t kTeleDiskHeaderSize = 12;
 
 /// The most bytes the records of an image in advanced compression may
-/// unpack to: as many as the largest disk a loader makes.
+/// unpack to: as many as the largest disk a loader makes; in the fuzz build
+/// 1 MiB, so that a packed stream that never ends costs the fuzzer little.
 constexpr std::size_t kMaxTeleDiskUnpacked =
-    static_cast<std::size_t>(kMaxLoadedBytes);
+    d88::kFuzzBounds ? std::size_t{1} << 20
+                     : static_cast<std::size_t>(kMaxLoadedBytes);
 
 /// The most notes a TeleDisk image is given one by one; one more says how
 /// many were left out.

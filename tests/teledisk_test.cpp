@@ -796,7 +796,8 @@ TEST(TeleDiskTest, DecompressionBombStopsAtTheBound) {
   EXPECT_LT(stream.size(), std::size_t{4} << 20);
   file.insert(file.end(), stream.begin(), stream.end());
   EXPECT_EQ(load(file).refusal,
-            "the packed records unpack to more than 64 MiB");
+            "the packed records unpack to more than " +
+                std::to_string(formats::kMaxTeleDiskUnpacked >> 20) + " MiB");
 }
 
 TEST(TeleDiskTest, DiskBoundHoldsAtItsEdge) {
@@ -837,34 +838,32 @@ TEST(TeleDiskTest, DiskBoundHoldsAtItsEdge) {
 }
 
 TEST(TeleDiskTest, NotesAreBoundedAtTheirEdge) {
-  for (std::size_t count :
-       {formats::kMaxTeleDiskNotes, formats::kMaxTeleDiskNotes + 1,
-        formats::kMaxTeleDiskNotes + 2}) {
-    SCOPED_TRACE(count);
-    TdImage image;
-    for (std::size_t k = 0; k < count; ++k) {
-      if (k % 200 == 0) {
-        image.tracks.emplace_back();
-        image.tracks.back().cylinder = static_cast<std::uint8_t>(k / 200);
-      }
+  // 64 notes one by one; past them, one that counts the rest.
+  const struct {
+    std::size_t sectors;
+    std::size_t notes;
+    const char* last;
+  } cases[] = {
+      {64, 64,
+       "sector C0 H0 R63 N0 of cylinder 0 head 0 was read with a data "
+       "CRC error"},
+      {65, 65, "1 more note of this image is left out"},
+      {66, 65, "2 more notes of this image are left out"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sectors);
+    std::vector<TdSector> sectors;
+    for (std::size_t k = 0; k < c.sectors; ++k) {
       TdSector s = sector(static_cast<std::uint8_t>(k), Bytes(128, 0), 0);
       s.flags = 0x02;
-      image.tracks.back().sectors.push_back(s);
+      sectors.push_back(s);
     }
-    const formats::LoadedDisk loaded = load(d88test::writeTeleDisk(image));
+    const formats::LoadedDisk loaded =
+        load(d88test::writeTeleDisk(oneTrack(sectors)));
     ASSERT_EQ(loaded.refusal, "");
-    const std::size_t over = count - formats::kMaxTeleDiskNotes;
-    ASSERT_EQ(loaded.notes.size(),
-              formats::kMaxTeleDiskNotes + (over > 0 ? 1 : 0));
-    EXPECT_NE(loaded.notes[formats::kMaxTeleDiskNotes - 1].find(
-                  "R" + std::to_string(formats::kMaxTeleDiskNotes - 1) + " "),
-              std::string::npos);
-    if (over == 1) {
-      EXPECT_EQ(loaded.notes.back(), "1 more note of this image is left out");
-    }
-    if (over == 2) {
-      EXPECT_EQ(loaded.notes.back(), "2 more notes of this image are left out");
-    }
+    ASSERT_EQ(loaded.notes.size(), c.notes);
+    EXPECT_EQ(loaded.notes.back(), c.last);
+    EXPECT_EQ(loaded.disks[0].tracks[0].sectors.size(), c.sectors);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/hostile_images.h"
 #include "tests/image_files.h"
 #include "tests/sample_disks.h"
+#include "tests/teledisk_writer.h"
 
 namespace {
 
@@ -153,5 +154,6 @@ int main(int argc, char** argv) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }
   ok &= writeFormatSeeds(dir);
+  ok &= d88test::writeTeleDiskSeeds(dir);
   return ok ? 0 : 1;
 }

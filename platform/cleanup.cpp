@@ -105,6 +105,8 @@ void installHandlers() {
 
 }  // namespace
 
+void installInterruptionHandlers() { installHandlers(); }
+
 bool setPendingTemporary([[maybe_unused]] int directory, const char* name) {
   installHandlers();
   clearPendingTemporary();

@@ -30,6 +30,10 @@ constexpr std::size_t kMaxPendingName = 4095;
 /// ignored.
 bool setPendingTemporary(int directory, const char* name);
 
+/// Installs the handlers now, if no call above has: before a file is
+/// written that needs no name kept pending.
+void installInterruptionHandlers();
+
 /// Forgets the pending file: it has been renamed or removed.
 void clearPendingTemporary();
 

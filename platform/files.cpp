@@ -542,6 +542,8 @@ int OutputDirectory::replaceFile(const std::string& name,
   const int at = fd_ >= 0 ? fd_ : AT_FDCWD;
   if (!swept_) {
     swept_ = true;
+    // SIGXFSZ ignored before the first write, which may need no name kept.
+    installInterruptionHandlers();
     sweepStaleTemporaries();
   }
   // The name for the calls that take only a path: through /proc, or

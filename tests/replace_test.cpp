@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d88/d88_reader.h"
@@ -1360,6 +1363,299 @@ TEST_F(ToolTest, LongestDirectoryPathStillGetsItsFiles) {
         EXPECT_EQ(driver, d88test::programFiles()[0].second);
       }
     }
+}
+
+// The key that the tool's temporary names carry for this host, learnt from
+// the short name that a replacement links its unnamed file to (or a named
+// temporary file's); "" when strace cannot show it.
+std::string learnHostKey(const std::string& image) {
+  const d88test::TempDir dir;
+  dir.write("DRIVER", kOldBytes);
+  return hostKeyIn(
+      runTraced(dir.path(), {"-e", "trace=linkat,openat"}, {image}).trace);
+}
+
+// A process ID that no process has: a child's, once it is reaped.
+pid_t deadProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A run ended by any signal, SIGKILL too, at the rename of its temporary
+// file (which then has a name, unnamed or not): the next run leaves the
+// directory with its outputs alone. Only the signals the tool handles leave
+// nothing themselves.
+TEST_F(ToolTest, NextRunRemovesWhatAKilledRunLeft) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  struct Case {
+    int signal;
+    bool handled;  // the tool removes its temporary file itself
+  };
+  const Case cases[] = {
+      {SIGKILL, false},   {SIGPROF, false},  {SIGIO, false},
+      {SIGPWR, false},    {SIGSYS, false},   {SIGTRAP, false},
+      {SIGSTKFLT, false}, {SIGRTMIN, false}, {SIGRTMAX, false},
+      {SIGINT, true},     {SIGTERM, true},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", signal " +
+                   std::to_string(k.signal));
+      work.write("DRIVER", kOldBytes);
+      std::vector<std::string> strace =
+          traceWith(mode, work.path(), {image}, "renameat");
+      work.write("DRIVER", kOldBytes);
+      const TracedRun clean = runTraced(work.path(), strace, {image});
+      const std::vector<int> calls = callsOnTemporary(clean.trace, "renameat");
+      ASSERT_EQ(calls.size(), 1u) << clean.trace;
+      work.write("DRIVER", kOldBytes);
+      strace.push_back("-e");
+      // Failed, so that the signal ends the run before the rename.
+      strace.push_back(
+          "inject=renameat:error=EIO:signal=" + std::to_string(k.signal) +
+          ":when=" + std::to_string(calls[0]));
+      const TracedRun r = runTraced(work.path(), strace, {image});
+      ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus << r.err;
+      EXPECT_EQ(WTERMSIG(r.waitStatus), k.signal);
+      EXPECT_EQ(temporaryFiles(work.path()).size(), k.handled ? 0u : 1u);
+      const auto next = d88test::runTool(work.path(), {image});
+      EXPECT_EQ(next.status, 0);
+      EXPECT_EQ(next.err, "");
+      expectFiles(d88test::programFiles());
+    }
+}
+
+// A run removes only what is surely a temporary file of a run that is gone:
+// its own pattern with this host's key, a regular file of its owner, a
+// process ID that no process has. A table of names, each left or removed.
+TEST_F(ToolTest, SweepRemovesOnlyTheStaleTemporariesOfThisTool) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string key = learnHostKey(inputs.write("disk.d88", programDisk()));
+  ASSERT_EQ(key.size(), 8u);
+  const std::string dead = std::to_string(deadProcess());
+  const std::string living = std::to_string(getppid());
+  const std::string other = key == "00000000" ? "00000001" : "00000000";
+  enum Kind { kFile, kLink, kDirectory, kOtherOwner };
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".d88-" + key + "-" + dead + "-0.tmp", kFile, true},
+      {".d88-" + key + "-" + dead + "-99.tmp", kFile, true},
+      // The largest process ID a name holds, which no process has.
+      {".d88-" + key + "-2147483647-0.tmp", kFile, true},
+      // Past it: not a name this tool makes.
+      {".d88-" + key + "-2147483648-0.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-100.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-00.tmp", kFile, false},
+      {".d88-" + key + "-0" + dead + "-0.tmp", kFile, false},
+      {".d88-" + key + "-0-0.tmp", kFile, false},
+      {".d88-" + key + "--0.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + ".tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-0.tmpx", kFile, false},
+      {".d88-" + key + "-" + dead + "-0", kFile, false},
+      {".d88-" + key + dead + "-0.tmp", kFile, false},
+      {".d88-" + other + "-" + dead + "-0.tmp", kFile, false},
+      {".d89-" + key + "-" + dead + "-0.tmp", kFile, false},
+      {".d88-" + key + "-" + living + "-0.tmp", kFile, false},
+      {".d88-" + key + "-" + std::to_string(getpid()) + "-0.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-1.tmp", kLink, false},
+      {".d88-" + key + "-" + dead + "-2.tmp", kDirectory, false},
+      {".d88-" + key + "-" + dead + "-3.tmp", kOtherOwner, false},
+      // An older version's pattern, which has no host key.
+      {".DRIVER." + dead + "-0.tmp", kFile, false},
+  };
+  bool ownersSkipped = false;
+  for (const Case& k : cases) {
+    const std::string path = work.file(k.name);
+    switch (k.kind) {
+      case kFile:
+        work.write(k.name, kOldBytes);
+        break;
+      case kLink:
+        fs::create_symlink(work.file("DRIVER"), path);
+        break;
+      case kDirectory:
+        fs::create_directory(path);
+        break;
+      case kOtherOwner:
+        work.write(k.name, kOldBytes);
+        if (geteuid() != 0 || chown(path.c_str(), 4343, 4343) != 0) {
+          ownersSkipped = true;
+          fs::remove(path);
+        }
+        break;
+    }
+  }
+  platform::OutputDirectory directory;
+  ASSERT_EQ(directory.open(work.path()), 0);
+  int removed = 0;
+  for (const Case& k : cases) removed += k.removed ? 1 : 0;
+  EXPECT_EQ(directory.sweepStaleTemporaries(), removed);
+  for (const Case& k : cases) {
+    if (k.kind == kOtherOwner && ownersSkipped) continue;
+    std::error_code error;
+    EXPECT_EQ(fs::exists(fs::symlink_status(work.file(k.name), error)),
+              !k.removed)
+        << k.name;
+  }
+  // The same through the tool's first replacement.
+  const std::string stale = ".d88-" + key + "-" + dead + "-7.tmp";
+  work.write(stale, kOldBytes);
+  const auto r = d88test::runTool(work.path(), {inputs.file("disk.d88")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(work.file(stale)));
+  if (ownersSkipped) GTEST_SKIP() << "needs root to give a file away";
+}
+
+// Every name the directory takes can be an output's, the longest
+// (NAME_MAX bytes) too, new or replacing an old file: the temporary file's
+// name is short whatever the output's. One byte more is refused by the
+// system, and leaves nothing.
+TEST(OutputDirectoryTest, LongestNameIsWrittenAndOneMoreRefused) {
+  struct Case {
+    const char* why;
+    std::size_t length;
+    bool old;  // a file of that name is there
+    int error;
+  };
+  const Case cases[] = {
+      {"the longest name", NAME_MAX, false, 0},
+      {"the longest name, replacing a file", NAME_MAX, true, 0},
+      {"one byte more", NAME_MAX + 1, false, ENAMETOOLONG},
+  };
+  const std::uint8_t data[] = {1, 2, 3, 4};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const d88test::TempDir dir;
+    const std::string name(k.length, 'N');
+    if (k.old) dir.write(name, kOldBytes);
+    platform::OutputDirectory directory;
+    ASSERT_EQ(directory.open(dir.path()), 0);
+    EXPECT_EQ(
+        directory.replaceFile(name, data, sizeof data, d88::FileIdentity()),
+        k.error);
+    const std::vector<std::string> left = d88test::listDirectory(dir.path());
+    if (k.error != 0) {
+      EXPECT_EQ(left, std::vector<std::string>());
+      continue;
+    }
+    EXPECT_EQ(left, std::vector<std::string>{name});
+    EXPECT_EQ(d88test::readWholeFile(dir.file(name)),
+              Bytes(data, data + sizeof data));
+  }
+}
+
+// While the run goes, another user who may rename entries of the directory
+// above swaps the output directory for a symlink to another directory: every
+// file still goes into the directory that was opened. The run is stopped
+// (SIGSTOP, by strace) at its first look at an output, the swap is made,
+// and the run goes on.
+TEST_F(ToolTest, SwappedOutputDirectoryKeepsTheFilesWhereTheyWere) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const Files files = d88test::dataFiles();
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed}) {
+    SCOPED_TRACE(nameOf(mode));
+    const d88test::TempDir shared;
+    const d88test::TempDir elsewhere;  // a private directory of the victim
+    const std::string out = shared.file("out");
+    const std::vector<std::string> args = {"-C", out, image};
+    std::vector<std::string> strace =
+        traceWith(mode, work.path(), args, "newfstatat");
+    fs::remove_all(out);
+    const TracedRun clean = runTraced(work.path(), strace, args);
+    const std::vector<int> looks =
+        callsOn(clean.trace, "newfstatat", "\"VOICE\"");
+    ASSERT_FALSE(looks.empty()) << clean.trace;
+    fs::remove_all(out);
+    fs::create_directory(out);
+    strace.insert(strace.begin(), "-D");
+    strace.push_back("-e");
+    strace.push_back("inject=newfstatat:signal=SIGSTOP:when=" +
+                     std::to_string(looks[0]));
+    const TracedStart start = startTraced(work.path(), strace, args);
+    bool stopped = false;
+    for (int wait = 0; wait < 1000 && !stopped; ++wait) {
+      usleep(10000);
+      const std::string stat =
+          readText("/proc/" + std::to_string(start.child) + "/stat");
+      const std::size_t state = stat.rfind(") ");
+      stopped = state != std::string::npos &&
+                (stat[state + 2] == 'T' || stat[state + 2] == 't');
+    }
+    ASSERT_TRUE(stopped) << "the tool did not stop at its first look";
+    fs::rename(out, shared.file("moved"));
+    fs::create_directory_symlink(elsewhere.path(), out);
+    const TracedRun r = finishTraced(start, start.child);
+    ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0) << r.err;
+    expectFilesIn(shared.file("moved"), files);
+    expectFilesIn(elsewhere.path(), {});
+  }
+}
+
+// The same race as a loop: a thread swaps the output directory with a
+// symlink to another directory (renameat2's exchange, atomic) as fast as it
+// can while the tool runs, again and again. Whichever directory a run
+// opened, all of its files are in that one, none in the other, and no
+// temporary file is left in either.
+TEST_F(ToolTest, OutputDirectorySwappedInALoopGetsAllFilesOrNone) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX directories";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const Files files = d88test::dataFiles();
+  const d88test::TempDir shared;
+  const d88test::TempDir elsewhere;
+  const std::string out = shared.file("out");
+  const std::string link = shared.file("link");
+  fs::create_directory(out);
+  fs::create_directory_symlink(elsewhere.path(), link);
+  if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, link.c_str(),
+                RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "no atomic exchange here: " << std::strerror(errno);
+  }
+  int split = 0;
+  int swaps = 0;
+  for (int run = 0; run < 20; ++run) {
+    std::atomic<bool> stop(false);
+    std::thread swapper([&] {
+      while (!stop) {
+        renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, link.c_str(),
+                  RENAME_EXCHANGE);
+        ++swaps;
+      }
+    });
+    const auto r = d88test::runTool(work.path(), {"-C", out, image});
+    stop = true;
+    swapper.join();
+    // The real directory is at whichever name is not the link.
+    const std::string real = fs::is_symlink(out) ? link : out;
+    const std::vector<std::string> inReal = d88test::listDirectory(real);
+    const std::vector<std::string> inElsewhere =
+        d88test::listDirectory(elsewhere.path());
+    if (r.status != 0 || r.err != "" ||
+        !(inReal.empty() || inElsewhere.empty()) ||
+        inReal.size() + inElsewhere.size() != files.size()) {
+      ++split;
+      ADD_FAILURE() << "run " << run << ": status " << r.status << ", "
+                    << inReal.size() << " files in the opened directory's "
+                    << "place, " << inElsewhere.size() << " elsewhere; "
+                    << r.err;
+    }
+    for (const std::string& name : inReal) fs::remove(real + "/" + name);
+    for (const std::string& name : inElsewhere) {
+      fs::remove(elsewhere.file(name));
+    }
+  }
+  EXPECT_EQ(split, 0);
+  EXPECT_GT(swaps, 0);
 }
 
 #endif

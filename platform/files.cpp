@@ -604,6 +604,7 @@ int OutputDirectory::replaceFile(const std::string& name,
   }
   if (error == 0) error = keepWhatTheUserSet(kept, byPath, fd, notes);
   kept.close();
+#if defined(__linux__) && defined(O_TMPFILE)
   if (error == 0 && temporary.empty()) {
     // Whole: the unnamed file gets a short name for the rename over the old
     // one (linkat cannot replace a name). A signal between the link and
@@ -620,6 +621,7 @@ int OutputDirectory::replaceFile(const std::string& name,
       }
     }
   }
+#endif
   // A full disk may show only when the file is closed, before it has the
   // name.
   if (::close(fd) != 0 && error == 0) error = errno;

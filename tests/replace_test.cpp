@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "platform/cleanup.h"
 #include "platform/files.h"
 #include "tests/console_texts.h"
 #include "tests/sample_disks.h"
@@ -1450,6 +1451,8 @@ TEST_F(ToolTest, SweepRemovesOnlyTheStaleTemporariesOfThisTool) {
       {".d88-" + key + "-" + dead + "-99.tmp", kFile, true},
       // The largest process ID a name holds, which no process has.
       {".d88-" + key + "-2147483647-0.tmp", kFile, true},
+      // The longest name the tool makes.
+      {".d88-" + key + "-2147483647-99.tmp", kFile, true},
       // Past it: not a name this tool makes.
       {".d88-" + key + "-2147483648-0.tmp", kFile, false},
       {".d88-" + key + "-" + dead + "-100.tmp", kFile, false},
@@ -1472,6 +1475,8 @@ TEST_F(ToolTest, SweepRemovesOnlyTheStaleTemporariesOfThisTool) {
       // An older version's pattern, which has no host key.
       {".DRIVER." + dead + "-0.tmp", kFile, false},
   };
+  EXPECT_EQ((".d88-" + key + "-2147483647-99.tmp").size(),
+            platform::kTemporaryNameMax);
   bool ownersSkipped = false;
   for (const Case& k : cases) {
     const std::string path = work.file(k.name);
@@ -1656,6 +1661,28 @@ TEST_F(ToolTest, OutputDirectorySwappedInALoopGetsAllFilesOrNone) {
   }
   EXPECT_EQ(split, 0);
   EXPECT_GT(swaps, 0);
+}
+
+// The file that an interruption removes is the one named pending last, a
+// shorter name after a longer one too; then the process ends by the signal.
+TEST(PendingTemporaryTest, InterruptionRemovesTheNameKeptLast) {
+  const d88test::TempDir dir;
+  dir.write("short", kOldBytes);
+  dir.write("short-name", kOldBytes);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int at = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    platform::setPendingTemporary(at, "short-name");
+    platform::setPendingTemporary(at, "short");
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(d88test::listDirectory(dir.path()),
+            std::vector<std::string>{"short-name"});
 }
 
 #endif

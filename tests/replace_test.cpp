@@ -1561,8 +1561,8 @@ TEST(OutputDirectoryTest, LongestNameIsWrittenAndOneMoreRefused) {
 // While the run goes, another user who may rename entries of the directory
 // above swaps the output directory for a symlink to another directory: every
 // file still goes into the directory that was opened. The run is stopped
-// (SIGSTOP, by strace) at its first look at an output, the swap is made,
-// and the run goes on.
+// (SIGSTOP, by strace) as it makes its first temporary file, the swap is
+// made, and the run goes on.
 TEST_F(ToolTest, SwappedOutputDirectoryKeepsTheFilesWhereTheyWere) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
   const std::string image = inputs.write("disk.d88", dataDisk());
@@ -1574,29 +1574,33 @@ TEST_F(ToolTest, SwappedOutputDirectoryKeepsTheFilesWhereTheyWere) {
     const std::string out = shared.file("out");
     const std::vector<std::string> args = {"-C", out, image};
     std::vector<std::string> strace =
-        traceWith(mode, work.path(), args, "newfstatat");
+        traceWith(mode, work.path(), args, "openat");
+    // -D: the tool keeps the process ID of the child that execs strace; its
+    // calls are counted as they will be made.
+    strace.insert(strace.begin(), "-D");
     fs::remove_all(out);
     const TracedRun clean = runTraced(work.path(), strace, args);
-    const std::vector<int> looks =
-        callsOn(clean.trace, "newfstatat", "\"VOICE\"");
-    ASSERT_FALSE(looks.empty()) << clean.trace;
+    const std::vector<int> opens = callsOnTemporary(clean.trace, "openat");
+    ASSERT_FALSE(opens.empty()) << clean.trace;
     fs::remove_all(out);
     fs::create_directory(out);
-    strace.insert(strace.begin(), "-D");
     strace.push_back("-e");
-    strace.push_back("inject=newfstatat:signal=SIGSTOP:when=" +
-                     std::to_string(looks[0]));
+    strace.push_back("inject=openat:signal=SIGSTOP:when=" +
+                     std::to_string(opens[0]));
     const TracedStart start = startTraced(work.path(), strace, args);
-    bool stopped = false;
-    for (int wait = 0; wait < 1000 && !stopped; ++wait) {
+    // Stopped for good, not in one of strace's own brief stops.
+    int stoppedFor = 0;
+    for (int wait = 0; wait < 1000 && stoppedFor < 10; ++wait) {
       usleep(10000);
       const std::string stat =
           readText("/proc/" + std::to_string(start.child) + "/stat");
       const std::size_t state = stat.rfind(") ");
-      stopped = state != std::string::npos &&
-                (stat[state + 2] == 'T' || stat[state + 2] == 't');
+      const bool stopped = state != std::string::npos &&
+                           (stat[state + 2] == 'T' || stat[state + 2] == 't');
+      stoppedFor = stopped ? stoppedFor + 1 : 0;
     }
-    ASSERT_TRUE(stopped) << "the tool did not stop at its first look";
+    const bool stopped = stoppedFor >= 10;
+    ASSERT_TRUE(stopped) << "the tool did not stop at its first file";
     fs::rename(out, shared.file("moved"));
     fs::create_directory_symlink(elsewhere.path(), out);
     const TracedRun r = finishTraced(start, start.child);

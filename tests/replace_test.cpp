@@ -1457,6 +1457,7 @@ TEST_F(ToolTest, SweepRemovesOnlyTheStaleTemporariesOfThisTool) {
       {".d88-" + key + "-2147483648-0.tmp", kFile, false},
       {".d88-" + key + "-" + dead + "-100.tmp", kFile, false},
       {".d88-" + key + "-" + dead + "-00.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-09.tmp", kFile, false},
       {".d88-" + key + "-0" + dead + "-0.tmp", kFile, false},
       {".d88-" + key + "-0-0.tmp", kFile, false},
       {".d88-" + key + "--0.tmp", kFile, false},
@@ -1687,6 +1688,22 @@ TEST(PendingTemporaryTest, InterruptionRemovesTheNameKeptLast) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(d88test::listDirectory(dir.path()),
             std::vector<std::string>{"short-name"});
+}
+
+// A directory of -C that was made but cannot be opened (here: no
+// descriptor is left, ulimit -n) ends the run before anything is cut.
+TEST_F(ToolTest, DirectoryThatCannotBeOpenedCutsNothing) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX limits";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  d88test::RunOptions options;
+  // Standard input, output and error, and the image.
+  options.wrapper = "sh -c 'ulimit -n 4 && exec \"$0\" \"$@\"'";
+  const auto r = d88test::runTool(work.path(), {"-C", "out", image}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("d88extract: cannot open directory out: ") +
+                       std::strerror(EMFILE) + "\n");
+  expectFilesIn(work.file("out"), {});
 }
 
 #endif

@@ -1696,8 +1696,10 @@ TEST_F(ToolTest, DirectoryThatCannotBeOpenedCutsNothing) {
   if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX limits";
   const std::string image = inputs.write("disk.d88", dataDisk());
   d88test::RunOptions options;
-  // Standard input, output and error, and the image.
-  options.wrapper = "sh -c 'ulimit -n 4 && exec \"$0\" \"$@\"'";
+  // Standard input, output and error, and the image; none inherited.
+  options.wrapper =
+      "sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 4 && "
+      "exec \"$0\" \"$@\"'";
   const auto r = d88test::runTool(work.path(), {"-C", "out", image}, options);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");

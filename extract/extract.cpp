@@ -102,6 +102,7 @@ struct Run {
   // The readings the command line allows.
   formats::FormatChoice choice = formats::FormatChoice::kAny;
   bool strict = false;  // the exit status tells what was cut
+  platform::OutputDirectory output;  // that directory, opened once
   bool writeFailed = false;
   bool cutIncomplete = false;  // a file not cut or cut short
 };
@@ -122,6 +123,7 @@ void restart(Run& state) {
   state.directory.clear();
   state.choice = formats::FormatChoice::kAny;
   state.strict = false;
+  state.output.close();
   state.writeFailed = false;
   state.cutIncomplete = false;
 }
@@ -194,13 +196,10 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
     return false;
   }
   run().out.write(format("cutting ... %s\n", name));
-  const std::string& directory = run().directory;
-  const std::string path =
-      directory.empty() ? std::string(name) : directory + "/" + name;
   platform::ReplaceNotes notes;
-  const int error = platform::replaceFile(path, transferBuffer + skip,
-                                          static_cast<std::size_t>(cut.bytes),
-                                          theReader.fileIdentity(), &notes);
+  const int error = run().output.replaceFile(
+      name, transferBuffer + skip, static_cast<std::size_t>(cut.bytes),
+      theReader.fileIdentity(), &notes);
   if (error != 0) {
     messages().say(format("cannot write %s: %s", shownName.c_str(),
                           error == platform::kIsTheImage
@@ -385,6 +384,12 @@ int extractMain(int argc, char** argv) {
     }
   }
   bool recognised = false;
+  if (const int error = state.output.open(state.directory)) {
+    state.messages.say(format("cannot open directory %s: %s",
+                              platform::showPath(state.directory).c_str(),
+                              std::strerror(error)));
+    return finish(1);
+  }
   if (file.kind != formats::Reading::kArchive) {
     if (!cutImages(file, shownImage, image, recognised)) return finish(1);
   }

@@ -11,6 +11,7 @@
 
 #include "platform/windows_text.h"
 #else
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,15 +60,16 @@ void installHandlers() {
 constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT,
                             SIGALRM, SIGXCPU, SIGVTALRM, SIGUSR1, SIGUSR2};
 
-// What the handler reads: the flag is set only once the name is whole, and
-// cleared before the name changes.
+// What the handler reads: the flag is set only once the name and its
+// directory are whole, and cleared before they change.
 char pendingName[kMaxPendingName + 1];
+int pendingDirectory = AT_FDCWD;
 volatile sig_atomic_t pendingSet = 0;
 
-// Only async-signal-safe calls: unlink, signal, raise.
+// Only async-signal-safe calls: unlinkat, signal, raise.
 void onSignal(int signal) {
   const int saved = errno;
-  if (pendingSet) ::unlink(pendingName);
+  if (pendingSet) ::unlinkat(pendingDirectory, pendingName, 0);
   pendingSet = 0;
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -103,20 +105,23 @@ void installHandlers() {
 
 }  // namespace
 
-bool setPendingTemporary(const char* path) {
+void installInterruptionHandlers() { installHandlers(); }
+
+bool setPendingTemporary([[maybe_unused]] int directory, const char* name) {
   installHandlers();
   clearPendingTemporary();
 #ifdef _WIN32
   std::wstring wide;
-  if (!widen(path, wide) || wide.size() > kMaxPendingName) return false;
+  if (!widen(name, wide) || wide.size() > kMaxPendingName) return false;
   EnterCriticalSection(&pendingLock);
   std::memcpy(pendingName, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
   pendingSet = true;
   LeaveCriticalSection(&pendingLock);
 #else
-  const std::size_t length = std::strlen(path);
+  const std::size_t length = std::strlen(name);
   if (length > kMaxPendingName) return false;
-  std::memcpy(pendingName, path, length + 1);
+  std::memcpy(pendingName, name, length + 1);
+  pendingDirectory = directory;
   // The name must be in place before the handler may see the flag.
   std::atomic_signal_fence(std::memory_order_seq_cst);
   pendingSet = 1;

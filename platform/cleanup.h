@@ -20,12 +20,19 @@ namespace platform {
 /// The longest name, in bytes, that can be kept pending.
 constexpr std::size_t kMaxPendingName = 4095;
 
-/// Keeps `path` (UTF-8, at most kMaxPendingName bytes) as the file to remove
-/// if the run is interrupted, in place of any earlier one; returns false,
-/// keeping nothing, for a longer name (which no system call takes). The
-/// handlers are installed on the first call (or the first InterruptionsHeld);
-/// a signal the process was started ignoring stays ignored.
-bool setPendingTemporary(const char* path);
+/// Keeps `name` (UTF-8, at most kMaxPendingName bytes) as the file to remove
+/// if the run is interrupted, in place of any earlier one: on POSIX a name in
+/// the directory open as descriptor `directory` (or AT_FDCWD), removed with
+/// unlinkat; on Windows, where `directory` is not used, its whole path.
+/// Returns false, keeping nothing, for a longer name (which no system call
+/// takes). The handlers are installed on the first call (or the first
+/// InterruptionsHeld); a signal the process was started ignoring stays
+/// ignored.
+bool setPendingTemporary(int directory, const char* name);
+
+/// Installs the handlers now, if no call above has: before a file is
+/// written that needs no name kept pending.
+void installInterruptionHandlers();
 
 /// Forgets the pending file: it has been renamed or removed.
 void clearPendingTemporary();

@@ -12,9 +12,14 @@
 
 #include "platform/windows_text.h"
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <unistd.h>
+
+#include <climits>
 #ifdef __linux__
 #include <linux/limits.h>
 #include <sys/xattr.h>
@@ -33,6 +38,9 @@ using d88::FileIdentity;
 
 namespace {
 
+constexpr int kTemporaryAttempts = 100;
+
+#ifdef _WIN32
 // The name of the temporary file that becomes `path`: hidden beside it, and
 // unique to this process and attempt.
 std::string temporaryName(const std::string& path, unsigned long process,
@@ -42,8 +50,7 @@ std::string temporaryName(const std::string& path, unsigned long process,
   return path.substr(0, nameAt) + "." + path.substr(nameAt) + "." +
          std::to_string(process) + "-" + std::to_string(attempt) + ".tmp";
 }
-
-constexpr int kTemporaryAttempts = 100;
+#endif
 
 #ifdef _WIN32
 bool sameAsImage(const std::wstring& path, const FileIdentity& image) {
@@ -108,6 +115,78 @@ unsigned long processId() {
   return id;
 }
 
+// What tells this host's runs from those of another that shares the
+// directory, and on Linux this PID namespace's from another's: a process ID
+// is only known to be gone where it was given. Eight hex digits of a hash
+// (FNV-1a) of the host's name and the namespace, asked once.
+const std::string& hostKey() {
+  static const std::string key = [] {
+    std::string seen;
+    struct utsname host;
+    if (uname(&host) == 0) seen = host.nodename;
+#ifdef __linux__
+    char space[64];
+    const ssize_t length = readlink("/proc/self/ns/pid", space, sizeof space);
+    if (length > 0) seen.append(1, '\0').append(space, space + length);
+#endif
+    std::uint32_t hash = 2166136261u;
+    for (const char ch : seen) {
+      hash = (hash ^ static_cast<std::uint8_t>(ch)) * 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+    return std::string(text);
+  }();
+  return key;
+}
+
+constexpr char kTemporaryPrefix[] = ".d88-";
+constexpr char kTemporarySuffix[] = ".tmp";
+
+// The name of a temporary file in the output directory, unique to this
+// host, process and attempt, and short whatever the output's name is:
+// ".d88-KEY-PID-N.tmp".
+std::string temporaryName(int attempt) {
+  return kTemporaryPrefix + hostKey() + "-" + std::to_string(processId()) +
+         "-" + std::to_string(attempt) + kTemporarySuffix;
+}
+
+// Reads the decimal number at `text`, without a leading zero, of at most
+// `most`; false when there is none or it is larger. `text` is moved past it.
+bool readNumber(const char*& text, unsigned long most, unsigned long& value) {
+  if (*text < '0' || *text > '9' ||
+      (text[0] == '0' && text[1] >= '0' && text[1] <= '9')) {
+    return false;
+  }
+  value = 0;
+  for (; *text >= '0' && *text <= '9'; ++text) {
+    value = value * 10 + static_cast<unsigned long>(*text - '0');
+    if (value > most) return false;
+  }
+  return true;
+}
+
+// The process ID in `name` when it is a temporary name of this host, as
+// temporaryName makes them; 0 otherwise.
+unsigned long temporaryOwner(const char* name) {
+  const std::string& key = hostKey();
+  const std::size_t prefix = sizeof kTemporaryPrefix - 1;
+  if (std::strncmp(name, kTemporaryPrefix, prefix) != 0 ||
+      std::strncmp(name + prefix, key.c_str(), key.size()) != 0 ||
+      name[prefix + key.size()] != '-') {
+    return 0;
+  }
+  const char* at = name + prefix + key.size() + 1;
+  unsigned long process = 0;
+  unsigned long attempt = 0;
+  if (!readNumber(at, INT_MAX, process) || process == 0 || *at++ != '-' ||
+      !readNumber(at, kTemporaryAttempts - 1, attempt) ||
+      std::strcmp(at, kTemporarySuffix) != 0) {
+    return 0;
+  }
+  return process;
+}
+
 // What the user set on the regular file being replaced: its status, and
 // where to read its ACL and extended attributes from: a descriptor opened for
 // reading, or its name where it may not be read (-1). `plain` when it has no
@@ -131,12 +210,15 @@ bool isTheImage(const struct stat& status, const FileIdentity& image) {
   return sameFile(target, image);
 }
 
-// Whether `path` may be replaced: 0, with what to keep of a regular file in
-// `kept`; kIsTheImage; or the errno value that refuses it.
-int whatStandsThere(const std::string& path, const FileIdentity& image,
-                    Kept& kept) {
+// Whether `name` in the directory `at` may be replaced: 0, with what to keep
+// of a regular file in `kept`; kIsTheImage; or the errno value that refuses
+// it. `byPath` names the same file for the calls that take only a path
+// (the extended attributes), "" where there is no such name.
+int whatStandsThere(int at, const std::string& name,
+                    [[maybe_unused]] const std::string& byPath,
+                    const FileIdentity& image, Kept& kept) {
   struct stat named;
-  if (lstat(path.c_str(), &named) != 0) {
+  if (fstatat(at, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) {
     return errno == ENOENT ? 0 : errno;
   }
   if (!S_ISREG(named.st_mode)) {
@@ -144,7 +226,7 @@ int whatStandsThere(const std::string& path, const FileIdentity& image,
     // a link to the image is refused, and a link that leads nowhere (or
     // round in a loop) is just a name.
     struct stat target;
-    if (stat(path.c_str(), &target) == 0) {
+    if (fstatat(at, name.c_str(), &target, 0) == 0) {
       return isTheImage(target, image) ? kIsTheImage : 0;
     }
     return errno == ENOENT || errno == ELOOP ? 0 : errno;
@@ -152,20 +234,20 @@ int whatStandsThere(const std::string& path, const FileIdentity& image,
   if (isTheImage(named, image)) return kIsTheImage;
   // A file the user may not write is not replaced behind their back, as
   // writing it in place would not be.
-  if (access(path.c_str(), W_OK) != 0) return errno;
+  if (faccessat(at, name.c_str(), W_OK, 0) != 0) return errno;
   kept.known = true;
   kept.status = named;
 #ifdef __linux__
   // An ACL is an extended attribute too. Most files have neither: then
   // nothing need be opened.
-  if (llistxattr(path.c_str(), nullptr, 0) == 0) {
+  if (!byPath.empty() && llistxattr(byPath.c_str(), nullptr, 0) == 0) {
     kept.plain = true;
     return 0;
   }
 #endif
   // Without blocking, and only the file that was looked at. A file its owner
   // may write but not read is read by name: its ACL needs no read right.
-  kept.old = ::open(path.c_str(),
+  kept.old = openat(at, name.c_str(),
                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   struct stat opened;
   if (kept.old >= 0 &&
@@ -194,15 +276,17 @@ bool carriedOver(const char* name) {
 // and says whether its ACL was among them. What this process may not read
 // or set is dropped quietly, except the ACL: without it the new file's group
 // bits, which stood for the ACL's mask, would grant the group more. Returns
-// 0 or the errno value that refuses the ACL.
-int copyAttributes(const Kept& kept, const std::string& path, int fd,
+// 0 or the errno value that refuses the ACL. Where the old file could not be
+// opened and has no name to read by (`byPath` ""), there is nothing to copy.
+int copyAttributes(const Kept& kept, const std::string& byPath, int fd,
                    bool& aclCopied) {
   // The kernel's bounds on a list of names and on one value.
   std::vector<char> names(XATTR_LIST_MAX);
   std::vector<char> value(XATTR_SIZE_MAX);
   const ssize_t listed =
-      kept.old >= 0 ? flistxattr(kept.old, names.data(), names.size())
-                    : llistxattr(path.c_str(), names.data(), names.size());
+      kept.old >= 0    ? flistxattr(kept.old, names.data(), names.size())
+      : byPath.empty() ? -1
+                       : llistxattr(byPath.c_str(), names.data(), names.size());
   for (ssize_t at = 0; at < listed;) {
     const char* name = names.data() + at;
     at += static_cast<ssize_t>(std::strlen(name)) + 1;
@@ -211,7 +295,7 @@ int copyAttributes(const Kept& kept, const std::string& path, int fd,
     const ssize_t length =
         kept.old >= 0
             ? fgetxattr(kept.old, name, value.data(), value.size())
-            : lgetxattr(path.c_str(), name, value.data(), value.size());
+            : lgetxattr(byPath.c_str(), name, value.data(), value.size());
     if (length >= 0 && fsetxattr(fd, name, value.data(),
                                  static_cast<std::size_t>(length), 0) == 0) {
       aclCopied = aclCopied || isAcl;
@@ -260,7 +344,7 @@ int setMode(int fd, mode_t mode, bool aclCopied) {
 // cleared and named in `notes`. Only a mode or an ACL that cannot be set is
 // an error; what is not the process's to set is dropped quietly.
 int keepWhatTheUserSet(const Kept& kept,
-                       [[maybe_unused]] const std::string& path, int fd,
+                       [[maybe_unused]] const std::string& byPath, int fd,
                        ReplaceNotes* notes) {
   if (!kept.known) return 0;
   const struct stat& old = kept.status;
@@ -278,7 +362,7 @@ int keepWhatTheUserSet(const Kept& kept,
   bool aclCopied = false;
 #ifdef __linux__
   if (!kept.plain) {
-    const int error = copyAttributes(kept, path, fd, aclCopied);
+    const int error = copyAttributes(kept, byPath, fd, aclCopied);
     if (error != 0) return error;
   }
 #endif
@@ -325,7 +409,7 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
           return errnoFromWindows(error);
         }
       } else {
-        setPendingTemporary(temporary.c_str());
+        setPendingTemporary(-1, temporary.c_str());
       }
     }
   }
@@ -347,37 +431,165 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
   return error != 0 ? errnoFromWindows(error) : 0;
 }
 
+int OutputDirectory::open(const std::string& path) {
+  close();
+  path_ = path;
+  return 0;
+}
+
+void OutputDirectory::close() {
+  path_.clear();
+  swept_ = false;
+}
+
+int OutputDirectory::replaceFile(const std::string& name,
+                                 const std::uint8_t* data, std::size_t size,
+                                 const FileIdentity& image,
+                                 ReplaceNotes* notes) {
+  return platform::replaceFile(path_.empty() ? name : path_ + "/" + name, data,
+                               size, image, notes);
+}
+
+// The processes of runs that are gone cannot be told apart from others here:
+// every temporary name is left alone.
+int OutputDirectory::sweepStaleTemporaries() { return 0; }
+
 #else
 
 int replaceFile(const std::string& path, const std::uint8_t* data,
                 std::size_t size, const FileIdentity& image,
                 ReplaceNotes* notes) {
+  const std::size_t slash = path.rfind('/');
+  OutputDirectory directory;
+  const int error = directory.open(slash == std::string::npos ? std::string()
+                                   : slash == 0               ? std::string("/")
+                                                : path.substr(0, slash));
+  if (error != 0) return error;
+  return directory.replaceFile(
+      slash == std::string::npos ? path : path.substr(slash + 1), data, size,
+      image, notes);
+}
+
+int OutputDirectory::open(const std::string& path) {
+  close();
+#if defined(__linux__) && defined(O_PATH)
+  // A directory that may be searched but not read is still written into.
+  constexpr int kFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+#else
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+#endif
+  fd_ = ::open(path.empty() ? "." : path.c_str(), kFlags);
+  if (fd_ < 0) return path.empty() ? 0 : errno;
+#ifdef __linux__
+  // The calls that take only a path reach the directory through /proc,
+  // which leads to the opened directory itself, not to what its name names.
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd_) + "/";
+  struct stat opened, reached;
+  if (fstat(fd_, &opened) == 0 && stat(proc.c_str(), &reached) == 0 &&
+      opened.st_dev == reached.st_dev && opened.st_ino == reached.st_ino) {
+    procPath_ = proc;
+#ifdef O_TMPFILE
+    // An unnamed file is given its name through /proc too.
+    unnamed_ = true;
+#endif
+  }
+#endif
+  return 0;
+}
+
+void OutputDirectory::close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  procPath_.clear();
+  unnamed_ = false;
+  swept_ = false;
+}
+
+int OutputDirectory::sweepStaleTemporaries() {
+  const int at = fd_ >= 0 ? fd_ : AT_FDCWD;
+  const int listing = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return 0;
+  DIR* entries = fdopendir(listing);
+  if (entries == nullptr) {
+    ::close(listing);
+    return 0;
+  }
+  int removed = 0;
+  while (const struct dirent* entry = readdir(entries)) {
+    const unsigned long process = temporaryOwner(entry->d_name);
+    // Only a process that is known not to exist: one that may not be
+    // signalled (EPERM) is there.
+    if (process == 0 || process == processId() ||
+        kill(static_cast<pid_t>(process), 0) == 0 || errno != ESRCH) {
+      continue;
+    }
+    struct stat status;
+    if (fstatat(at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
+        unlinkat(at, entry->d_name, 0) == 0) {
+      ++removed;
+    }
+  }
+  closedir(entries);
+  return removed;
+}
+
+int OutputDirectory::replaceFile(const std::string& name,
+                                 const std::uint8_t* data, std::size_t size,
+                                 const FileIdentity& image,
+                                 ReplaceNotes* notes) {
   if (notes != nullptr) *notes = ReplaceNotes();
+  const int at = fd_ >= 0 ? fd_ : AT_FDCWD;
+  if (!swept_) {
+    swept_ = true;
+    // SIGXFSZ ignored before the first write, which may need no name kept.
+    installInterruptionHandlers();
+    sweepStaleTemporaries();
+  }
+  // The name for the calls that take only a path: through /proc, or
+  // relative to the current directory when that is the directory.
+  const std::string byPath = fd_ < 0             ? name
+                             : procPath_.empty() ? std::string()
+                                                 : procPath_ + name;
   // The one look at what stands there: a file the user made, or the image
   // itself by any link.
   Kept kept;
-  const int refused = whatStandsThere(path, image, kept);
+  const int refused = whatStandsThere(at, name, byPath, image, kept);
   if (refused != 0) return refused;
-  std::string temporary;
+  // A new name gets the mode a plain create gives, 0666 less the umask; a
+  // replaced file's mode is set below, and until then none but the owner
+  // may open it.
+  const mode_t mode = kept.known ? 0600 : 0666;
+  std::string temporary;  // the temporary file's name, once it has one
   int fd = -1;
-  {
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (unnamed_) {
+    fd = openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // A file system without unnamed files says so (a kernel without them
+    // takes the flag for O_DIRECTORY): named ones from then on.
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      const int error = errno;
+      kept.close();
+      return error;
+    }
+    unnamed_ = fd >= 0;
+  }
+#endif
+  if (fd < 0) {
     // Made and named pending at once: an interruption in between would
     // leave it behind.
     const InterruptionsHeld held;
     for (int attempt = 0; fd < 0; ++attempt) {
-      temporary = temporaryName(path, processId(), attempt);
-      // A new name gets the mode a plain create gives, 0666 less the umask;
-      // a replaced file's mode is set below, and until then none but the
-      // owner may open it.
-      fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  kept.known ? 0600 : 0666);
+      temporary = temporaryName(attempt);
+      fd = openat(at, temporary.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
       if (fd < 0 && (errno != EEXIST || attempt + 1 >= kTemporaryAttempts)) {
         const int error = errno;
         kept.close();
         return error;
       }
     }
-    setPendingTemporary(temporary.c_str());
+    setPendingTemporary(at, temporary.c_str());
   }
   int error = 0;
   for (std::size_t done = 0; done < size && error == 0;) {
@@ -390,14 +602,33 @@ int replaceFile(const std::string& path, const std::uint8_t* data,
       done += static_cast<std::size_t>(written);
     }
   }
-  if (error == 0) error = keepWhatTheUserSet(kept, path, fd, notes);
+  if (error == 0) error = keepWhatTheUserSet(kept, byPath, fd, notes);
   kept.close();
-  // A full disk may show only when the file is closed.
+#if defined(__linux__) && defined(O_TMPFILE)
+  if (error == 0 && temporary.empty()) {
+    // Whole: the unnamed file gets a short name for the rename over the old
+    // one (linkat cannot replace a name). A signal between the link and
+    // its naming as pending leaves the link for a later run's sweep.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; temporary.empty() && error == 0; ++attempt) {
+      const std::string candidate = temporaryName(attempt);
+      if (linkat(AT_FDCWD, self.c_str(), at, candidate.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+        temporary = candidate;
+        setPendingTemporary(at, temporary.c_str());
+      } else if (errno != EEXIST || attempt + 1 >= kTemporaryAttempts) {
+        error = errno;
+      }
+    }
+  }
+#endif
+  // A full disk may show only when the file is closed, before it has the
+  // name.
   if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (error == 0 && renameat(at, temporary.c_str(), at, name.c_str()) != 0) {
     error = errno;
   }
-  if (error != 0) ::unlink(temporary.c_str());
+  if (error != 0 && !temporary.empty()) unlinkat(at, temporary.c_str(), 0);
   clearPendingTemporary();
   return error;
 }

@@ -13,8 +13,8 @@
 //     error, and then the status is 1;
 //   - status 0 only when every output is what a clean run writes;
 //   - a call that fails on an output's temporary file (its open, a write,
-//     its close, setting its mode, its rename) leaves that output old with
-//     "cannot write NAME" and status 1, even when its bytes happen to be
+//     its close, setting its mode, its link or rename) leaves that output old
+//     with "cannot write NAME" and status 1, even when its bytes happen to be
 //     whole; only owner, group, ACL and extended attributes that cannot be
 //     set are dropped quietly;
 //   - nothing but the outputs is left in the directory.
@@ -52,32 +52,36 @@ struct Outcome {
   std::string trace;                   // strace's log, with -y
 };
 
-// The line of `trace` that strace failed on purpose, or "".
-std::string injectedCall(const std::string& trace) {
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.find("(INJECTED)") != std::string::npos) return line;
-  }
-  return "";
-}
-
-// The output whose temporary file `line` is a call on, when a failure of
-// that call must fail the output; "" otherwise.
-std::string mustFailOutput(const std::string& line,
+// The output whose temporary file the call that strace failed on purpose in
+// `trace` was on, when a failure of that call must fail the output; ""
+// otherwise. A temporary file is unnamed (O_TMPFILE, "(deleted)" as -y shows
+// it) or has one of the tool's short names, which say nothing of the output:
+// that is the one the last look (newfstatat) before the call named.
+std::string mustFailOutput(const std::string& trace,
                            const std::vector<std::string>& names) {
-  static const char* const kCalls[] = {" openat(", " write(", " close(",
-                                       " fchmod(", " rename("};
-  bool counts = false;
-  for (const char* call : kCalls) {
-    counts = counts || line.find(call) != std::string::npos;
-  }
-  if (!counts) return "";
-  for (const std::string& name : names) {
-    // A descriptor's file as -y shows it, or a name given as an argument.
-    if (line.find("/." + name + ".") != std::string::npos ||
-        line.find("\"." + name + ".") != std::string::npos) {
-      return name;
+  static const char* const kCalls[] = {" openat(", " write(",  " close(",
+                                       " fchmod(", " rename(", " renameat(",
+                                       " linkat("};
+  std::istringstream lines(trace);
+  std::string output;  // the one looked at last
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" newfstatat(") != std::string::npos) {
+      for (const std::string& name : names) {
+        if (line.find(", \"" + name + "\",") != std::string::npos) {
+          output = name;
+        }
+      }
     }
+    if (line.find("(INJECTED)") == std::string::npos) continue;
+    bool counts = false;
+    for (const char* call : kCalls) {
+      counts = counts || line.find(call) != std::string::npos;
+    }
+    const bool onTemporary = line.find("O_TMPFILE") != std::string::npos ||
+                             line.find("(deleted)") != std::string::npos ||
+                             line.find("/.d88-") != std::string::npos ||
+                             line.find("\".d88-") != std::string::npos;
+    return counts && onTemporary ? output : "";
   }
   return "";
 }
@@ -95,7 +99,8 @@ class Injector {
         names_(std::move(names)) {}
 
   // One run in a fresh directory holding the old outputs; `strace` is the
-  // strace options, or "" for a run of the tool alone.
+  // strace options, or "" for a run of the tool alone. `call` is traced,
+  // and newfstatat, which tells which output the calls after it are on.
   Outcome run(const std::string& strace) const {
     const d88test::TempDir work;
     const d88test::TempDir logs;
@@ -183,7 +188,7 @@ std::string check(const Outcome& got, const Outcome& clean,
     }
   }
   if (!allNew && got.status != 1) wrong += "status 0 with files left old; ";
-  const std::string failed = mustFailOutput(injectedCall(got.trace), names);
+  const std::string failed = mustFailOutput(got.trace, names);
   if (!failed.empty()) {
     const auto at = got.files.find(failed);
     if (at == got.files.end() || at->second != Injector::oldBytes(failed)) {
@@ -256,14 +261,16 @@ int main(int argc, char** argv) {
       {"lseek", "EIO"},
       {"write", "EIO"},
       {"close", "EIO"},
-      {"rename", "EIO"},
+      {"renameat", "EIO"},
+      {"linkat", "EIO"},
       {"newfstatat", "EIO"},
       {"fstat", "EIO"},
-      {"unlink", "EIO"},
+      {"unlinkat", "EIO"},
       {"write", "ENOSPC"},
       {"close", "ENOSPC"},
       // What a replaced file keeps: only its mode is a must.
-      {"access", "EIO"},
+      {"faccessat2", "EIO"},
+      {"llistxattr", "EIO"},
       {"fchmod", "EIO"},
       {"fchown", "EPERM"},
       {"flistxattr", "EIO"},
@@ -279,9 +286,10 @@ int main(int argc, char** argv) {
     std::printf("%s: %d calls, each failed with %s\n", fault.call, calls,
                 fault.error);
     for (int k = 1; k <= calls; ++k) {
-      const std::string inject =
-          std::string("-e trace=") + fault.call + " -e inject=" + fault.call +
-          ":error=" + fault.error + ":when=" + std::to_string(k);
+      const std::string inject = std::string("-e trace=") + fault.call +
+                                 ",newfstatat -e inject=" + fault.call +
+                                 ":error=" + fault.error +
+                                 ":when=" + std::to_string(k);
       const Outcome got = injector.run(inject);
       ++runs;
       if (got.err.find("error while loading shared libraries") !=

@@ -6,19 +6,24 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "platform/cleanup.h"
 #include "platform/files.h"
 #include "tests/console_texts.h"
 #include "tests/sample_disks.h"
@@ -215,6 +220,50 @@ std::vector<int> callsOn(const std::string& trace, const std::string& call,
   return numbers;
 }
 
+// Whether `line` of a trace is a call on a temporary file of the tool: an
+// unnamed one (O_TMPFILE, shown "(deleted)" by -y), or one of its short
+// names; not a call that strace failed on purpose.
+bool onTemporary(const std::string& line) {
+  return line.find("(INJECTED)") == std::string::npos &&
+         (line.find("O_TMPFILE") != std::string::npos ||
+          line.find("(deleted)") != std::string::npos ||
+          line.find("/.d88-") != std::string::npos ||
+          line.find("\".d88-") != std::string::npos);
+}
+
+// The numbers of the calls of `call` in `trace` on a temporary file.
+std::vector<int> callsOnTemporary(const std::string& trace,
+                                  const std::string& call) {
+  std::vector<int> numbers;
+  std::istringstream lines(trace);
+  int number = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(" " + call + "(") == std::string::npos ||
+        line.find("resumed>") != std::string::npos) {
+      continue;
+    }
+    ++number;
+    if (onTemporary(line)) numbers.push_back(number);
+  }
+  return numbers;
+}
+
+// How a run makes its temporary files: unnamed, as where the file system
+// and /proc allow, or named while written, as where they do not.
+enum class Temporaries { kUnnamed, kNamed };
+
+const char* nameOf(Temporaries mode) {
+  return mode == Temporaries::kUnnamed ? "unnamed temporary files"
+                                       : "named temporary files";
+}
+
+// The strace options for a run in `cwd` of `args` that traces `calls` (a
+// list for -e trace=) and makes its temporary files as `mode` says: named,
+// by failing the tool's look at the output directory through /proc.
+std::vector<std::string> traceWith(Temporaries mode, const std::string& cwd,
+                                   const std::vector<std::string>& args,
+                                   const std::string& calls);
+
 // The options that make call number `when` of `call` fail with `error` (an
 // errno name) or, for a signal name, be interrupted by that signal.
 std::vector<std::string> inject(const std::string& call, int when,
@@ -223,6 +272,18 @@ std::vector<std::string> inject(const std::string& call, int when,
       what.rfind("SIG", 0) == 0 ? "signal=" + what : "error=" + what;
   return {"-e", "trace=" + call, "-e",
           "inject=" + call + ":" + action + ":when=" + std::to_string(when)};
+}
+
+std::vector<std::string> traceWith(Temporaries mode, const std::string& cwd,
+                                   const std::vector<std::string>& args,
+                                   const std::string& calls) {
+  if (mode == Temporaries::kUnnamed) return {"-e", "trace=" + calls};
+  const TracedRun look = runTraced(cwd, {"-e", "trace=newfstatat"}, args);
+  const std::vector<int> proc =
+      callsOn(look.trace, "newfstatat", "\"/proc/self/fd/");
+  if (proc.empty()) return {"-e", "trace=" + calls};
+  return {"-e", "trace=" + calls + ",newfstatat", "-e",
+          "inject=newfstatat:error=ENOENT:when=" + std::to_string(proc[0])};
 }
 
 // The temporary files left in `dir`: hidden names ending in ".tmp".
@@ -709,27 +770,53 @@ TEST_F(ToolTest, ReplacedFileKeepsExactlyWhatTheOldOneGrants) {
 #endif
 }
 
+// The tool's temporary names (".d88-KEY-PID-N.tmp") in `trace`: the key
+// that stands for this host, or "" when none shows.
+std::string hostKeyIn(const std::string& trace) {
+  const std::size_t at = trace.find("\".d88-");
+  return at == std::string::npos ? "" : trace.substr(at + 6, 8);
+}
+
 // A link planted at the name the next temporary file would take is passed
-// over, never written through.
+// over, never written through, whether that name is the unnamed file's
+// short one or a named temporary file's.
 TEST_F(ToolTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
-  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX process IDs";
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
   const std::string target = inputs.write("target", kOldBytes);
   const std::string image = inputs.write("disk.d88", programDisk());
-  d88test::RunOptions options;
-  // exec keeps the shell's process ID, $$, for the tool.
-  options.wrapper =
-      "ln -s " + d88test::shellQuote(target) + " .DRIVER.$$-0.tmp && exec";
-  const auto r = d88test::runTool(work.path(), {image}, options);
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(d88test::readWholeFile(target), kOldBytes);
-  const std::vector<std::string> names = d88test::listDirectory(work.path());
-  ASSERT_EQ(names.size(), 2u);
-  EXPECT_EQ(names[0].rfind(".DRIVER.", 0), 0u) << names[0];
-  EXPECT_EQ(fs::read_symlink(work.file(names[0])), target);
-  EXPECT_FALSE(fs::is_symlink(work.file("DRIVER")));
-  EXPECT_EQ(d88test::readWholeFile(work.file("DRIVER")),
-            d88test::programFiles()[0].second);
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed}) {
+    SCOPED_TRACE(nameOf(mode));
+    for (const std::string& name : d88test::listDirectory(work.path())) {
+      fs::remove(work.file(name));
+    }
+    std::vector<std::string> strace =
+        traceWith(mode, work.path(), {image}, "linkat,openat");
+    const TracedRun clean = runTraced(work.path(), strace, {image});
+    const std::string key = hostKeyIn(clean.trace);
+    ASSERT_EQ(key.size(), 8u) << clean.trace;
+    fs::remove(work.file("DRIVER"));
+    work.write("DRIVER", kOldBytes);
+    d88test::RunOptions options;
+    // exec keeps the shell's process ID, $$, for the tool, and strace -D
+    // the tool's.
+    std::string wrapper = "ln -s " + d88test::shellQuote(target) + " .d88-" +
+                          key + "-$$-0.tmp && exec strace -D -qq -o /dev/null";
+    for (const std::string& word : strace) {
+      wrapper += " " + d88test::shellQuote(word);
+    }
+    options.wrapper = wrapper;
+    const auto r = d88test::runTool(work.path(), {image}, options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(d88test::readWholeFile(target), kOldBytes);
+    const std::vector<std::string> names = d88test::listDirectory(work.path());
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_EQ(names[0].rfind(".d88-" + key + "-", 0), 0u) << names[0];
+    EXPECT_EQ(fs::read_symlink(work.file(names[0])), target);
+    EXPECT_FALSE(fs::is_symlink(work.file("DRIVER")));
+    EXPECT_EQ(d88test::readWholeFile(work.file("DRIVER")),
+              d88test::programFiles()[0].second);
+  }
 }
 
 // The temporary file goes beside the output, wherever the current directory
@@ -813,46 +900,58 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
       // A file system without ACLs: the mode is set by chmod instead.
       {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false},
 #endif
-      {"the rename", "rename", "EXDEV", EXDEV, 0644, false},
+      {"the rename", "renameat", "EXDEV", EXDEV, 0644, false},
+      // An unnamed file's short name, which a named one has from the start.
+      {"the link that names it", "linkat", "EIO", EIO, 0644, false},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.why) + ": " + k.call + " " + k.errorName);
-    const auto oldFile = [&] {
-      fs::remove(work.file("DRIVER"));  // and with it an earlier row's ACL
-      const std::string driver = work.write("DRIVER", kOldBytes);
-      openToAll(driver, k.mode);
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", " + k.why + ": " + k.call +
+                   " " + k.errorName);
+      const auto oldFile = [&] {
+        fs::remove(work.file("DRIVER"));  // and with it an earlier row's ACL
+        const std::string driver = work.write("DRIVER", kOldBytes);
+        openToAll(driver, k.mode);
 #ifdef D88_TEST_LIBACL
-      if (k.ownAcl) {
-        acl_t acl = acl_from_text("u::rw-,u:4343:r--,g::---,m::r--,o::---");
-        const int set = acl_set_file(driver.c_str(), ACL_TYPE_ACCESS, acl);
-        acl_free(acl);
-        return set == 0;
-      }
+        if (k.ownAcl) {
+          acl_t acl = acl_from_text("u::rw-,u:4343:r--,g::---,m::r--,o::---");
+          const int set = acl_set_file(driver.c_str(), ACL_TYPE_ACCESS, acl);
+          acl_free(acl);
+          return set == 0;
+        }
 #endif
-      return !k.ownAcl;
-    };
-    if (!oldFile()) continue;  // no ACLs here
-    const TracedRun clean =
-        runTraced(work.path(), {"-e", std::string("trace=") + k.call}, {image});
-    const std::vector<int> calls = callsOn(clean.trace, k.call, ".DRIVER.");
-    ASSERT_FALSE(calls.empty()) << clean.trace;
-    oldFile();
-    const TracedRun r = runTraced(
-        work.path(), inject(k.call, calls.front(), k.errorName), {image});
-    ASSERT_TRUE(WIFEXITED(r.waitStatus));
-    EXPECT_EQ(r.out, d88test::kProgramDiskLine + "cutting ... DRIVER\n");
-    if (k.error == 0) {
-      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
-      EXPECT_EQ(r.err, "");
-      expectFiles(d88test::programFiles());
-      EXPECT_EQ(ownedBy(work.file("DRIVER")).mode, k.mode);
-      continue;
+        return !k.ownAcl;
+      };
+      if (!oldFile()) continue;  // no ACLs here
+      std::vector<std::string> strace =
+          traceWith(mode, work.path(), {image}, k.call);
+      oldFile();
+      const TracedRun clean = runTraced(work.path(), strace, {image});
+      const std::vector<int> calls = callsOnTemporary(clean.trace, k.call);
+      if (mode == Temporaries::kNamed && k.call == std::string("linkat")) {
+        EXPECT_EQ(calls, std::vector<int>());
+        continue;
+      }
+      ASSERT_FALSE(calls.empty()) << clean.trace;
+      oldFile();
+      strace.push_back("-e");
+      strace.push_back("inject=" + std::string(k.call) + ":error=" +
+                       k.errorName + ":when=" + std::to_string(calls.front()));
+      const TracedRun r = runTraced(work.path(), strace, {image});
+      ASSERT_TRUE(WIFEXITED(r.waitStatus));
+      EXPECT_EQ(r.out, d88test::kProgramDiskLine + "cutting ... DRIVER\n");
+      if (k.error == 0) {
+        EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+        EXPECT_EQ(r.err, "");
+        expectFiles(d88test::programFiles());
+        EXPECT_EQ(ownedBy(work.file("DRIVER")).mode, k.mode);
+        continue;
+      }
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+      d88test::expectWriteError(r.err, "DRIVER", k.error);
+      expectFiles({{"DRIVER", kOldBytes}});
     }
-    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
-    d88test::expectWriteError(r.err, "DRIVER", k.error);
-    expectFiles({{"DRIVER", kOldBytes}});
-  }
 }
 
 // A read that fails after the first of a run's reads: nothing is made of
@@ -978,36 +1077,42 @@ TEST_F(ToolTest, InterruptedRunLeavesNothingBehind) {
       {SIGXFSZ, "SIGXFSZ", "write", false, true},
   };
   const std::string image = inputs.write("disk.d88", programDisk());
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::string(k.name) + " at " + k.call +
-                 (k.ignored ? ", ignored" : ""));
-    work.write("DRIVER", kOldBytes);
-    const TracedRun clean =
-        runTraced(work.path(), {"-e", std::string("trace=") + k.call}, {image});
-    const std::vector<int> calls = callsOn(clean.trace, k.call, ".DRIVER.");
-    ASSERT_EQ(calls.size(), 1u) << clean.trace;
-    work.write("DRIVER", kOldBytes);
-    const TracedRun r = runTraced(work.path(), inject(k.call, calls[0], k.name),
-                                  {image}, k.ignored ? k.signal : 0);
-    if (k.goesOn) {
-      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
-      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
-      expectFiles(d88test::programFiles());
-      continue;
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", " + k.name + " at " + k.call +
+                   (k.ignored ? ", ignored" : ""));
+      work.write("DRIVER", kOldBytes);
+      std::vector<std::string> strace =
+          traceWith(mode, work.path(), {image}, k.call);
+      work.write("DRIVER", kOldBytes);
+      const TracedRun clean = runTraced(work.path(), strace, {image});
+      const std::vector<int> calls = callsOnTemporary(clean.trace, k.call);
+      ASSERT_EQ(calls.size(), 1u) << clean.trace;
+      work.write("DRIVER", kOldBytes);
+      strace.push_back("-e");
+      strace.push_back("inject=" + std::string(k.call) + ":signal=" + k.name +
+                       ":when=" + std::to_string(calls[0]));
+      const TracedRun r =
+          runTraced(work.path(), strace, {image}, k.ignored ? k.signal : 0);
+      if (k.goesOn) {
+        ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+        EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+        expectFiles(d88test::programFiles());
+        continue;
+      }
+      ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus;
+      EXPECT_EQ(WTERMSIG(r.waitStatus), k.signal);
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(temporaryFiles(work.path()), std::vector<std::string>());
+      expectFiles({{"DRIVER", kOldBytes}});
     }
-    ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus;
-    EXPECT_EQ(WTERMSIG(r.waitStatus), k.signal);
-    EXPECT_EQ(r.err, "");
-    EXPECT_EQ(temporaryFiles(work.path()), std::vector<std::string>());
-    expectFiles({{"DRIVER", kOldBytes}});
-  }
 }
 
 // A plain file (no ACL, no attributes, no default ACL on the directory) is
 // replaced in no more system calls than before inherited ACLs were shed:
-// from the look at the old file to the rename, eleven (lstat, access,
-// llistxattr, the signal mask twice around the open, write, fchown, the
-// mode, close and rename).
+// from the look at the old file to the rename, ten (newfstatat, faccessat,
+// llistxattr, the unnamed open, write, fchown, the mode, the link that
+// names it, close and renameat), where the named file took eleven.
 TEST_F(ToolTest, PlainFileCostsNoMoreSystemCalls) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
   const std::string image = inputs.write("disk.d88", dataDisk());
@@ -1023,17 +1128,18 @@ TEST_F(ToolTest, PlainFileCostsNoMoreSystemCalls) {
   for (std::string line; std::getline(lines, line);) {
     if (calls.empty() && line.find("\"MUS00\"") == std::string::npos) continue;
     calls.push_back(line);
-    if (line.find(" rename(") != std::string::npos) break;
+    // rename or renameat
+    if (line.find(" rename") != std::string::npos) break;
   }
   std::string shown;
   for (const std::string& call : calls) shown += call + "\n";
   ASSERT_GE(calls.size(), 2u) << r.trace;
   EXPECT_NE(calls.back().find("\"MUS00\""), std::string::npos) << shown;
 #ifdef D88_TEST_LIBACL
-  EXPECT_LE(calls.size(), 11u) << shown;
+  EXPECT_LE(calls.size(), 10u) << shown;
 #else
   // Without libacl, shedding an inherited ACL is a call of its own.
-  EXPECT_LE(calls.size(), 12u) << shown;
+  EXPECT_LE(calls.size(), 11u) << shown;
 #endif
 }
 
@@ -1056,73 +1162,93 @@ TEST_F(ToolTest, TemporaryFileIsTheOwnersAloneWhileWritten) {
   };
   const std::string image = inputs.write("disk.d88", programDisk());
   shareWithAll(work, inputs);
-  for (const Case& k : cases) {
-    SCOPED_TRACE(std::to_string(k.mode) +
-                 (k.defaultAcl ? ", default ACL" : ""));
-    const d88test::TempDir dir;
-    openToAll(dir.path(), 0755);
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", " + std::to_string(k.mode) +
+                   (k.defaultAcl ? ", default ACL" : ""));
+      const d88test::TempDir dir;
+      openToAll(dir.path(), 0755);
 #ifdef D88_TEST_LIBACL
-    if (k.defaultAcl && !setAcl(dir.path(), ACL_TYPE_DEFAULT,
-                                "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
-      continue;  // no ACLs here
-    }
+      if (k.defaultAcl && !setAcl(dir.path(), ACL_TYPE_DEFAULT,
+                                  "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+        continue;  // no ACLs here
+      }
 #else
-    if (k.defaultAcl) continue;
+      if (k.defaultAcl) continue;
 #endif
-    const auto oldFile = [&] {
-      fs::remove(dir.file("DRIVER"));
-      const std::string driver = dir.write("DRIVER", kOldBytes);
-      ASSERT_EQ(chown(driver.c_str(), 0, kGroup), 0);
-      openToAll(driver, k.mode);
-    };
-    oldFile();
-    const TracedRun clean =
-        runTraced(dir.path(), {"-e", "trace=write"}, {image});
-    const std::vector<int> calls = callsOn(clean.trace, "write", ".DRIVER.");
-    ASSERT_EQ(calls.size(), 1u) << clean.trace;
-    oldFile();
-    const TracedStart start =
-        startTraced(dir.path(), inject("write", calls[0], "SIGSTOP"), {image});
-    // Stopped, with its temporary file in place.
-    std::string temporary;
-    pid_t tool = -1;
-    for (int wait = 0; wait < 1000 && tool < 0; ++wait) {
-      usleep(10000);
-      const std::vector<std::string> left = temporaryFiles(dir.path());
-      if (left.size() != 1) continue;
-      const pid_t named = static_cast<pid_t>(
-          std::atol(left[0].c_str() + std::strlen(".DRIVER.")));
-      const std::string stat =
-          readText("/proc/" + std::to_string(named) + "/stat");
-      const std::size_t state = stat.rfind(") ");
-      if (state != std::string::npos &&
-          (stat[state + 2] == 'T' || stat[state + 2] == 't')) {
-        tool = named;
-        temporary = dir.file(left[0]);
+      const auto oldFile = [&] {
+        fs::remove(dir.file("DRIVER"));
+        const std::string driver = dir.write("DRIVER", kOldBytes);
+        ASSERT_EQ(chown(driver.c_str(), 0, kGroup), 0);
+        openToAll(driver, k.mode);
+      };
+      oldFile();
+      std::vector<std::string> strace =
+          traceWith(mode, dir.path(), {image}, "write");
+      oldFile();
+      const TracedRun clean = runTraced(dir.path(), strace, {image});
+      const std::vector<int> calls = callsOnTemporary(clean.trace, "write");
+      ASSERT_EQ(calls.size(), 1u) << clean.trace;
+      oldFile();
+      // -D: the tool keeps the process ID of the child that execs strace.
+      strace.insert(strace.begin(), "-D");
+      strace.push_back("-e");
+      strace.push_back("inject=write:signal=SIGSTOP:when=" +
+                       std::to_string(calls[0]));
+      const TracedStart start = startTraced(dir.path(), strace, {image});
+      // Stopped, with its temporary file in place: a name in the directory,
+      // or an unnamed file that only its descriptor leads to.
+      std::string temporary;
+      pid_t tool = -1;
+      const std::string fds = "/proc/" + std::to_string(start.child) + "/fd";
+      for (int wait = 0; wait < 1000 && tool < 0; ++wait) {
+        usleep(10000);
+        const std::string stat =
+            readText("/proc/" + std::to_string(start.child) + "/stat");
+        const std::size_t state = stat.rfind(") ");
+        if (state == std::string::npos ||
+            (stat[state + 2] != 'T' && stat[state + 2] != 't')) {
+          continue;
+        }
+        const std::vector<std::string> left = temporaryFiles(dir.path());
+        if (mode == Temporaries::kNamed && left.size() == 1) {
+          temporary = dir.file(left[0]);
+        }
+        std::error_code ignored;
+        for (const auto& fd : fs::directory_iterator(fds, ignored)) {
+          const std::string to = fs::read_symlink(fd.path(), ignored).string();
+          if (mode == Temporaries::kUnnamed &&
+              to.rfind(dir.path() + "/#", 0) == 0 &&
+              to.find("(deleted)") != std::string::npos) {
+            temporary = fd.path().string();
+          }
+        }
+        if (!temporary.empty()) tool = start.child;
       }
-    }
-    ASSERT_GT(tool, 0) << "the tool did not stop at the write";
-    EXPECT_EQ(ownedBy(temporary).mode, 0600u);
-    const pid_t reader = fork();
-    if (reader == 0) {
-      const gid_t groups[] = {kGroup};
-      if (setgroups(1, groups) != 0 || setgid(kGroup) != 0 ||
-          setuid(kReader) != 0) {
-        _exit(2);
+      ASSERT_GT(tool, 0) << "the tool did not stop at the write";
+      struct stat status;
+      ASSERT_EQ(stat(temporary.c_str(), &status), 0) << temporary;
+      EXPECT_EQ(status.st_mode & 07777, 0600u);
+      const pid_t reader = fork();
+      if (reader == 0) {
+        const gid_t groups[] = {kGroup};
+        if (setgroups(1, groups) != 0 || setgid(kGroup) != 0 ||
+            setuid(kReader) != 0) {
+          _exit(2);
+        }
+        const int fd = open(temporary.c_str(), O_RDONLY);
+        _exit(fd < 0 && errno == EACCES ? 0 : 1);
       }
-      const int fd = open(temporary.c_str(), O_RDONLY);
-      _exit(fd < 0 && errno == EACCES ? 0 : 1);
+      int readerStatus = -1;
+      waitpid(reader, &readerStatus, 0);
+      const TracedRun r = finishTraced(start, tool);
+      EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0)
+          << "another user opened it, or could not be made: " << readerStatus;
+      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
+      expectFilesIn(dir.path(), d88test::programFiles());
+      EXPECT_EQ(ownedBy(dir.file("DRIVER")).mode, k.mode);
     }
-    int readerStatus = -1;
-    waitpid(reader, &readerStatus, 0);
-    const TracedRun r = finishTraced(start, tool);
-    EXPECT_TRUE(WIFEXITED(readerStatus) && WEXITSTATUS(readerStatus) == 0)
-        << "another user opened it, or could not be made: " << readerStatus;
-    ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
-    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0);
-    expectFilesIn(dir.path(), d88test::programFiles());
-    EXPECT_EQ(ownedBy(dir.file("DRIVER")).mode, k.mode);
-  }
 }
 
 // Under a file-size limit (ulimit -f, as a shell sets it) a file past the
@@ -1155,14 +1281,13 @@ TEST_F(ToolTest, FileSizeLimitIsAWriteErrorAndTheListGoesOn) {
   expectFiles(files);
 }
 
-// The longest name the system takes for the temporary file (PATH_MAX - 1
-// bytes) is still removed on SIGINT; one byte more, and the file cannot be
-// made at all. strace -D keeps the tool at the process ID of the child
-// that execs strace, so that the name's length is known beforehand.
-TEST_F(ToolTest, LongestTemporaryNameIsRemovedOnSigint) {
+// Files go into the directory of -C by its descriptor, so the longest path
+// of a directory that the system takes (PATH_MAX - 1 bytes) still gets its
+// files, whose own paths are longer, and a SIGINT while one is written leaves
+// nothing there; one byte more, and the directory cannot be made at all.
+TEST_F(ToolTest, LongestDirectoryPathStillGetsItsFiles) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
   const std::string image = inputs.write("disk.d88", programDisk());
-  const std::string temporaryTail = "-0.tmp";
   // A relative directory of `length` bytes, in components short enough for
   // the system.
   const auto directoryOf = [](std::size_t length) {
@@ -1172,58 +1297,415 @@ TEST_F(ToolTest, LongestTemporaryNameIsRemovedOnSigint) {
   };
   struct Case {
     const char* why;
-    std::size_t length;  // of the temporary file's name
+    std::size_t length;  // of the directory's path
+    bool interrupted;    // by SIGINT at the write of DRIVER
   };
   const Case cases[] = {
-      {"the longest name", PATH_MAX - 1},
-      {"one byte more", PATH_MAX},
+      {"the longest path", PATH_MAX - 1, false},
+      {"the longest path, interrupted", PATH_MAX - 1, true},
+      {"one byte more", PATH_MAX, false},
   };
+  const fs::path here = fs::current_path();
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", " + k.why);
+      const std::string dir = directoryOf(k.length);
+      const std::vector<std::string> args = {"-C", dir, image};
+      std::vector<std::string> strace =
+          traceWith(mode, work.path(), args, "write");
+      if (k.interrupted) {
+        const TracedRun clean = runTraced(work.path(), strace, args);
+        // -y cannot name a descriptor whose path is too long: the write to
+        // DRIVER is the one that is not to standard output.
+        const std::vector<int> all = callsOn(clean.trace, "write", "write(");
+        const std::vector<int> out = callsOn(clean.trace, "write", "write(1<");
+        std::vector<int> calls;
+        std::set_difference(all.begin(), all.end(), out.begin(), out.end(),
+                            std::back_inserter(calls));
+        ASSERT_EQ(calls.size(), 1u) << clean.trace;
+        strace.push_back("-e");
+        strace.push_back("inject=write:signal=SIGINT:when=" +
+                         std::to_string(calls[0]));
+      }
+      fs::current_path(work.path());
+      fs::remove_all(dir.substr(0, dir.find('/')));
+      fs::current_path(here);
+      const TracedRun r = runTraced(work.path(), strace, args);
+      if (k.length >= PATH_MAX) {
+        ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+        EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
+        EXPECT_EQ(r.err.rfind("d88extract: cannot make directory ", 0), 0u)
+            << r.err;
+        EXPECT_NE(r.err.find(std::strerror(ENAMETOOLONG)), std::string::npos)
+            << r.err;
+        continue;
+      }
+      if (k.interrupted) {
+        ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus << r.err;
+        EXPECT_EQ(WTERMSIG(r.waitStatus), SIGINT);
+        EXPECT_EQ(r.err, "");
+      } else {
+        ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+        EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0) << r.err;
+      }
+      // Looked at from inside: the files' whole paths are longer than the
+      // system takes.
+      fs::current_path(work.path());
+      fs::current_path(dir);
+      const std::vector<std::string> left = d88test::listDirectory(".");
+      const Bytes driver = d88test::readWholeFile("DRIVER");
+      fs::current_path(work.path());
+      fs::remove_all(dir.substr(0, dir.find('/')));
+      fs::current_path(here);
+      if (k.interrupted) {
+        EXPECT_EQ(left, std::vector<std::string>());
+      } else {
+        EXPECT_EQ(left, std::vector<std::string>{"DRIVER"});
+        EXPECT_EQ(driver, d88test::programFiles()[0].second);
+      }
+    }
+}
+
+// The key that the tool's temporary names carry for this host, learnt from
+// the short name that a replacement links its unnamed file to (or a named
+// temporary file's); "" when strace cannot show it.
+std::string learnHostKey(const std::string& image) {
+  const d88test::TempDir dir;
+  dir.write("DRIVER", kOldBytes);
+  return hostKeyIn(
+      runTraced(dir.path(), {"-e", "trace=linkat,openat"}, {image}).trace);
+}
+
+// A process ID that no process has: a child's, once it is reaped.
+pid_t deadProcess() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return child;
+}
+
+// A run ended by any signal, SIGKILL too, at the rename of its temporary
+// file (which then has a name, unnamed or not): the next run leaves the
+// directory with its outputs alone. Only the signals the tool handles leave
+// nothing themselves.
+TEST_F(ToolTest, NextRunRemovesWhatAKilledRunLeft) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  struct Case {
+    int signal;
+    bool handled;  // the tool removes its temporary file itself
+  };
+  const Case cases[] = {
+      {SIGKILL, false},   {SIGPROF, false},  {SIGIO, false},
+      {SIGPWR, false},    {SIGSYS, false},   {SIGTRAP, false},
+      {SIGSTKFLT, false}, {SIGRTMIN, false}, {SIGRTMAX, false},
+      {SIGINT, true},     {SIGTERM, true},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", signal " +
+                   std::to_string(k.signal));
+      work.write("DRIVER", kOldBytes);
+      std::vector<std::string> strace =
+          traceWith(mode, work.path(), {image}, "renameat");
+      work.write("DRIVER", kOldBytes);
+      const TracedRun clean = runTraced(work.path(), strace, {image});
+      const std::vector<int> calls = callsOnTemporary(clean.trace, "renameat");
+      ASSERT_EQ(calls.size(), 1u) << clean.trace;
+      work.write("DRIVER", kOldBytes);
+      strace.push_back("-e");
+      // Failed, so that the signal ends the run before the rename.
+      strace.push_back(
+          "inject=renameat:error=EIO:signal=" + std::to_string(k.signal) +
+          ":when=" + std::to_string(calls[0]));
+      const TracedRun r = runTraced(work.path(), strace, {image});
+      ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus << r.err;
+      EXPECT_EQ(WTERMSIG(r.waitStatus), k.signal);
+      EXPECT_EQ(temporaryFiles(work.path()).size(), k.handled ? 0u : 1u);
+      const auto next = d88test::runTool(work.path(), {image});
+      EXPECT_EQ(next.status, 0);
+      EXPECT_EQ(next.err, "");
+      expectFiles(d88test::programFiles());
+    }
+}
+
+// A run removes only what is surely a temporary file of a run that is gone:
+// its own pattern with this host's key, a regular file of its owner, a
+// process ID that no process has. A table of names, each left or removed.
+TEST_F(ToolTest, SweepRemovesOnlyTheStaleTemporariesOfThisTool) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string key = learnHostKey(inputs.write("disk.d88", programDisk()));
+  ASSERT_EQ(key.size(), 8u);
+  const std::string dead = std::to_string(deadProcess());
+  const std::string living = std::to_string(getppid());
+  const std::string other = key == "00000000" ? "00000001" : "00000000";
+  enum Kind { kFile, kLink, kDirectory, kOtherOwner };
+  struct Case {
+    std::string name;
+    Kind kind;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {".d88-" + key + "-" + dead + "-0.tmp", kFile, true},
+      {".d88-" + key + "-" + dead + "-99.tmp", kFile, true},
+      // The largest process ID a name holds, which no process has.
+      {".d88-" + key + "-2147483647-0.tmp", kFile, true},
+      // The longest name the tool makes.
+      {".d88-" + key + "-2147483647-99.tmp", kFile, true},
+      // Past it: not a name this tool makes.
+      {".d88-" + key + "-2147483648-0.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-100.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-00.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-09.tmp", kFile, false},
+      {".d88-" + key + "-0" + dead + "-0.tmp", kFile, false},
+      {".d88-" + key + "-0-0.tmp", kFile, false},
+      {".d88-" + key + "--0.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + ".tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-0.tmpx", kFile, false},
+      {".d88-" + key + "-" + dead + "-0", kFile, false},
+      {".d88-" + key + dead + "-0.tmp", kFile, false},
+      {".d88-" + other + "-" + dead + "-0.tmp", kFile, false},
+      {".d89-" + key + "-" + dead + "-0.tmp", kFile, false},
+      {".d88-" + key + "-" + living + "-0.tmp", kFile, false},
+      {".d88-" + key + "-" + std::to_string(getpid()) + "-0.tmp", kFile, false},
+      {".d88-" + key + "-" + dead + "-1.tmp", kLink, false},
+      {".d88-" + key + "-" + dead + "-2.tmp", kDirectory, false},
+      {".d88-" + key + "-" + dead + "-3.tmp", kOtherOwner, false},
+      // An older version's pattern, which has no host key.
+      {".DRIVER." + dead + "-0.tmp", kFile, false},
+  };
+  EXPECT_EQ((".d88-" + key + "-2147483647-99.tmp").size(),
+            platform::kTemporaryNameMax);
+  bool ownersSkipped = false;
+  for (const Case& k : cases) {
+    const std::string path = work.file(k.name);
+    switch (k.kind) {
+      case kFile:
+        work.write(k.name, kOldBytes);
+        break;
+      case kLink:
+        fs::create_symlink(work.file("DRIVER"), path);
+        break;
+      case kDirectory:
+        fs::create_directory(path);
+        break;
+      case kOtherOwner:
+        work.write(k.name, kOldBytes);
+        if (geteuid() != 0 || chown(path.c_str(), 4343, 4343) != 0) {
+          ownersSkipped = true;
+          fs::remove(path);
+        }
+        break;
+    }
+  }
+  platform::OutputDirectory directory;
+  ASSERT_EQ(directory.open(work.path()), 0);
+  int removed = 0;
+  for (const Case& k : cases) removed += k.removed ? 1 : 0;
+  EXPECT_EQ(directory.sweepStaleTemporaries(), removed);
+  for (const Case& k : cases) {
+    if (k.kind == kOtherOwner && ownersSkipped) continue;
+    std::error_code error;
+    EXPECT_EQ(fs::exists(fs::symlink_status(work.file(k.name), error)),
+              !k.removed)
+        << k.name;
+  }
+  // The same through the tool's first replacement.
+  const std::string stale = ".d88-" + key + "-" + dead + "-7.tmp";
+  work.write(stale, kOldBytes);
+  const auto r = d88test::runTool(work.path(), {inputs.file("disk.d88")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(fs::exists(work.file(stale)));
+  if (ownersSkipped) GTEST_SKIP() << "needs root to give a file away";
+}
+
+// Every name the directory takes can be an output's, the longest
+// (NAME_MAX bytes) too, new or replacing an old file: the temporary file's
+// name is short whatever the output's. One byte more is refused by the
+// system, and leaves nothing.
+TEST(OutputDirectoryTest, LongestNameIsWrittenAndOneMoreRefused) {
+  struct Case {
+    const char* why;
+    std::size_t length;
+    bool old;  // a file of that name is there
+    int error;
+  };
+  const Case cases[] = {
+      {"the longest name", NAME_MAX, false, 0},
+      {"the longest name, replacing a file", NAME_MAX, true, 0},
+      {"one byte more", NAME_MAX + 1, false, ENAMETOOLONG},
+  };
+  const std::uint8_t data[] = {1, 2, 3, 4};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    // The write to the temporary file, counted in a run with a short name.
-    const std::string shortDir = "short";
-    const TracedRun clean =
-        runTraced(work.path(), {"-e", "trace=write"}, {"-C", shortDir, image});
-    const std::vector<int> calls = callsOn(clean.trace, "write", ".DRIVER.");
-    ASSERT_EQ(calls.size(), 1u) << clean.trace;
-    fs::remove_all(work.file(shortDir));
-    const auto pickDirectory = [&](pid_t tool) {
-      const std::string fixed =
-          "/.DRIVER." + std::to_string(tool) + temporaryTail;
-      return directoryOf(k.length - fixed.size());
-    };
-    // One byte more makes no file to interrupt the writing of.
-    std::vector<std::string> strace = {"-D"};
-    if (k.length < PATH_MAX) {
-      const std::vector<std::string> signal =
-          inject("write", calls[0], "SIGINT");
-      strace.insert(strace.end(), signal.begin(), signal.end());
+    const d88test::TempDir dir;
+    const std::string name(k.length, 'N');
+    if (k.old) dir.write(name, kOldBytes);
+    platform::OutputDirectory directory;
+    ASSERT_EQ(directory.open(dir.path()), 0);
+    EXPECT_EQ(
+        directory.replaceFile(name, data, sizeof data, d88::FileIdentity()),
+        k.error);
+    const std::vector<std::string> left = d88test::listDirectory(dir.path());
+    if (k.error != 0) {
+      EXPECT_EQ(left, std::vector<std::string>());
+      continue;
     }
-    const TracedStart start =
-        startTraced(work.path(), strace, {"-C", "", image}, 0,
-                    [&](std::vector<std::string>& args) {
-                      args[1] = pickDirectory(getpid());
-                    });
-    const std::string dir = pickDirectory(start.child);
-    const TracedRun r = finishTraced(start);
-    if (k.length < PATH_MAX) {
-      ASSERT_TRUE(WIFSIGNALED(r.waitStatus)) << r.waitStatus << r.err;
-      EXPECT_EQ(WTERMSIG(r.waitStatus), SIGINT);
-      EXPECT_EQ(r.err, "");
-    } else {
-      ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
-      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 1);
-      // The message names the file as the tool names it, not its path.
-      d88test::expectWriteError(r.err, "DRIVER", ENAMETOOLONG);
-    }
-    // Looked at from the working directory: the whole path would be longer
-    // than the system takes.
-    const fs::path here = fs::current_path();
-    fs::current_path(work.path());
-    EXPECT_EQ(d88test::listDirectory(dir), std::vector<std::string>());
-    fs::remove_all(dir.substr(0, dir.find('/')));
-    fs::current_path(here);
+    EXPECT_EQ(left, std::vector<std::string>{name});
+    EXPECT_EQ(d88test::readWholeFile(dir.file(name)),
+              Bytes(data, data + sizeof data));
   }
+}
+
+// While the run goes, another user who may rename entries of the directory
+// above swaps the output directory for a symlink to another directory: every
+// file still goes into the directory that was opened. The run is stopped
+// (SIGSTOP, by strace) as it makes its first temporary file, the swap is
+// made, and the run goes on.
+TEST_F(ToolTest, SwappedOutputDirectoryKeepsTheFilesWhereTheyWere) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const Files files = d88test::dataFiles();
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed}) {
+    SCOPED_TRACE(nameOf(mode));
+    const d88test::TempDir shared;
+    const d88test::TempDir elsewhere;  // a private directory of the victim
+    const std::string out = shared.file("out");
+    const std::vector<std::string> args = {"-C", out, image};
+    std::vector<std::string> strace =
+        traceWith(mode, work.path(), args, "openat");
+    // -D: the tool keeps the process ID of the child that execs strace; its
+    // calls are counted as they will be made.
+    strace.insert(strace.begin(), "-D");
+    fs::remove_all(out);
+    const TracedRun clean = runTraced(work.path(), strace, args);
+    const std::vector<int> opens = callsOnTemporary(clean.trace, "openat");
+    ASSERT_FALSE(opens.empty()) << clean.trace;
+    fs::remove_all(out);
+    fs::create_directory(out);
+    strace.push_back("-e");
+    strace.push_back("inject=openat:signal=SIGSTOP:when=" +
+                     std::to_string(opens[0]));
+    const TracedStart start = startTraced(work.path(), strace, args);
+    // Stopped for good, not in one of strace's own brief stops.
+    int stoppedFor = 0;
+    for (int wait = 0; wait < 1000 && stoppedFor < 10; ++wait) {
+      usleep(10000);
+      const std::string stat =
+          readText("/proc/" + std::to_string(start.child) + "/stat");
+      const std::size_t state = stat.rfind(") ");
+      const bool stopped = state != std::string::npos &&
+                           (stat[state + 2] == 'T' || stat[state + 2] == 't');
+      stoppedFor = stopped ? stoppedFor + 1 : 0;
+    }
+    const bool stopped = stoppedFor >= 10;
+    ASSERT_TRUE(stopped) << "the tool did not stop at its first file";
+    fs::rename(out, shared.file("moved"));
+    fs::create_directory_symlink(elsewhere.path(), out);
+    const TracedRun r = finishTraced(start, start.child);
+    ASSERT_TRUE(WIFEXITED(r.waitStatus)) << r.waitStatus;
+    EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0) << r.err;
+    expectFilesIn(shared.file("moved"), files);
+    expectFilesIn(elsewhere.path(), {});
+  }
+}
+
+// The same race as a loop: a thread swaps the output directory with a
+// symlink to another directory (renameat2's exchange, atomic) as fast as it
+// can while the tool runs, again and again. Whichever directory a run
+// opened, all of its files are in that one, none in the other, and no
+// temporary file is left in either.
+TEST_F(ToolTest, OutputDirectorySwappedInALoopGetsAllFilesOrNone) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX directories";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  const Files files = d88test::dataFiles();
+  const d88test::TempDir shared;
+  const d88test::TempDir elsewhere;
+  const std::string out = shared.file("out");
+  const std::string link = shared.file("link");
+  fs::create_directory(out);
+  fs::create_directory_symlink(elsewhere.path(), link);
+  if (renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, link.c_str(),
+                RENAME_EXCHANGE) != 0) {
+    GTEST_SKIP() << "no atomic exchange here: " << std::strerror(errno);
+  }
+  int split = 0;
+  int swaps = 0;
+  for (int run = 0; run < 20; ++run) {
+    std::atomic<bool> stop(false);
+    std::thread swapper([&] {
+      while (!stop) {
+        renameat2(AT_FDCWD, out.c_str(), AT_FDCWD, link.c_str(),
+                  RENAME_EXCHANGE);
+        ++swaps;
+      }
+    });
+    const auto r = d88test::runTool(work.path(), {"-C", out, image});
+    stop = true;
+    swapper.join();
+    // The real directory is at whichever name is not the link.
+    const std::string real = fs::is_symlink(out) ? link : out;
+    const std::vector<std::string> inReal = d88test::listDirectory(real);
+    const std::vector<std::string> inElsewhere =
+        d88test::listDirectory(elsewhere.path());
+    if (r.status != 0 || r.err != "" ||
+        !(inReal.empty() || inElsewhere.empty()) ||
+        inReal.size() + inElsewhere.size() != files.size()) {
+      ++split;
+      ADD_FAILURE() << "run " << run << ": status " << r.status << ", "
+                    << inReal.size() << " files in the opened directory's "
+                    << "place, " << inElsewhere.size() << " elsewhere; "
+                    << r.err;
+    }
+    for (const std::string& name : inReal) fs::remove(real + "/" + name);
+    for (const std::string& name : inElsewhere) {
+      fs::remove(elsewhere.file(name));
+    }
+  }
+  EXPECT_EQ(split, 0);
+  EXPECT_GT(swaps, 0);
+}
+
+// The file that an interruption removes is the one named pending last, a
+// shorter name after a longer one too; then the process ends by the signal.
+TEST(PendingTemporaryTest, InterruptionRemovesTheNameKeptLast) {
+  const d88test::TempDir dir;
+  dir.write("short", kOldBytes);
+  dir.write("short-name", kOldBytes);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int at = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY);
+    platform::setPendingTemporary(at, "short-name");
+    platform::setPendingTemporary(at, "short");
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(d88test::listDirectory(dir.path()),
+            std::vector<std::string>{"short-name"});
+}
+
+// A directory of -C that was made but cannot be opened (here: no
+// descriptor is left, ulimit -n) ends the run before anything is cut.
+TEST_F(ToolTest, DirectoryThatCannotBeOpenedCutsNothing) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX limits";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  d88test::RunOptions options;
+  // Standard input, output and error, and the image; none inherited.
+  options.wrapper =
+      "sh -c 'exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&- && ulimit -n 4 && "
+      "exec \"$0\" \"$@\"'";
+  const auto r = d88test::runTool(work.path(), {"-C", "out", image}, options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, std::string("d88extract: cannot open directory out: ") +
+                       std::strerror(EMFILE) + "\n");
+  expectFilesIn(work.file("out"), {});
 }
 
 #endif

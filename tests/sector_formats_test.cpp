@@ -330,10 +330,28 @@ TEST(SectorFormatsTest, ImdRecordTypesMapsAndModes) {
   EXPECT_EQ(file.size(), 31 + 22 + 1 + 5 + 6 + 5 * 2 + 1u);
 }
 
-// The marked disk's four kinds of mark are one note each.
+// The marked disk's four kinds of mark are one note each, and d88info gives
+// each, in JSON and as a line of text.
 TEST(SectorFormatsTest, ImdMarksAreOneNoteAKind) {
   const Bytes file = d88test::writeImd(markedDisk3());
-  EXPECT_EQ(formats::loadImd(file.data(), file.size()).notes.size(), 4u);
+  const std::vector<std::string> notes =
+      formats::loadImd(file.data(), file.size()).notes;
+  EXPECT_EQ(notes.size(), 4u);
+  const d88test::TempDir dir;
+  std::string path = dir.write("marked.imd", file);
+  std::string program = "d88info", option = "--json";
+  char* json[] = {program.data(), option.data(), path.data(), nullptr};
+  const d88test::Captured j = d88test::runInDirectory(
+      dir.path(), [&json] { return info::infoMain(3, json); });
+  const nlohmann::json f = nlohmann::json::parse(j.out)["files"][0];
+  EXPECT_EQ(f["format_notes"], nlohmann::json(notes));
+  char* text[] = {program.data(), path.data(), nullptr};
+  const d88test::Captured t = d88test::runInDirectory(
+      dir.path(), [&text] { return info::infoMain(2, text); });
+  for (const std::string& note : notes) {
+    EXPECT_NE(t.out.find("\n  format:  " + note + "\n"), std::string::npos)
+        << note;
+  }
 }
 
 TEST(SectorFormatsTest, ImdModesGiveDensityAndMedia) {

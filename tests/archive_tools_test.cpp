@@ -117,6 +117,17 @@ TEST_F(ArchiveToolsTest, ArchivesWithoutADiskAndArchivesThatCannotBeRead) {
                           ": not a D88 file, but a ZIP archive that holds no "
                           "disk image\n");
 
+  // A bound reached in an archive of no disk is said in its one report.
+  d88test::Members many;
+  for (int i = 0; i <= 256; ++i) {
+    many.emplace_back("F" + std::to_string(i) + ".TXT", kReadme);
+  }
+  const std::string crowded =
+      inputs.write("many.zip", d88test::writeArchive("zip-stored", many));
+  const d88test::Captured crowd = info({"--json", crowded});
+  EXPECT_EQ(json::parse(crowd.out)["files"][0]["format_notes"],
+            json({"only the first 256 members are looked at"}));
+
   const Bytes whole =
       d88test::writeArchive("zip", {{"DATA.D88", d88test::dataDisk()}});
   struct Row {

@@ -11,6 +11,7 @@
 
 #include "d88/byte_order.h"
 #include "extract/extract.h"
+#include "formats/disk.h"
 #include "formats/identify.h"
 #include "formats/open_file.h"
 #include "info/info.h"
@@ -367,6 +368,15 @@ TEST_F(FrontDoorFilesTest, ARawImageWhoseStartLooksLikeAHeaderIsRaw) {
   EXPECT_EQ(f["identified"]["close_call"], true);
   EXPECT_EQ(f["identified"]["d88_evidence"]["strength"], "weak");
   EXPECT_EQ(f["identified"]["raw_evidence"]["strength"], "weak");
+  EXPECT_EQ(
+      f["identified"]["text"],
+      "a close call: as a raw sector image: its size is that of a raw "
+      "sector image of 2D, 40 x 2 x 16 x 256 (cylinders x heads x "
+      "sectors x bytes); as a D88 file, its header could be a D88 "
+      "image's, but 0 of " +
+          std::to_string(
+              f["identified"]["d88_evidence"]["tracks_examined"].get<int>()) +
+          " track entries point at records of their track");
   EXPECT_EQ(f["images"].size(), 1u);
   // Read as D88 when asked.
   const json d88 = fileJson(path, {"--format=d88"});
@@ -636,6 +646,55 @@ TEST_F(FrontDoorFilesTest, TheJsonSaysWhichImageReplacesAFile) {
   }
   for (const json& cut : f["images"][2]["d88extract"]["files"]) {
     EXPECT_EQ(cut["replaced_by"], nullptr);
+  }
+}
+
+// The disk every other format is read into is checked before it is laid
+// out as a D88 image.
+TEST(FrontDoorTest, ADiskIsLaidOutOnlyWhereD88CanHoldIt) {
+  const auto sector = [](std::size_t bytes) {
+    formats::Sector s;
+    s.data.assign(bytes, 0xe5);
+    return s;
+  };
+  struct Row {
+    const char* what;
+    formats::Disk disk;
+    std::string why;  // "" when it is laid out
+  };
+  formats::Disk plain;
+  plain.tracks.push_back({0, {sector(256)}});
+  formats::Disk outside = plain;
+  outside.tracks.push_back({164, {sector(256)}});
+  formats::Disk negative = plain;
+  negative.tracks[0].index = -1;
+  formats::Disk twice = plain;
+  twice.tracks.push_back({0, {sector(256)}});
+  formats::Disk longest = plain;
+  longest.tracks[0].sectors[0] = sector(0xffff);
+  formats::Disk tooLong = plain;
+  tooLong.tracks[0].sectors[0] = sector(0x10000);
+  const Row rows[] = {
+      {"a track of one sector", plain, ""},
+      {"track 164", outside, "track 164 is outside 0-163"},
+      {"track -1", negative, "track -1 is outside 0-163"},
+      {"track 0 twice", twice, "track 0 is given twice"},
+      {"a sector of 65535 bytes", longest, ""},
+      {"a sector of 65536 bytes", tooLong,
+       "a sector of track 0 holds more than 65535 bytes"},
+  };
+  for (const Row& k : rows) {
+    SCOPED_TRACE(k.what);
+    std::vector<std::uint8_t> out = {1, 2, 3};
+    std::string why;
+    EXPECT_EQ(formats::appendD88Image(k.disk, out, why), k.why.empty());
+    EXPECT_EQ(why, k.why);
+    if (!k.why.empty()) {
+      EXPECT_EQ(out, (std::vector<std::uint8_t>{1, 2, 3}));
+    } else {
+      EXPECT_EQ(out.size(),
+                3u + 0x2b0 + 16 + k.disk.tracks[0].sectors[0].data.size());
+    }
   }
 }
 

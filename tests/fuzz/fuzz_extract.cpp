@@ -4,6 +4,7 @@
 // recognised disk extracted and every short or missing file explained. No file
 // may come out longer than its full length, and nothing may fail to be written
 // there.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "disks/file_lists.h"
 #include "extract/extract.h"
+#include "formats/identify.h"
 #include "tests/fuzz/fuzz_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
@@ -31,10 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // relative to the one it was started in.
   const fs::path home = fs::current_path();
   fs::current_path(d88fuzz::scratchDirectory());
-  if (d88fuzz::runKeepingSignals(
-          [&argv] { return extract::extractMain(3, argv); }) != 0) {
-    std::abort();
-  }
+  // Every file it can open gives status 0 but an archive it cannot read,
+  // which is a file that cannot be opened.
+  const int status = d88fuzz::runKeepingSignals(
+      [&argv] { return extract::extractMain(3, argv); });
+  const formats::Signature* signature = formats::findSignature(
+      data, static_cast<std::int32_t>(std::min<std::size_t>(
+                size, formats::kSignatureBytes)),
+      static_cast<std::int64_t>(size));
+  const bool archive =
+      signature != nullptr && signature->kind == formats::FormatClass::kArchive;
+  if (status != 0 && !(archive && status == 1)) std::abort();
 
   for (const auto kind : {disks::DiskKind::kProgram, disks::DiskKind::kData}) {
     for (const disks::FileCut& cut : disks::cutList(kind)) {

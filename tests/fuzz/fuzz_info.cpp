@@ -300,6 +300,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       checkJson(line, small);
     }
   }
+  // An archive's disks are each a file of their own: the one report here is
+  // of its first disk, where d88extract cuts them all (or, for an archive it
+  // cannot read, none, with status 1).
+  if (!report.member.empty() || !report.archiveError.empty()) return 0;
   checkExtraction(path, report);
   return 0;
 }

@@ -16,3 +16,11 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 # One self-contained .exe: no MinGW runtime DLLs to ship beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# The static libraries cmake/deps/build_deps.sh builds for this target
+# (libarchive and its compressors), searched beside MinGW's own.
+if(D88_DEPS_PREFIX)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${D88_DEPS_PREFIX}")
+  # D88_ARCHIVE_DEPENDENCIES: what that libarchive was built with.
+  include("${D88_DEPS_PREFIX}/d88_deps.cmake" OPTIONAL)
+endif()

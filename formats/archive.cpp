@@ -2,6 +2,7 @@
 #include "formats/archive.h"
 
 #include <algorithm>
+#include <clocale>
 
 #ifdef D88_HAVE_LIBARCHIVE
 #include <archive.h>
@@ -62,6 +63,9 @@ bool readLevel(const std::uint8_t* bytes, std::size_t length,
   archive_read_support_filter_all(a);
   archive_read_support_format_all(a);
   archive_read_support_format_raw(a);
+  // Japanese archives name their members in Shift_JIS: without being told,
+  // the LZH reader fails on such a name.
+  archive_read_set_options(a, "hdrcharset=CP932");
   bool ok = true;
   if (archive_read_open_memory(a, bytes, length) != ARCHIVE_OK) {
     const char* why = archive_error_string(a);
@@ -168,6 +172,13 @@ bool archivesRead() { return true; }
 
 ArchiveContents readArchive(const std::uint8_t* bytes, std::size_t length,
                             const std::string& fileName) {
+  // Member names are converted to the locale's character set: UTF-8 while
+  // the archive is read, whatever the run's is, so that every name can be
+  // (a Shift_JIS name cannot be shown in ASCII, and an LZH reader that
+  // cannot convert one stops).
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = was != nullptr ? was : "C";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
   ArchiveContents out;
   Budget budget;
   budget.unpackLeft = std::min<std::int64_t>(
@@ -177,6 +188,7 @@ ArchiveContents readArchive(const std::uint8_t* bytes, std::size_t length,
   if (!readLevel(bytes, length, fileName, "", 1, budget, out)) {
     out.members.clear();
   }
+  std::setlocale(LC_CTYPE, saved.c_str());
   return out;
 }
 

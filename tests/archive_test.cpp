@@ -59,6 +59,19 @@ TEST(ArchiveTest, EveryKindGivesItsMembers) {
   }
 }
 
+// Japanese archives name their members in Shift_JIS: the names come out as
+// UTF-8, whatever the locale, and the LZH reader does not stop at them.
+TEST(ArchiveTest, ShiftJisNamesAreRead) {
+  const std::string sjis = "\x83\x51\x81\x5b\x83\x80.D88";  // ゲーム.D88
+  const formats::ArchiveContents c =
+      read(d88test::writeArchive("lzh", {{sjis, d88test::programDisk()}}),
+           "game.lzh");
+  ASSERT_EQ(c.error, "");
+  ASSERT_EQ(c.members.size(), 1u);
+  EXPECT_EQ(c.members[0].name, "\xe3\x82\xb2\xe3\x83\xbc\xe3\x83\xa0.D88");
+  EXPECT_EQ(c.members[0].bytes, d88test::programDisk());
+}
+
 // An archive inside an archive is opened, one level down; one further down
 // is said and passed over.
 TEST(ArchiveTest, NestedArchivesAreOpenedOneLevelDown) {

@@ -161,6 +161,8 @@ TEST(ArchiveTest, AnArchiveThatCannotBeReadSaysWhy) {
     const formats::ArchiveContents c = read(k.archive);
     EXPECT_NE(c.error, "");
     EXPECT_TRUE(c.members.empty());
+    // Said in libarchive's words, not ours.
+    EXPECT_EQ(c.error.find("it cannot be read"), std::string::npos) << c.error;
   }
 }
 

@@ -162,6 +162,18 @@ TEST(FrontDoorTest, EachSignatureIsFoundAndItsNearMissIsNot) {
        nullptr},
       {"FDI", fdi(77 * 2 * 8 * 1024), "fdi"},
       {"FDI a byte short", fdi(77 * 2 * 8 * 1024 - 1), nullptr},
+      {"MSA",
+       padded(bytesOf(std::string("\x0e\x0f\x00\x09\x00\x01\x00\x00"
+                                  "\x00\x4f",
+                                  10)),
+              3000),
+       "msa"},
+      {"MSA whose first track is after its last",
+       padded(bytesOf(std::string("\x0e\x0f\x00\x09\x00\x01\x00\x50"
+                                  "\x00\x4f",
+                                  10)),
+              3000),
+       nullptr},
       {"ZIP", padded(bytesOf("PK\x03\x04\x14"), 3000), "zip"},
       {"gzip", padded(bytesOf("\x1f\x8b\x08"), 3000), "gzip"},
       {"bzip2", padded(bytesOf("BZh91AY&SY"), 3000), "bzip2"},
@@ -608,6 +620,18 @@ TEST_F(FrontDoorFilesTest, EachRunStartsWithItsOwnChoice) {
       d88test::runMain(work.path(), extract::extractMain, "d88extract", {path});
   EXPECT_EQ(decided.out, d88test::kProgramDiskLine +
                              d88test::cuttingLines(d88test::programFiles()));
+  // --strict's status is the run's own too.
+  D88Builder b;
+  b.image("BLANK");
+  const std::string blank = inputs.write("blank.d88", b.build());
+  EXPECT_EQ(d88test::runMain(work.path(), extract::extractMain, "d88extract",
+                             {"--strict", blank})
+                .status,
+            3);
+  EXPECT_EQ(
+      d88test::runMain(work.path(), extract::extractMain, "d88extract", {blank})
+          .status,
+      0);
 }
 
 // A file of a signature's format is read whole up to the bound, and one

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/archive_writer.h"
 #include "tests/d88_builder.h"
 #include "tests/damaged_images.h"
 #include "tests/format_writers.h"
@@ -155,5 +156,22 @@ int main(int argc, char** argv) {
   }
   ok &= writeFormatSeeds(dir);
   ok &= d88test::writeTeleDiskSeeds(dir);
+#ifdef D88_SEED_ARCHIVES
+  {
+    // The program disk in a ZIP, and the data disk in an LZH archive under
+    // a Shift_JIS name, as Japanese archives name their members.
+    d88test::D88Builder program;
+    d88test::addProgramDisk(program);
+    ok &= d88test::writeImageFile(
+        dir, "program.zip",
+        d88test::writeArchive("zip", {{"PROGRAM.D88", program.build()}}));
+    d88test::D88Builder data;
+    d88test::addDataDisk(data);
+    ok &= d88test::writeImageFile(
+        dir, "data.lzh",
+        d88test::writeArchive(
+            "lzh", {{"\x83\x66\x81\x5b\x83\x5e.D88", data.build()}}));
+  }
+#endif
   return ok ? 0 : 1;
 }

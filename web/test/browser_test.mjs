@@ -822,6 +822,19 @@ try {
       'stepped file: its content checksum is not that of its records');
   }
 
+  console.log('archives');
+  {
+    // A disk read out of the archive it comes in, by the page's own build
+    // of libarchive: the same files and report as the native tools give.
+    for (const name of ['program.zip', 'data.lzh']) {
+      const r = await choose(seed(name));
+      check(r.state === 'done' && /d88extract: (program|data) disk, cuts/.test(r.text),
+        `${name}: the disk in it is recognised`, r.text.slice(0, 400));
+      await sameAsNative(seed(name), name);
+      await sameChecksumsAsNative(seed(name), name);
+    }
+  }
+
   console.log('content not checksummed, trailing data');
   {
     let r = await choose(seed('hostile-shared-pairs.d88'));

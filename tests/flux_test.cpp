@@ -1,0 +1,558 @@
+// SPDX-License-Identifier: MIT
+// The bitstream and flux formats: the MFM and FM decoder and the
+// phase-locked loop each alone on synthesised tracks, and HFE, MFI and SCP
+// files written from the sample disks read back as the same records.
+#include "formats/flux.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "d88/d88_reader.h"
+#include "formats/hfe.h"
+#include "formats/mfi.h"
+#include "formats/mfm.h"
+#include "formats/scp.h"
+#include "tests/d88_builder.h"
+#include "tests/flux_writer.h"
+#include "tests/sample_disks.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::TrackLayout;
+using d88test::TrackSector;
+using formats::BitStream;
+using formats::DecodedSector;
+using formats::Encoding;
+using formats::LoadedDisk;
+using formats::SectorRead;
+
+std::string joined(const std::vector<std::string>& notes) {
+  std::string all;
+  for (const std::string& n : notes) all += n + "\n";
+  return all;
+}
+
+// Every record of every track of `want`'s first image is in `loaded`'s,
+// in the same order, with the same fields and data.
+void expectSameRecords(const Bytes& want, const LoadedDisk& loaded) {
+  ASSERT_EQ(loaded.refusal, "");
+  ASSERT_EQ(loaded.disks.size(), 1u);
+  std::string why;
+  const Bytes got = formats::d88File(loaded, why);
+  ASSERT_EQ(why, "");
+  d88::D88Reader a, b;
+  a.openMemory(want, d88::FileIdentity{});
+  b.openMemory(got, d88::FileIdentity{});
+  ASSERT_TRUE(a.selectImage(0));
+  ASSERT_TRUE(b.selectImage(0));
+  EXPECT_EQ(a.mediaType(), b.mediaType());
+  std::vector<d88::RecordInfo> ra(512), rb(512);
+  for (int t = 0; t < d88::kTrackCount; ++t) {
+    const int na = a.listRecords(t, ra.data(), 512);
+    const int nb = b.listRecords(t, rb.data(), 512);
+    ASSERT_EQ(na, nb) << "track " << t << "\n" << joined(loaded.notes);
+    for (int i = 0; i < na; ++i) {
+      SCOPED_TRACE("track " + std::to_string(t) + " record " +
+                   std::to_string(i));
+      EXPECT_EQ(ra[i].c, rb[i].c);
+      EXPECT_EQ(ra[i].h, rb[i].h);
+      EXPECT_EQ(ra[i].r, rb[i].r);
+      EXPECT_EQ(ra[i].n, rb[i].n);
+      EXPECT_EQ(ra[i].density, rb[i].density);
+      EXPECT_EQ(ra[i].deleted, rb[i].deleted);
+      EXPECT_EQ(ra[i].status, rb[i].status);
+      ASSERT_EQ(ra[i].dataLength, rb[i].dataLength);
+      Bytes da(ra[i].dataLength), db(rb[i].dataLength);
+      a.readRecordData(ra[i], da.data(), ra[i].dataLength);
+      b.readRecordData(rb[i], db.data(), rb[i].dataLength);
+      EXPECT_EQ(da, db);
+    }
+  }
+}
+
+// The D88 records of one track of a loaded disk.
+const formats::Track* trackOf(const LoadedDisk& loaded, int index) {
+  if (loaded.disks.empty()) return nullptr;
+  for (const formats::Track& t : loaded.disks[0].tracks) {
+    if (t.index == index) return &t;
+  }
+  return nullptr;
+}
+
+TrackLayout smallTrack(int sectors, Encoding encoding = Encoding::kMfm,
+                       std::uint8_t n = 1) {
+  TrackLayout t;
+  t.index = 6;
+  t.encoding = encoding;
+  for (int r = 1; r <= sectors; ++r) {
+    TrackSector s;
+    s.id = {3, 0, static_cast<std::uint8_t>(r), n};
+    s.data = d88test::sectorData(6, r, 128 << n);
+    t.sectors.push_back(s);
+  }
+  return t;
+}
+
+std::size_t cellsFor(const TrackLayout& t) {
+  return t.encoding == Encoding::kFm ? 50000 : 100000;
+}
+
+TEST(FluxCrc, IsCcittFalse) {
+  const Bytes check = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  EXPECT_EQ(d88test::crcCcitt(check), 0x29b1);
+  EXPECT_EQ(formats::crc16(0xffff, check.data(), check.size()), 0x29b1);
+  // The ID field's CRC of a real track, A1 A1 A1 FE 00 00 01 01.
+  const Bytes id = {0xa1, 0xa1, 0xa1, 0xfe, 0, 0, 1, 1};
+  EXPECT_EQ(formats::crc16(0xffff, id.data(), id.size()),
+            d88test::crcCcitt(id));
+}
+
+// One row for each way a sector can stand on a track.
+struct DecodeCase {
+  const char* name;
+  Encoding encoding;
+  void (*damage)(TrackSector&);
+  bool found;  // the sector is decoded at all
+  SectorRead status;
+  bool deleted;
+};
+
+const DecodeCase kDecodeCases[] = {
+    {"mfm good", Encoding::kMfm, [](TrackSector&) {}, true, SectorRead::kGood,
+     false},
+    {"fm good", Encoding::kFm, [](TrackSector&) {}, true, SectorRead::kGood,
+     false},
+    {"mfm deleted", Encoding::kMfm, [](TrackSector& s) { s.deleted = true; },
+     true, SectorRead::kGood, true},
+    {"fm deleted", Encoding::kFm, [](TrackSector& s) { s.deleted = true; },
+     true, SectorRead::kGood, true},
+    {"mfm id crc", Encoding::kMfm, [](TrackSector& s) { s.badIdCrc = true; },
+     true, SectorRead::kIdCrcError, false},
+    {"fm id crc", Encoding::kFm, [](TrackSector& s) { s.badIdCrc = true; },
+     true, SectorRead::kIdCrcError, false},
+    {"mfm data crc", Encoding::kMfm,
+     [](TrackSector& s) { s.badDataCrc = true; }, true,
+     SectorRead::kDataCrcError, false},
+    {"fm data crc", Encoding::kFm, [](TrackSector& s) { s.badDataCrc = true; },
+     true, SectorRead::kDataCrcError, false},
+    {"mfm no data mark", Encoding::kMfm,
+     [](TrackSector& s) { s.noDataMark = true; }, true, SectorRead::kNoDataMark,
+     false},
+    {"fm no data mark", Encoding::kFm,
+     [](TrackSector& s) { s.noDataMark = true; }, true, SectorRead::kNoDataMark,
+     false},
+    {"mfm no id mark", Encoding::kMfm,
+     [](TrackSector& s) { s.noIdMark = true; }, false, SectorRead::kGood,
+     false},
+    {"fm no id mark", Encoding::kFm, [](TrackSector& s) { s.noIdMark = true; },
+     false, SectorRead::kGood, false},
+    // The data field is read whole through the sync, as a controller reads
+    // it: its CRC then fails, and the next sector is found after it.
+    {"mfm sync in data", Encoding::kMfm,
+     [](TrackSector& s) { s.syncInData = 100; }, true,
+     SectorRead::kDataCrcError, false},
+    {"mfm sync at the data's end", Encoding::kMfm,
+     [](TrackSector& s) { s.syncInData = 255; }, true,
+     SectorRead::kDataCrcError, false},
+};
+
+TEST(FluxDecoder, GivesEachSectorWithItsStatus) {
+  for (const DecodeCase& c : kDecodeCases) {
+    SCOPED_TRACE(c.name);
+    TrackLayout track = smallTrack(3, c.encoding);
+    c.damage(track.sectors[1]);
+    const BitStream bits = d88test::encodeTrack(track, cellsFor(track));
+    const std::vector<DecodedSector> got =
+        formats::decodeTrack(bits, 0, bits.size(), c.encoding);
+    ASSERT_EQ(got.size(), c.found ? 3u : 2u);
+    EXPECT_EQ(got.front().status, SectorRead::kGood);
+    EXPECT_EQ(got.back().status, SectorRead::kGood);
+    EXPECT_EQ(got.back().r, 3);
+    EXPECT_EQ(got.back().data, track.sectors[2].data);
+    if (!c.found) continue;
+    const DecodedSector& s = got[1];
+    EXPECT_EQ(s.c, 3);
+    EXPECT_EQ(s.h, 0);
+    EXPECT_EQ(s.r, 2);
+    EXPECT_EQ(s.n, 1);
+    EXPECT_EQ(s.status, c.status);
+    EXPECT_EQ(s.deleted, c.deleted);
+    EXPECT_LT(got[0].position, s.position);
+    EXPECT_LT(s.position, got[2].position);
+    if (c.status == SectorRead::kGood) {
+      EXPECT_EQ(s.data, track.sectors[1].data);
+    }
+    if (c.status == SectorRead::kDataCrcError) {
+      EXPECT_EQ(s.data.size(), 256u);
+    }
+    if (c.status == SectorRead::kIdCrcError ||
+        c.status == SectorRead::kNoDataMark) {
+      EXPECT_TRUE(s.data.empty());
+    }
+  }
+}
+
+TEST(FluxDecoder, KeepsTheOrderOnTheTrackAndEachSize) {
+  TrackLayout track = smallTrack(0);
+  const int order[] = {1, 4, 7, 2, 5, 8, 3, 6};
+  for (int k = 0; k < 8; ++k) {
+    TrackSector s;
+    const auto n = static_cast<std::uint8_t>(k % 4);  // 128 to 1024 bytes
+    s.id = {9, 1, static_cast<std::uint8_t>(order[k]), n};
+    s.data = d88test::sectorData(k, order[k], 128 << n);
+    track.sectors.push_back(s);
+  }
+  const BitStream bits = d88test::encodeTrack(track, 100000, 30);
+  const auto got = formats::decodeTrack(bits, 0, bits.size(), Encoding::kMfm);
+  ASSERT_EQ(got.size(), 8u);
+  for (int k = 0; k < 8; ++k) {
+    EXPECT_EQ(got[k].r, order[k]);
+    EXPECT_EQ(got[k].h, 1);
+    EXPECT_EQ(got[k].status, SectorRead::kGood);
+    EXPECT_EQ(got[k].data, track.sectors[k].data);
+  }
+  // An MFM track read as FM, or the other way, gives nothing.
+  EXPECT_TRUE(
+      formats::decodeTrack(bits, 0, bits.size(), Encoding::kFm).empty());
+}
+
+TEST(FluxDecoder, TakesTheMarksThatStartInItsRange) {
+  const TrackLayout track = smallTrack(2);
+  const BitStream bits = d88test::encodeTrack(track, 100000);
+  const auto all = formats::decodeTrack(bits, 0, bits.size(), Encoding::kMfm);
+  ASSERT_EQ(all.size(), 2u);
+  const std::size_t second = all[1].position;
+  // A mark that starts at the range's end is the next range's.
+  EXPECT_EQ(formats::decodeTrack(bits, 0, second, Encoding::kMfm).size(), 1u);
+  EXPECT_EQ(formats::decodeTrack(bits, 0, second + 1, Encoding::kMfm).size(),
+            2u);
+  const auto from =
+      formats::decodeTrack(bits, second, second + 1, Encoding::kMfm);
+  ASSERT_EQ(from.size(), 1u);
+  EXPECT_EQ(from[0].position, second);
+  // Past the sync's first A1 the sync is its second; past all three, the
+  // ID is not found.
+  const auto late =
+      formats::decodeTrack(bits, second + 1, bits.size(), Encoding::kMfm);
+  ASSERT_EQ(late.size(), 1u);
+  EXPECT_EQ(late[0].position, second + 16);
+  EXPECT_TRUE(
+      formats::decodeTrack(bits, second + 33, bits.size(), Encoding::kMfm)
+          .empty());
+  // A field cut by the end of the cells reads as a CRC error.
+  const BitStream cut = d88test::cutShort(bits, second + 16 * 200);
+  const auto short_ = formats::decodeTrack(cut, 0, cut.size(), Encoding::kMfm);
+  ASSERT_EQ(short_.size(), 2u);
+  EXPECT_EQ(short_[1].status, SectorRead::kDataCrcError);
+}
+
+TEST(FluxDecoder, ReadsTheLargestSizeCodeAndNoMore) {
+  for (std::uint8_t n : {std::uint8_t{8}, std::uint8_t{9}}) {
+    TrackLayout track = smallTrack(1, Encoding::kMfm, 0);
+    track.sectors[0].id.n = n;
+    track.sectors[0].data = d88test::sectorData(1, 1, 32768);
+    const BitStream bits = d88test::encodeTrack(track, 600000);
+    const auto got = formats::decodeTrack(bits, 0, bits.size(), Encoding::kMfm);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].n, n);
+    EXPECT_EQ(got[0].data.size(), 32768u);
+    EXPECT_EQ(got[0].status, SectorRead::kGood);
+  }
+}
+
+// The loop alone: cells written as flux with jitter and drift come back.
+TEST(FluxPll, FollowsJitterAndDrift) {
+  const TrackLayout track = smallTrack(16);
+  const BitStream cells = d88test::encodeTrack(track, 100000);
+  struct Case {
+    double slow, wobble, jitter;
+    bool reads;
+  };
+  const Case cases[] =
+      {
+          {0, 0, 0, true},          {0.03, 0.02, 150, true},
+          {-0.04, 0.03, 200, true}, {0.08, 0, 100, true},
+          {0.25, 0, 0, false},  // past the loop's range: no sector reads
+      };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.slow) + " " + std::to_string(c.jitter));
+    d88test::FluxStyle style;
+    style.slow = c.slow;
+    style.wobble = c.wobble;
+    style.jitterNs = c.jitter;
+    const auto flux = d88test::fluxOf({cells}, style);
+    std::vector<std::uint32_t> ticks;
+    for (double ns : flux[0]) ticks.push_back(static_cast<std::uint32_t>(ns));
+    BitStream bits;
+    std::vector<std::size_t> starts;
+    EXPECT_TRUE(formats::fluxToBits(ticks.data(), ticks.size(), 2000, 1 << 20,
+                                    bits, {0}, starts));
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0], 0u);
+    const auto got = formats::decodeTrack(bits, 0, bits.size(), Encoding::kMfm);
+    std::size_t good = 0;
+    for (const DecodedSector& s : got) good += s.status == SectorRead::kGood;
+    EXPECT_EQ(good, c.reads ? 16u : 0u);
+    if (c.slow == 0 && c.jitter == 0) {
+      // Exactly the cells, but the zeros after the last transition.
+      ASSERT_LE(bits.size(), cells.size());
+      for (std::size_t i = 0; i < bits.size(); ++i) {
+        ASSERT_EQ(bits.at(i), cells.at(i)) << i;
+      }
+    }
+  }
+}
+
+TEST(FluxPll, StopsAtItsBoundAndMarksRevolutions) {
+  const std::vector<std::uint32_t> flux(100, 4000);  // 2 cells each
+  BitStream bits;
+  std::vector<std::size_t> starts;
+  EXPECT_TRUE(formats::fluxToBits(flux.data(), flux.size(), 2000, 200, bits,
+                                  {0, 50, 100}, starts));
+  EXPECT_EQ(bits.size(), 200u);
+  EXPECT_EQ(starts, (std::vector<std::size_t>{0, 100, 200}));
+  BitStream cut;
+  EXPECT_FALSE(formats::fluxToBits(flux.data(), flux.size(), 2000, 199, cut,
+                                   {0, 50}, starts));
+  EXPECT_EQ(cut.size(), 198u);
+  EXPECT_EQ(starts, (std::vector<std::size_t>{0, 100}));
+  // A long gap counts its cells at once, within the bound.
+  const std::vector<std::uint32_t> gap = {2000, 0xffffffffu, 2000};
+  BitStream wide;
+  EXPECT_FALSE(formats::fluxToBits(gap.data(), gap.size(), 2000, 1000, wide,
+                                   {0}, starts));
+  EXPECT_EQ(wide.size(), 1u);
+}
+
+Bytes programDisk() { return d88test::programDisk(); }
+Bytes dataDisk() { return d88test::dataDisk(); }
+
+struct DiskCase {
+  const char* name;
+  Bytes (*disk)();
+};
+
+const DiskCase kDisks[] = {{"program", programDisk}, {"data", dataDisk}};
+
+TEST(FluxFormats, HfeReadsBackTheSampleDisks) {
+  for (const DiskCase& d : kDisks) {
+    for (bool v3 : {false, true}) {
+      SCOPED_TRACE(std::string(d.name) + (v3 ? " v3" : " v1"));
+      const Bytes d88 = d.disk();
+      const Bytes hfe =
+          d88test::hfeFile(d88test::cellTracksOf(d88), 40, 2, 250, v3);
+      const LoadedDisk loaded = formats::loadHfe(hfe.data(), hfe.size());
+      expectSameRecords(d88, loaded);
+      ASSERT_FALSE(loaded.notes.empty());
+      EXPECT_NE(loaded.notes[0].find("MFM at 250 kbit/s"), std::string::npos)
+          << loaded.notes[0];
+    }
+  }
+}
+
+TEST(FluxFormats, ScpReadsBackTheSampleDisksWithJitterAndDrift) {
+  for (const DiskCase& d : kDisks) {
+    SCOPED_TRACE(d.name);
+    const Bytes d88 = d.disk();
+    d88test::FluxStyle style;
+    auto tracks = d88test::fluxTracksOf(d88, 3, style);
+    // Unformatted tracks give noise, and no sector.
+    tracks.push_back({0, 1, {d88test::noiseFlux(30000, 7)}});
+    tracks.push_back({1, 0, {d88test::noiseFlux(30000, 8)}});
+    const Bytes scp = d88test::scpFile(tracks, 3);
+    const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+    expectSameRecords(d88, loaded);
+    ASSERT_FALSE(loaded.notes.empty());
+    EXPECT_NE(loaded.notes[0].find("2 tracks hold no sector"),
+              std::string::npos)
+        << loaded.notes[0];
+  }
+}
+
+TEST(FluxFormats, MfiReadsBackTheSampleDisks) {
+  for (const DiskCase& d : kDisks) {
+    for (bool mame : {false, true}) {
+      SCOPED_TRACE(std::string(d.name) + (mame ? " MAME" : " MESS"));
+      const Bytes d88 = d.disk();
+      d88test::FluxStyle style;
+      style.slow = -0.02;
+      const Bytes mfi =
+          d88test::mfiFile(d88test::fluxTracksOf(d88, 1, style), 40, 2, mame);
+      expectSameRecords(d88, formats::loadMfi(mfi.data(), mfi.size()));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A track of 16 sectors at C3 H0 (track 6), its revolutions each written
+// with their own damage.
+constexpr int kTrack = 6;
+
+TrackLayout damagedTrack(void (*damage)(int revolution, TrackSector&),
+                         int revolution) {
+  TrackLayout t = smallTrack(16);
+  damage(revolution, t.sectors[4]);  // R5
+  return t;
+}
+
+struct DamagedTrackCase {
+  const char* name;
+  int revolutions;
+  void (*damage)(int revolution, TrackSector&);
+  std::size_t cut;     // cells each revolution keeps (0: all)
+  std::size_t rotate;  // cells the index stands later
+  // R5's status, or -1 for no record; R11 and on are absent after a cut.
+  int status;
+  const char* note;  // in the track's note ("" for no note)
+};
+
+const DamagedTrackCase kDamagedTracks[] = {
+    {"data CRC error on the first revolution, not the next", 2,
+     [](int rev, TrackSector& s) { s.badDataCrc = rev == 0; }, 0, 0,
+     d88::kStatusGood, ""},
+    {"data CRC error on the second revolution, not the first", 2,
+     [](int rev, TrackSector& s) { s.badDataCrc = rev == 1; }, 0, 0,
+     d88::kStatusGood, ""},
+    {"data CRC error on every revolution", 3,
+     [](int, TrackSector& s) { s.badDataCrc = true; }, 0, 0,
+     d88::kStatusDataCrcError, "15 sectors read good, 1 with a CRC error"},
+    {"ID CRC error on the first revolution, not the next", 2,
+     [](int rev, TrackSector& s) { s.badIdCrc = rev == 0; }, 0, 0,
+     d88::kStatusGood, ""},
+    {"ID CRC error on every revolution", 2,
+     [](int, TrackSector& s) { s.badIdCrc = true; }, 0, 0,
+     d88::kStatusIdCrcError, "1 with a CRC error, 0 without a data mark"},
+    {"no data mark on the first revolution, not the next", 2,
+     [](int rev, TrackSector& s) { s.noDataMark = rev == 0; }, 0, 0,
+     d88::kStatusGood, ""},
+    {"no data mark on every revolution", 2,
+     [](int, TrackSector& s) { s.noDataMark = true; }, 0, 0,
+     d88::kStatusNoDataMark, "1 without a data mark, 0 missing"},
+    {"missing ID mark", 2, [](int, TrackSector& s) { s.noIdMark = true; }, 0, 0,
+     -1,
+     "15 sectors read good, 0 with a CRC error, 0 without a data "
+     "mark, 1 missing"},
+    {"missing ID mark on one revolution", 2,
+     [](int rev, TrackSector& s) { s.noIdMark = rev == 1; }, 0, 0,
+     d88::kStatusGood, ""},
+    {"sync in the data", 2, [](int, TrackSector& s) { s.syncInData = 17; }, 0,
+     0, d88::kStatusDataCrcError, "1 with a CRC error"},
+    {"deleted data", 1, [](int, TrackSector& s) { s.deleted = true; }, 0, 0,
+     d88::kStatusGood, ""},
+    // R10's data field runs past the cut; R11-R16 are not on the track.
+    {"track cut short", 2, [](int, TrackSector&) {}, 58000, 0, d88::kStatusGood,
+     "9 sectors read good, 1 with a CRC error"},
+    // The index in R5's data: R5's ID is the revolution's last, its data
+    // the next revolution's (or this one's start) first.
+    {"index in a sector's data", 1, [](int, TrackSector&) {}, 0,
+     2336 + 5952 * 4 + 3000, d88::kStatusGood, ""},
+    {"index in a sector's ID", 2, [](int, TrackSector&) {}, 0,
+     2336 + 5952 * 4 + 16 * 14, d88::kStatusGood, ""},
+};
+
+TEST(FluxDamagedTracks, ReadAsAControllerWould) {
+  for (const DamagedTrackCase& c : kDamagedTracks) {
+    SCOPED_TRACE(c.name);
+    std::vector<BitStream> revolutions;
+    for (int rev = 0; rev < c.revolutions; ++rev) {
+      BitStream cells =
+          d88test::encodeTrack(damagedTrack(c.damage, rev), 100000);
+      if (c.rotate > 0) cells = d88test::rotated(cells, c.rotate);
+      if (c.cut > 0) cells = d88test::cutShort(cells, c.cut);
+      revolutions.push_back(cells);
+    }
+    d88test::FluxStyle style;
+    style.seed = 5;
+    const Bytes scp = d88test::scpFile(
+        {{kTrack / 2, 0, d88test::fluxOf(revolutions, style)}}, c.revolutions);
+    const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+    ASSERT_EQ(loaded.refusal, "");
+    const formats::Track* track = trackOf(loaded, kTrack);
+    ASSERT_NE(track, nullptr);
+    const TrackLayout clean = smallTrack(16);
+    bool sawR5 = false;
+    for (const formats::Sector& s : track->sectors) {
+      SCOPED_TRACE("R" + std::to_string(s.r));
+      EXPECT_EQ(s.c, 3);
+      EXPECT_EQ(s.n, 1);
+      if (c.cut > 0) {
+        EXPECT_LE(s.r, 10);
+      }
+      const Bytes& want = clean.sectors[s.r - 1].data;
+      if (s.r == 5) {
+        sawR5 = true;
+        EXPECT_EQ(s.status, c.status);
+        EXPECT_EQ(s.deleted, c.damage == kDamagedTracks[10].damage
+                                 ? d88::kDeletedData
+                                 : 0);
+        if (c.status == d88::kStatusGood) {
+          EXPECT_EQ(s.data, want);
+        }
+        // The best read: all its bytes but those the damage touched.
+        if (c.status == d88::kStatusDataCrcError) {
+          ASSERT_EQ(s.data.size(), 256u);
+          EXPECT_EQ(Bytes(s.data.begin() + 18, s.data.end()),
+                    Bytes(want.begin() + 18, want.end()));
+        }
+        if (c.status == d88::kStatusIdCrcError ||
+            c.status == d88::kStatusNoDataMark) {
+          EXPECT_TRUE(s.data.empty());
+        }
+      } else if (c.cut > 0 && s.r == 10) {
+        EXPECT_EQ(s.status, d88::kStatusDataCrcError);
+      } else {
+        EXPECT_EQ(s.status, d88::kStatusGood);
+        EXPECT_EQ(s.data, want);
+      }
+    }
+    EXPECT_EQ(sawR5, c.status >= 0);
+    EXPECT_EQ(track->sectors.size(),
+              (c.cut > 0 ? 10u : 16u) - (c.status < 0 ? 1 : 0));
+    // Each record once.
+    for (std::size_t i = 0; i < track->sectors.size(); ++i) {
+      for (std::size_t j = i + 1; j < track->sectors.size(); ++j) {
+        EXPECT_NE(track->sectors[i].r, track->sectors[j].r);
+      }
+    }
+    if (c.rotate > 0) {
+      // In the order they stand from the index: R6 first, R5 last.
+      EXPECT_EQ(track->sectors.front().r, 6);
+      EXPECT_EQ(track->sectors.back().r, 5);
+    }
+    const std::string notes = joined(loaded.notes);
+    if (*c.note == '\0') {
+      EXPECT_EQ(notes.find("track 6 "), std::string::npos) << notes;
+    } else {
+      EXPECT_NE(notes.find(std::string("track 6 (cylinder 3, head 0): ")),
+                std::string::npos)
+          << notes;
+      EXPECT_NE(notes.find(c.note), std::string::npos) << notes;
+    }
+  }
+}
+
+TEST(FluxDamagedTracks, WeakBitsOfHfeVersion3ReadAsACrcError) {
+  const TrackLayout track = smallTrack(16);
+  const BitStream cells = d88test::encodeTrack(track, 100000);
+  // A cell in R5's data.
+  const Bytes hfe = d88test::hfeFile({{3, 0, cells}}, 4, 1, 250, true, 0,
+                                     2336 + 5952 * 4 + 16 * 60 + 16 * 40);
+  const LoadedDisk loaded = formats::loadHfe(hfe.data(), hfe.size());
+  ASSERT_EQ(loaded.refusal, "");
+  const formats::Track* t = trackOf(loaded, kTrack);
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->sectors.size(), 16u);
+  for (const formats::Sector& s : t->sectors) {
+    EXPECT_EQ(s.status, s.r == 5 ? d88::kStatusDataCrcError : d88::kStatusGood)
+        << int{s.r};
+  }
+}
+
+}  // namespace

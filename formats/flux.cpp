@@ -80,14 +80,29 @@ Revolutions decodeRevolutions(BitStream& bits,
   return revolutions;
 }
 
-std::size_t goodIds(const Revolutions& revolutions) {
-  std::size_t good = 0;
+// How well a rate read a track: its sectors read good first, then its IDs
+// read good; 0 when nothing read.
+std::size_t score(const Revolutions& revolutions) {
+  std::size_t good = 0, ids = 0;
   for (const auto& sectors : revolutions) {
     for (const DecodedSector& s : sectors) {
-      good += s.status != SectorRead::kIdCrcError;
+      good += s.status == SectorRead::kGood;
+      ids += s.status != SectorRead::kIdCrcError;
     }
   }
-  return good;
+  return (good << 16) + ids;
+}
+
+// Every sector of every revolution read good.
+bool allGood(const Revolutions& revolutions) {
+  bool any = false;
+  for (const auto& sectors : revolutions) {
+    for (const DecodedSector& s : sectors) {
+      if (s.status != SectorRead::kGood) return false;
+      any = true;
+    }
+  }
+  return any;
 }
 
 std::string plural(std::size_t count, const char* one, const char* many) {
@@ -194,7 +209,8 @@ void TrackReader::addFlux(int cylinder, int head,
   std::size_t best = rates.size();
   std::size_t bestGood = 0;
   Revolutions bestRevolutions;
-  // The rate the last track took first; the others only if it finds nothing.
+  // The rate the last track took first; the others unless it reads all
+  // good, and then the one that reads best.
   for (std::size_t attempt = 0; attempt <= rates.size(); ++attempt) {
     const std::size_t k = attempt == 0 ? chosen_ % rates.size() : attempt - 1;
     if (attempt > 0 && k == chosen_ % rates.size()) continue;
@@ -212,13 +228,14 @@ void TrackReader::addFlux(int cylinder, int head,
     }
     Revolutions revolutions =
         decodeRevolutions(bits, cellStarts, rates[k].encoding);
-    const std::size_t good = goodIds(revolutions);
+    const std::size_t good = score(revolutions);
+    const bool clean = allGood(revolutions);
     if (good > bestGood) {
       best = k;
       bestGood = good;
       bestRevolutions = std::move(revolutions);
     }
-    if (attempt == 0 && good > 0) break;
+    if (attempt == 0 && clean) break;
   }
   if (best == rates.size()) {
     merge(cylinder, head, {}, Encoding::kMfm, 0, false);
@@ -234,12 +251,12 @@ void TrackReader::addBits(int cylinder, int head, const BitStream& bits,
   if (!spend(bits.size())) return;
   BitStream copy = bits;
   Revolutions revolutions = decodeRevolutions(copy, {0}, encoding);
-  if (goodIds(revolutions) == 0 && spend(bits.size())) {
+  if (!allGood(revolutions) && spend(bits.size())) {
     const Encoding other =
         encoding == Encoding::kMfm ? Encoding::kFm : Encoding::kMfm;
     BitStream second = bits;
     Revolutions tried = decodeRevolutions(second, {0}, other);
-    if (goodIds(tried) > 0) {
+    if (score(tried) > score(revolutions)) {
       encoding = other;
       revolutions = std::move(tried);
     }

@@ -102,6 +102,7 @@ LoadedDisk loadHfe(const std::uint8_t* bytes, std::size_t length) {
     const std::uint8_t* entry = bytes + listAt + 4 * c;
     const std::size_t at = std::size_t{d88::readLe16(entry)} * kBlockSize;
     const std::size_t trackBytes = d88::readLe16(entry + 2);
+    if (trackBytes == 0) continue;  // a track never written
     if (at < kHeaderSize || at >= length) {
       cut = true;
       continue;

@@ -556,3 +556,303 @@ TEST(FluxDamagedTracks, WeakBitsOfHfeVersion3ReadAsACrcError) {
 }
 
 }  // namespace
+
+namespace {
+
+// A disk of one FM track (16 x 128 bytes, single density) and one MFM
+// track, as some 2D disks have track 0.
+Bytes mixedDisk() {
+  d88test::D88Builder b;
+  b.image("MIXED", 0x00).track(0);
+  for (int r = 1; r <= 16; ++r) {
+    d88test::Sector s;
+    s.id = {0, 0, static_cast<std::uint8_t>(r), 0};
+    s.data = d88test::sectorData(0, r, 128);
+    s.density = d88::kSingleDensity;
+    b.sector(s);
+  }
+  d88test::addSaltedTrack(b, 1, 0x5a);
+  return b.build();
+}
+
+TEST(FluxRates, EachTrackAtTheRateThatDecodesIt) {
+  const Bytes d88 = mixedDisk();
+  const Bytes scp =
+      d88test::scpFile(d88test::fluxTracksOf(d88, 2, d88test::FluxStyle()), 2);
+  const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+  expectSameRecords(d88, loaded);
+  EXPECT_NE(loaded.notes[0].find("read as FM at 125 kbit/s"), std::string::npos)
+      << loaded.notes[0];
+  // The same as HFE cells, FM first as the header says or MFM first.
+  for (std::uint8_t encoding : {std::uint8_t{0}, std::uint8_t{2}}) {
+    const Bytes hfe = d88test::hfeFile(d88test::cellTracksOf(d88), 40, 2, 250,
+                                       false, encoding);
+    expectSameRecords(d88, formats::loadHfe(hfe.data(), hfe.size()));
+  }
+}
+
+// One track of 2HD (8 x 1024 bytes at 500 kbit/s), of a 2D disk at 360 rpm
+// (300 kbit/s), and of a track at cylinder 79, each read with its media.
+TEST(FluxRates, GiveTheMediaType) {
+  struct Case {
+    const char* name;
+    double cellNs;
+    int cylinder;
+    std::uint8_t n;
+    int sectors;
+    std::size_t cells;
+    int media;
+    const char* rate;
+  };
+  const Case cases[] = {
+      {"2HD", 1000, 0, 3, 8, 200000, d88::kMedia2HD, "500 kbit/s"},
+      {"2D at 360 rpm", 5000.0 / 3, 0, 1, 16, 100000, d88::kMedia2D,
+       "300 kbit/s"},
+      {"2DD", 2000, 79, 1, 16, 100000, d88::kMedia2DD, "250 kbit/s"},
+      {"2D to cylinder 41", 2000, 41, 1, 16, 100000, d88::kMedia2D,
+       "250 kbit/s"},
+      {"2DD from cylinder 42", 2000, 42, 1, 16, 100000, d88::kMedia2DD,
+       "250 kbit/s"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrackLayout t;
+    for (int r = 1; r <= c.sectors; ++r) {
+      TrackSector s;
+      s.id = {static_cast<std::uint8_t>(c.cylinder), 1,
+              static_cast<std::uint8_t>(r), c.n};
+      s.data = d88test::sectorData(r, r, 128 << c.n);
+      t.sectors.push_back(s);
+    }
+    d88test::FluxStyle style;
+    style.cellNs = c.cellNs;
+    const BitStream cells = d88test::encodeTrack(t, c.cells);
+    const Bytes scp = d88test::scpFile(
+        {{c.cylinder, 1, d88test::fluxOf({cells, cells}, style)}}, 2);
+    const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+    ASSERT_EQ(loaded.refusal, "");
+    EXPECT_EQ(loaded.disks[0].mediaType, c.media);
+    EXPECT_NE(loaded.notes[0].find(c.rate), std::string::npos)
+        << loaded.notes[0];
+    const formats::Track* track = trackOf(loaded, 2 * c.cylinder + 1);
+    ASSERT_NE(track, nullptr);
+    ASSERT_EQ(track->sectors.size(), static_cast<std::size_t>(c.sectors));
+    for (const formats::Sector& s : track->sectors) {
+      EXPECT_EQ(s.status, d88::kStatusGood);
+      EXPECT_EQ(s.data.size(), std::size_t{128} << c.n);
+    }
+  }
+}
+
+TEST(FluxRates, ADiskDumpedAtEveryOtherTrackIsReadAsItsCylinders) {
+  const Bytes d88 = d88test::dataDisk();
+  std::vector<d88test::FluxTrack> tracks =
+      d88test::fluxTracksOf(d88, 1, d88test::FluxStyle());
+  for (d88test::FluxTrack& t : tracks) t.cylinder *= 2;
+  Bytes scp = d88test::scpFile(tracks, 1);
+  LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+  expectSameRecords(d88, loaded);
+  EXPECT_NE(loaded.notes[0].find("read from every other track"),
+            std::string::npos);
+  // One track of an odd cylinder, and it is a disk of 80 cylinders.
+  tracks.push_back(tracks.back());
+  tracks.back().cylinder = 3;
+  scp = d88test::scpFile(tracks, 1);
+  loaded = formats::loadScp(scp.data(), scp.size());
+  ASSERT_EQ(loaded.refusal, "");
+  EXPECT_EQ(loaded.notes[0].find("every other"), std::string::npos);
+  EXPECT_EQ(loaded.disks[0].mediaType, d88::kMedia2DD);
+  EXPECT_NE(trackOf(loaded, 137), nullptr);
+}
+
+// A small SCP file: one track of 3 sectors, 20,000 cells, `revolutions`
+// times, at cylinder `cylinder`.
+d88test::FluxTrack smallFluxTrack(int cylinder, int revolutions) {
+  const BitStream cells = d88test::encodeTrack(smallTrack(3), 20000);
+  return {cylinder, 0,
+          d88test::fluxOf(std::vector<BitStream>(revolutions, cells),
+                          d88test::FluxStyle())};
+}
+
+TEST(FluxBounds, RevolutionsCylindersAndFlux) {
+  {
+    // The revolutions read, at the bound and one past it.
+    for (int revs : {static_cast<int>(formats::kMaxRevolutions),
+                     static_cast<int>(formats::kMaxRevolutions) + 1}) {
+      const Bytes scp = d88test::scpFile({smallFluxTrack(3, revs)}, revs);
+      const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+      ASSERT_EQ(loaded.refusal, "");
+      EXPECT_EQ(joined(loaded.notes).find("revolutions of each track are read") !=
+                    std::string::npos,
+                revs > static_cast<int>(formats::kMaxRevolutions));
+    }
+  }
+  {
+    // Cylinder 81 is the last a D88 image holds.
+    const Bytes scp = d88test::scpFile(
+        {smallFluxTrack(3, 1), smallFluxTrack(81, 1), smallFluxTrack(82, 1)},
+        1, 1);
+    const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+    ASSERT_EQ(loaded.refusal, "");
+    EXPECT_NE(trackOf(loaded, 162), nullptr);
+    EXPECT_NE(joined(loaded.notes).find("cylinders past 81 are left out"),
+              std::string::npos)
+        << joined(loaded.notes);
+  }
+  {
+    // Flux times too short to make a cell, as many as a track may hold, and
+    // one more.
+    for (std::size_t count :
+         {formats::kMaxFluxPerTrack, formats::kMaxFluxPerTrack + 1}) {
+      d88test::FluxTrack noise{1, 0, {std::vector<double>(count, 25)}};
+      const Bytes scp = d88test::scpFile({smallFluxTrack(0, 1), noise}, 1);
+      const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+      ASSERT_EQ(loaded.refusal, "");
+      EXPECT_EQ(joined(loaded.notes).find("flux holds more than") !=
+                    std::string::npos,
+                count > formats::kMaxFluxPerTrack)
+          << count;
+    }
+  }
+}
+
+TEST(FluxBounds, MfiTrackCells) {
+  for (bool over : {false, true}) {
+    d88test::FluxTrack track = smallFluxTrack(0, 1);
+    std::vector<double>& flux = track.revolutions[0];
+    flux.resize(formats::kMaxFluxPerTrack + (over ? 1 : 0), 25);
+    const Bytes mfi =
+        d88test::mfiFile({smallFluxTrack(1, 1), track}, 2, 1, true);
+    const LoadedDisk loaded = formats::loadMfi(mfi.data(), mfi.size());
+    ASSERT_EQ(loaded.refusal, "");
+    EXPECT_EQ(joined(loaded.notes).find("claim more than") != std::string::npos,
+              over);
+    EXPECT_EQ(trackOf(loaded, 0) != nullptr, !over);
+  }
+}
+
+// A field of a header set to a value, and the sentence that refuses it.
+struct Refusal {
+  const char* name;
+  int format;  // 0 HFE, 1 MFI, 2 SCP
+  std::size_t at;
+  std::uint8_t value;
+  const char* sentence;
+};
+
+const Refusal kRefusals[] = {
+    {"HFE signature", 0, 3, 'X', "does not start with an HFE signature"},
+    {"HFE of no sides", 0, 0x0a, 0, "gives 0 sides, not 1 or 2"},
+    {"HFE of 3 sides", 0, 0x0a, 3, "gives 3 sides, not 1 or 2"},
+    {"HFE track list past the end", 0, 0x12, 0x7f, "track list lies outside"},
+    {"HFE track list in the header", 0, 0x12, 0, "track list lies outside"},
+    {"MFI signature", 1, 0, 'N', "does not start with an MFI signature"},
+    {"MFI of no heads", 1, 0x14, 0, "gives 0 heads, not 1 or 2"},
+    {"MFI of 3 heads", 1, 0x14, 3, "gives 3 heads, not 1 or 2"},
+    {"MFI of no cylinders", 1, 0x10, 0, "gives 0 cylinders"},
+    {"MFI of eighth tracks", 1, 0x13, 0xc0, "at a resolution of 3"},
+    {"MFI of 257 cylinders", 1, 0x11, 1, "gives 257 cylinders"},
+    {"SCP signature", 2, 2, 'Q', "does not start with an SCP signature"},
+    {"SCP of no revolutions", 2, 5, 0, "gives no revolutions"},
+    {"SCP of 8-bit flux", 2, 9, 8, "are 8 bits wide, not 16"},
+    {"SCP of heads 3", 2, 0x0a, 3, "gives heads 3"},
+    {"SCP track header not found", 2, 0x11, 0,
+     "no track of the SCP flux image decodes"},
+};
+
+Bytes smallFile(int format) {
+  const BitStream cells = d88test::encodeTrack(smallTrack(3), 20000);
+  switch (format) {
+    case 0:
+      return d88test::hfeFile({{0, 0, cells}}, 1, 1, 250, false);
+    case 1:
+      return d88test::mfiFile({smallFluxTrack(0, 1)}, 1, 1, true);
+    default:
+      return d88test::scpFile({smallFluxTrack(0, 2)}, 2);
+  }
+}
+
+LoadedDisk load(int format, const Bytes& file) {
+  switch (format) {
+    case 0:
+      return formats::loadHfe(file.data(), file.size());
+    case 1:
+      return formats::loadMfi(file.data(), file.size());
+    default:
+      return formats::loadScp(file.data(), file.size());
+  }
+}
+
+TEST(FluxRefusals, SayWhy) {
+  for (int format = 0; format < 3; ++format) {
+    const Bytes file = smallFile(format);
+    const LoadedDisk loaded = load(format, file);
+    ASSERT_EQ(loaded.refusal, "") << format;
+    ASSERT_NE(trackOf(loaded, 0), nullptr);
+    EXPECT_EQ(trackOf(loaded, 0)->sectors.size(), 3u);
+  }
+  for (const Refusal& r : kRefusals) {
+    SCOPED_TRACE(r.name);
+    Bytes file = smallFile(r.format);
+    ASSERT_LT(r.at, file.size());
+    file[r.at] = r.value;
+    if (r.format == 2) {
+      // The SCP checksum made right again: it only gives a note.
+      std::uint32_t sum = 0;
+      for (std::size_t i = 0x10; i < file.size(); ++i) sum += file[i];
+      d88test::putLe32(file, 0x0c, static_cast<std::int32_t>(sum));
+    }
+    const LoadedDisk loaded = load(r.format, file);
+    EXPECT_NE(loaded.refusal.find(r.sentence), std::string::npos)
+        << loaded.refusal;
+    EXPECT_TRUE(loaded.disks.empty());
+  }
+}
+
+TEST(FluxRefusals, NotesOnADamagedFile) {
+  Bytes scp = smallFile(2);
+  scp[0x0c] ^= 1;
+  LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+  ASSERT_EQ(loaded.refusal, "");
+  EXPECT_NE(joined(loaded.notes).find("checksum does not match"),
+            std::string::npos);
+  // An MFI track that does not decompress, beside one that does.
+  Bytes mfi = d88test::mfiFile({smallFluxTrack(0, 1), smallFluxTrack(1, 1)},
+                               2, 1, true);
+  const std::size_t second = static_cast<std::uint32_t>(
+      d88::readLe32(mfi.data() + 0x20 + 16));
+  mfi[second + 2] ^= 0xff;
+  loaded = formats::loadMfi(mfi.data(), mfi.size());
+  ASSERT_EQ(loaded.refusal, "");
+  EXPECT_NE(joined(loaded.notes).find("do not decompress"), std::string::npos);
+  EXPECT_NE(trackOf(loaded, 0), nullptr);
+  EXPECT_EQ(trackOf(loaded, 2), nullptr);
+}
+
+// Every prefix of each small file is read or refused, never past its end.
+TEST(FluxRefusals, EveryPrefix) {
+  for (int format = 0; format < 3; ++format) {
+    const Bytes file = smallFile(format);
+    for (std::size_t length = 0; length < file.size();
+         length += length < 0x300 ? 1 : 97) {
+      const Bytes prefix(file.begin(), file.begin() + length);
+      const LoadedDisk loaded = load(format, prefix);
+      EXPECT_NE(loaded.refusal.empty(), loaded.disks.empty()) << length;
+    }
+  }
+}
+
+// A full 2D disk as SCP of 3 revolutions: at most 150 ms on one core in the
+// benchmark; here loosely, for the sanitizers' builds.
+TEST(FluxSpeed, AFull2dDiskOfThreeRevolutions) {
+  const Bytes d88 = d88test::full2dDisk();
+  const Bytes scp =
+      d88test::scpFile(d88test::fluxTracksOf(d88, 3, d88test::FluxStyle()), 3);
+  const auto start = std::chrono::steady_clock::now();
+  const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+  const auto took = std::chrono::steady_clock::now() - start;
+  expectSameRecords(d88, loaded);
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+}  // namespace

@@ -363,7 +363,8 @@ std::vector<CellTrack> cellTracksOf(const Bytes& d88) {
   for (const TrackLayout& t : tracksOf(d88)) {
     const std::size_t cells =
         t.encoding == Encoding::kFm ? 50000 : 100000;  // 200 ms of cells
-    out.push_back({t.index / 2, t.index % 2, encodeTrack(t, cells)});
+    const int gap3 = t.encoding == Encoding::kFm ? 27 : 54;
+    out.push_back({t.index / 2, t.index % 2, encodeTrack(t, cells, gap3)});
   }
   return out;
 }

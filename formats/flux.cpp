@@ -123,9 +123,14 @@ bool fluxToBits(const std::uint32_t* intervals, std::size_t count,
   double flux = 0;  // ticks since the last cell boundary
   std::size_t next = 0;
   bool whole = true;
+  bits.reserve(bits.size() + 3 * count);  // MFM gives 2 to 4 cells a time
+  std::size_t nextStart = starts.empty() ? count : starts[0];
   for (std::size_t i = 0; i < count; ++i) {
-    for (; next < starts.size() && starts[next] <= i; ++next) {
-      cellStarts.push_back(bits.size());
+    if (i >= nextStart) {
+      for (; next < starts.size() && starts[next] <= i; ++next) {
+        cellStarts.push_back(bits.size());
+      }
+      nextStart = next < starts.size() ? starts[next] : count;
     }
     flux += intervals[i];
     // A transition in the first half of a cell is noise within the cell.

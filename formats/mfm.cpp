@@ -109,17 +109,13 @@ bool isDataMark(std::uint8_t mark) { return mark >= 0xf8 && mark <= 0xfb; }
 
 }  // namespace
 
-void BitStream::pushRun(std::size_t zeros) {
-  size_ += zeros;
-  const std::size_t need = (size_ >> 3) + 1;
-  if (bytes_.size() < need) bytes_.resize(need, 0);
-  bytes_[size_ >> 3] |= static_cast<std::uint8_t>(0x80 >> (size_ & 7));
-  ++size_;
-}
-
 void BitStream::append(const BitStream& from, std::size_t first,
                        std::size_t count) {
   reserve(size_ + count);
+  // From this stream too: each read is of cells already there.
+  for (; count >= 8; count -= 8, first += 8) {
+    pushEight(static_cast<std::uint8_t>(from.word(first) >> 8));
+  }
   for (std::size_t k = 0; k < count; ++k) push(from.at(first + k));
 }
 

@@ -46,7 +46,24 @@ class BitStream {
   }
   /// `zeros` cells of 0 and then a cell of 1, as a flux transition after a
   /// gap gives them.
-  void pushRun(std::size_t zeros);
+  void pushRun(std::size_t zeros) {
+    size_ += zeros;
+    const std::size_t need = (size_ >> 3) + 1;
+    if (bytes_.size() < need) bytes_.resize(need, 0);
+    bytes_[size_ >> 3] |= static_cast<std::uint8_t>(0x80 >> (size_ & 7));
+    ++size_;
+  }
+  /// Eight cells, the first in the top bit of `cells`.
+  void pushEight(std::uint8_t cells) {
+    const unsigned shift = size_ & 7;
+    if (shift == 0) {
+      bytes_.push_back(cells);
+    } else {
+      bytes_.back() |= static_cast<std::uint8_t>(cells >> shift);
+      bytes_.push_back(static_cast<std::uint8_t>(cells << (8 - shift)));
+    }
+    size_ += 8;
+  }
   /// Appends cells [first, first + count) of `from` (which may be this).
   void append(const BitStream& from, std::size_t first, std::size_t count);
   /// Sixteen cells from `cell` on, the first in the top bit; cells past the

@@ -15,8 +15,7 @@ namespace {
 
 void FluxScp2d(benchmark::State& state) {
   const d88test::Bytes scp = d88test::scpFile(
-      d88test::fluxTracksOf(d88test::full2dDisk(), 3, d88test::FluxStyle()),
-      3);
+      d88test::fluxTracksOf(d88test::full2dDisk(), 3, d88test::FluxStyle()), 3);
   for (auto _ : state) {
     const formats::LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
     if (!loaded.refusal.empty() || loaded.disks.empty() ||

@@ -39,14 +39,14 @@ constexpr std::size_t kMaxRevolutions = d88::kFuzzBounds ? 3 : 8;
 /// Flux transitions of one track, all its revolutions together (a
 /// revolution of a 2HD track has some 100,000).
 constexpr std::size_t kMaxFluxPerTrack =
-    d88::kFuzzBounds ? std::size_t{1} << 16 : std::size_t{1} << 21;
+    d88::kFuzzBounds ? std::size_t{1} << 15 : std::size_t{1} << 21;
 /// Bit cells of one track, all its revolutions together.
 constexpr std::size_t kMaxCellsPerTrack =
-    d88::kFuzzBounds ? std::size_t{1} << 18 : std::size_t{1} << 22;
+    d88::kFuzzBounds ? std::size_t{1} << 16 : std::size_t{1} << 22;
 /// Bit cells decoded for one disk, every rate tried on every track
 /// together: a 2HD disk of 5 revolutions a track takes a sixth of this.
 constexpr std::size_t kMaxCellsPerDisk =
-    d88::kFuzzBounds ? std::size_t{1} << 21 : std::size_t{1} << 31;
+    d88::kFuzzBounds ? std::size_t{1} << 18 : std::size_t{1} << 31;
 /// Cylinders a D88 image's 164 tracks can take.
 constexpr int kMaxCylinders = d88::kTrackCount / 2;
 

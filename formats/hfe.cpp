@@ -42,6 +42,9 @@ BitStream sideCells(const std::uint8_t* data, std::size_t available,
     }
     const std::uint8_t byte = data[at(k)];
     if (version3 && byte >= kOpNop && byte <= kOpRandom) {
+      if (byte == kOpNop || byte == kOpIndex) {
+        continue;  // no cells: the track's index is where it starts anyway
+      }
       if (byte == kOpBitRate) {
         ++k;  // the rate's byte: the loop follows any rate by itself
       } else if (byte == kOpSkipBits) {
@@ -51,7 +54,7 @@ BitStream sideCells(const std::uint8_t* data, std::size_t available,
         weak = weak * 1103515245u + 12345u;
         pushByte(bits, static_cast<std::uint8_t>(weak >> 16), 0);
       }
-      continue;  // F0 and F1 hold no cells
+      continue;
     }
     pushByte(bits, byte, skip);
     skip = 0;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "tests/d88_builder.h"
 #include "tests/flux_writer.h"
 #include "tests/sample_disks.h"
+#include "tests/temp_files.h"
 
 namespace {
 
@@ -682,16 +684,17 @@ TEST(FluxBounds, RevolutionsCylindersAndFlux) {
       const Bytes scp = d88test::scpFile({smallFluxTrack(3, revs)}, revs);
       const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
       ASSERT_EQ(loaded.refusal, "");
-      EXPECT_EQ(joined(loaded.notes).find("revolutions of each track are read") !=
-                    std::string::npos,
-                revs > static_cast<int>(formats::kMaxRevolutions));
+      EXPECT_EQ(
+          joined(loaded.notes).find("revolutions of each track are read") !=
+              std::string::npos,
+          revs > static_cast<int>(formats::kMaxRevolutions));
     }
   }
   {
     // Cylinder 81 is the last a D88 image holds.
     const Bytes scp = d88test::scpFile(
-        {smallFluxTrack(3, 1), smallFluxTrack(81, 1), smallFluxTrack(82, 1)},
-        1, 1);
+        {smallFluxTrack(3, 1), smallFluxTrack(81, 1), smallFluxTrack(82, 1)}, 1,
+        1);
     const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
     ASSERT_EQ(loaded.refusal, "");
     EXPECT_NE(trackOf(loaded, 162), nullptr);
@@ -817,10 +820,10 @@ TEST(FluxRefusals, NotesOnADamagedFile) {
   EXPECT_NE(joined(loaded.notes).find("checksum does not match"),
             std::string::npos);
   // An MFI track that does not decompress, beside one that does.
-  Bytes mfi = d88test::mfiFile({smallFluxTrack(0, 1), smallFluxTrack(1, 1)},
-                               2, 1, true);
-  const std::size_t second = static_cast<std::uint32_t>(
-      d88::readLe32(mfi.data() + 0x20 + 16));
+  Bytes mfi = d88test::mfiFile({smallFluxTrack(0, 1), smallFluxTrack(1, 1)}, 2,
+                               1, true);
+  const std::size_t second =
+      static_cast<std::uint32_t>(d88::readLe32(mfi.data() + 0x20 + 16));
   mfi[second + 2] ^= 0xff;
   loaded = formats::loadMfi(mfi.data(), mfi.size());
   ASSERT_EQ(loaded.refusal, "");
@@ -853,6 +856,43 @@ TEST(FluxSpeed, AFull2dDiskOfThreeRevolutions) {
   const auto took = std::chrono::steady_clock::now() - start;
   expectSameRecords(d88, loaded);
   EXPECT_LT(took, std::chrono::milliseconds(1500));
+}
+
+}  // namespace
+
+namespace {
+
+// The fuzz target's seeds are files its loaders read: three sectors each,
+// R2 deleted and R3 with a data CRC error.
+TEST(FluxSeeds, EachReads) {
+  d88test::TempDir dir;
+  ASSERT_TRUE(d88test::writeFluxSeeds(dir.path()));
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    const Bytes file = d88test::readWholeFile(entry.path().string());
+    LoadedDisk loaded;
+    const std::string ext = entry.path().extension().string();
+    if (ext == ".cells") {
+      BitStream bits;
+      for (std::uint8_t byte : file) bits.pushEight(byte);
+      EXPECT_EQ(
+          formats::decodeTrack(bits, 0, bits.size(), Encoding::kMfm).size(),
+          3u);
+      ++files;
+      continue;
+    }
+    loaded = load(ext == ".hfe" ? 0 : ext == ".mfi" ? 1 : 2, file);
+    SCOPED_TRACE(name);
+    ASSERT_EQ(loaded.refusal, "");
+    const formats::Track* t = trackOf(loaded, 2);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->sectors.size(), 3u);
+    EXPECT_EQ(t->sectors[1].deleted, d88::kDeletedData);
+    EXPECT_EQ(t->sectors[2].status, d88::kStatusDataCrcError);
+    ++files;
+  }
+  EXPECT_EQ(files, 9);
 }
 
 }  // namespace

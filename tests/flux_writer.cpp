@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "d88/d88_reader.h"
+#include "tests/image_files.h"
 #include "tests/sample_disks.h"
 
 namespace d88test {
@@ -388,6 +389,42 @@ Bytes full2dDisk(std::uint8_t salt) {
   b.image("FULL", 0x00);
   for (int t = 0; t < 80; ++t) addSaltedTrack(b, t, salt);
   return b.build();
+}
+
+bool writeFluxSeeds(const std::string& dir) {
+  bool ok = true;
+  for (Encoding encoding : {Encoding::kMfm, Encoding::kFm}) {
+    const bool fm = encoding == Encoding::kFm;
+    TrackLayout track;
+    track.encoding = encoding;
+    for (int r = 1; r <= 3; ++r) {
+      TrackSector s;
+      s.id = {1, 0, static_cast<std::uint8_t>(r), 0};
+      s.data = sectorData(2, r, 128);
+      s.deleted = r == 2;
+      s.badDataCrc = r == 3;
+      track.sectors.push_back(s);
+    }
+    const BitStream cells = encodeTrack(track, fm ? 10000 : 14000, 20);
+    const std::string name = fm ? "flux-fm" : "flux-mfm";
+    FluxStyle style;
+    style.cellNs = fm ? 4000 : 2000;
+    const FluxTrack flux{1, 0, fluxOf({cells, cells}, style)};
+    ok &=
+        writeImageFile(dir, name + ".hfe",
+                       hfeFile({{1, 0, cells}}, 2, 1, 250, false, fm ? 2 : 0));
+    ok &= writeImageFile(dir, name + ".scp", scpFile({flux}, 2));
+    ok &= writeImageFile(dir, name + "-mame.mfi", mfiFile({flux}, 2, 1, true));
+    if (!fm) {
+      ok &= writeImageFile(dir, name + "-v3.hfe",
+                           hfeFile({{1, 0, cells}}, 2, 1, 250, true));
+      ok &=
+          writeImageFile(dir, name + "-mess.mfi", mfiFile({flux}, 2, 1, false));
+      Bytes raw(cells.bytes().begin(), cells.bytes().end());
+      ok &= writeImageFile(dir, name + ".cells", raw);
+    }
+  }
+  return ok;
 }
 
 }  // namespace d88test

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "formats/mfm.h"
@@ -111,6 +112,11 @@ std::vector<FluxTrack> fluxTracksOf(const Bytes& d88, int revolutions,
 
 /// A full 2D disk: 80 tracks of 16 salted 256-byte sectors.
 Bytes full2dDisk(std::uint8_t salt = 0);
+
+/// Writes the flux formats' fuzz seeds into `dir`: small HFE (both
+/// versions), MFI (both signatures) and SCP files of a short track of three
+/// sectors, MFM and FM, and the track's cells alone.
+bool writeFluxSeeds(const std::string& dir);
 
 }  // namespace d88test
 

@@ -2,12 +2,14 @@
 // Writes the fuzz targets' seed inputs into the directory named on the
 // command line, made if need be: the sample disks, alone and together, a
 // hostile file that is slow to walk, the inspector's hostile layouts, and
-// every damaged image of the damaged-image table.
+// every damaged image of the damaged-image table; and small HFE, MFI and
+// SCP files, and a track's cells, for the flux formats' target.
 #include <cstdio>
 #include <string>
 
 #include "tests/d88_builder.h"
 #include "tests/damaged_images.h"
+#include "tests/flux_writer.h"
 #include "tests/hostile_images.h"
 #include "tests/image_files.h"
 #include "tests/sample_disks.h"
@@ -94,5 +96,6 @@ int main(int argc, char** argv) {
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }
+  ok &= d88test::writeFluxSeeds(dir);
   return ok ? 0 : 1;
 }

@@ -266,6 +266,8 @@ void TrackReader::addBits(int cylinder, int head, const BitStream& bits,
       revolutions = std::move(tried);
     }
   }
+  // HFE gives the rate of MFM's cells: FM's data has half their rate.
+  if (encoding == Encoding::kFm) kbps /= 2;
   merge(cylinder, head, revolutions, encoding, kbps, high);
 }
 
@@ -314,22 +316,25 @@ void TrackReader::merge(int cylinder, int head, const Revolutions& revolutions,
                    [](const Read& a, const Read& b) {
                      return a.sector.position < b.sector.position;
                    });
-  tracks_.push_back({2 * cylinder + head, std::move(merged)});
-  if (!tracks_.back().second.empty() && !anyEncoding_) {
-    anyEncoding_ = true;
-    encoding_ = encoding;
-    kbps_ = kbps;
-    high_ = high;
-  }
-  if (!tracks_.back().second.empty())
-    encodings_.push_back(encoding);
-  else
-    encodings_.push_back(encoding_);
+  tracks_.push_back(
+      {2 * cylinder + head, std::move(merged), {encoding, kbps, high}});
 }
 
 LoadedDisk TrackReader::finish(bool writeProtected) {
   LoadedDisk loaded;
-  if (!anyEncoding_) {
+  // The rate most tracks read at names the disk; the others are said too.
+  std::vector<std::pair<Rate, std::size_t>> rates;
+  for (const TrackRead& t : tracks_) {
+    if (t.reads.empty()) continue;
+    auto it = std::find_if(rates.begin(), rates.end(),
+                           [&t](const auto& r) { return r.first == t.rate; });
+    if (it == rates.end()) it = rates.insert(rates.end(), {t.rate, 0});
+    ++it->second;
+  }
+  std::stable_sort(
+      rates.begin(), rates.end(),
+      [](const auto& a, const auto& b) { return a.second > b.second; });
+  if (rates.empty()) {
     loaded.refusal =
         "no track of the " + format_ + " decodes as MFM or FM at any data rate";
     return loaded;
@@ -338,15 +343,15 @@ LoadedDisk TrackReader::finish(bool writeProtected) {
   // each holding the IDs of half its cylinder.
   bool doubleStepped = false;
   int highest = 0;
-  for (const auto& [index, reads] : tracks_) {
-    if (!reads.empty()) highest = std::max(highest, index / 2);
+  for (const TrackRead& t : tracks_) {
+    if (!t.reads.empty()) highest = std::max(highest, t.physical / 2);
   }
   if (highest >= 2) {
     doubleStepped = true;
-    for (const auto& [index, reads] : tracks_) {
-      for (const Read& read : reads) {
+    for (const TrackRead& t : tracks_) {
+      for (const Read& read : t.reads) {
         if (read.sector.status == SectorRead::kIdCrcError) continue;
-        if ((index / 2) % 2 != 0 || read.sector.c != index / 4) {
+        if ((t.physical / 2) % 2 != 0 || read.sector.c != t.physical / 4) {
           doubleStepped = false;
         }
       }
@@ -355,12 +360,14 @@ LoadedDisk TrackReader::finish(bool writeProtected) {
   Disk disk;
   disk.writeProtected = writeProtected;
   const int cylinders = (doubleStepped ? highest / 2 : highest) + 1;
-  disk.mediaType = static_cast<std::uint8_t>(high_            ? d88::kMedia2HD
-                                             : cylinders > 42 ? d88::kMedia2DD
-                                                              : d88::kMedia2D);
+  disk.mediaType =
+      static_cast<std::uint8_t>(rates[0].first.high ? d88::kMedia2HD
+                                : cylinders > 42    ? d88::kMedia2DD
+                                                    : d88::kMedia2D);
   std::size_t good = 0, errors = 0, missing = 0, blank = 0, damaged = 0;
-  for (std::size_t t = 0; t < tracks_.size(); ++t) {
-    const auto& [physical, reads] = tracks_[t];
+  for (const TrackRead& t : tracks_) {
+    const int physical = t.physical;
+    const std::vector<Read>& reads = t.reads;
     int cylinder = physical / 2;
     const int head = physical % 2;
     if (reads.empty()) {
@@ -390,7 +397,7 @@ LoadedDisk TrackReader::finish(bool writeProtected) {
       out.r = s.r;
       out.n = s.n;
       out.density = static_cast<std::uint8_t>(
-          encodings_[t] == Encoding::kFm ? d88::kSingleDensity : 0);
+          t.rate.encoding == Encoding::kFm ? d88::kSingleDensity : 0);
       out.deleted =
           static_cast<std::uint8_t>(s.deleted ? d88::kDeletedData : 0);
       switch (s.status) {
@@ -443,12 +450,21 @@ LoadedDisk TrackReader::finish(bool writeProtected) {
   }
   std::sort(disk.tracks.begin(), disk.tracks.end(),
             [](const Track& a, const Track& b) { return a.index < b.index; });
-  std::string summary =
-      format_ + ": " + plural(disk.tracks.size(), "track", "tracks") +
-      " read as " + (encoding_ == Encoding::kFm ? "FM" : "MFM") + " at " +
-      std::to_string(kbps_) + " kbit/s, " + plural(good, "sector", "sectors") +
-      " good, " + std::to_string(errors) + " with errors, " +
-      std::to_string(missing) + " missing";
+  const auto rateName = [](const Rate& r) {
+    return std::string(r.encoding == Encoding::kFm ? "FM" : "MFM") + " at " +
+           std::to_string(r.kbps) + " kbit/s";
+  };
+  std::string summary = format_ + ": " +
+                        plural(disk.tracks.size(), "track", "tracks") +
+                        " read as " + rateName(rates[0].first);
+  for (std::size_t k = 1; k < rates.size(); ++k) {
+    summary += (k == 1 ? " (" : ", ") + std::to_string(rates[k].second) +
+               " of them as " + rateName(rates[k].first);
+  }
+  if (rates.size() > 1) summary += ")";
+  summary += ", " + plural(good, "sector", "sectors") + " good, " +
+             std::to_string(errors) + " with errors, " +
+             std::to_string(missing) + " missing";
   if (blank > 0) {
     summary +=
         "; " + plural(blank, "track holds", "tracks hold") + " no sector";

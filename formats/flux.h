@@ -105,15 +105,24 @@ class TrackReader {
              const std::vector<std::vector<DecodedSector>>& revolutions,
              Encoding encoding, int kbps, bool high);
 
+  struct Rate {
+    Encoding encoding = Encoding::kMfm;
+    int kbps = 0;
+    bool high = false;
+    bool operator==(const Rate& o) const {
+      return encoding == o.encoding && kbps == o.kbps && high == o.high;
+    }
+  };
+  struct TrackRead {
+    int physical = 0;  // 2 * cylinder + head
+    std::vector<Read> reads;
+    Rate rate;
+  };
+
   std::string format_;
-  std::vector<std::pair<int, std::vector<Read>>> tracks_;  // by 2C + H
-  std::vector<Encoding> encodings_;                        // of each
+  std::vector<TrackRead> tracks_;
   std::vector<std::string> bounds_;
   std::size_t chosen_ = 0;  // the rate of the last track that decoded
-  bool anyEncoding_ = false;
-  Encoding encoding_ = Encoding::kMfm;
-  int kbps_ = 0;
-  bool high_ = false;
   int tracksOutside_ = 0;
   std::size_t cellsLeft_ = kMaxCellsPerDisk;
 };

@@ -583,13 +583,22 @@ TEST(FluxRates, EachTrackAtTheRateThatDecodesIt) {
       d88test::scpFile(d88test::fluxTracksOf(d88, 2, d88test::FluxStyle()), 2);
   const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
   expectSameRecords(d88, loaded);
-  EXPECT_NE(loaded.notes[0].find("read as FM at 125 kbit/s"), std::string::npos)
+  // One track each: the first read names the disk, the other follows.
+  EXPECT_NE(loaded.notes[0].find("2 tracks read as FM at 125 kbit/s (1 of "
+                                 "them as MFM at 250 kbit/s), 32 sectors "
+                                 "good, 0 with errors, 0 missing"),
+            std::string::npos)
       << loaded.notes[0];
   // The same as HFE cells, FM first as the header says or MFM first.
   for (std::uint8_t encoding : {std::uint8_t{0}, std::uint8_t{2}}) {
     const Bytes hfe = d88test::hfeFile(d88test::cellTracksOf(d88), 40, 2, 250,
                                        false, encoding);
-    expectSameRecords(d88, formats::loadHfe(hfe.data(), hfe.size()));
+    const LoadedDisk fromHfe = formats::loadHfe(hfe.data(), hfe.size());
+    expectSameRecords(d88, fromHfe);
+    EXPECT_NE(fromHfe.notes[0].find(
+                  "as FM at 125 kbit/s (1 of them as MFM at 250 kbit/s)"),
+              std::string::npos)
+        << fromHfe.notes[0];
   }
 }
 

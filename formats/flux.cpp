@@ -2,6 +2,7 @@
 #include "formats/flux.h"
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace formats {
@@ -44,7 +45,8 @@ using Revolutions = std::vector<std::vector<DecodedSector>>;
 // cells from the revolution's start.
 Revolutions decodeRevolutions(BitStream& bits,
                               const std::vector<std::size_t>& cellStarts,
-                              Encoding encoding) {
+                              Encoding encoding, bool& full) {
+  full = false;
   Revolutions revolutions;
   if (cellStarts.empty()) return revolutions;
   const std::size_t last = cellStarts.back();
@@ -58,6 +60,7 @@ Revolutions decodeRevolutions(BitStream& bits,
     if (stop <= begin) continue;
     std::vector<DecodedSector> sectors =
         decodeTrack(bits, begin, stop, encoding);
+    full |= sectors.size() >= kMaxDecodedSectors;
     // The sector that runs on past the index was read on into the cells
     // after it, which are this revolution's first again: a sector of the
     // same ID found there is that one again. (Where the track was cut
@@ -194,6 +197,11 @@ void TrackReader::bound(const std::string& note) {
   }
 }
 
+void TrackReader::sectorsBound() {
+  bound("a revolution of a track gives " + std::to_string(kMaxDecodedSectors) +
+        " sectors, the most that are read; any after them are left out");
+}
+
 bool TrackReader::spend(std::size_t cells) {
   if (cellsLeft_ == 0 || cells > cellsLeft_) {
     cellsLeft_ = 0;
@@ -214,6 +222,7 @@ void TrackReader::addFlux(int cylinder, int head,
   std::size_t best = rates.size();
   std::size_t bestGood = 0;
   Revolutions bestRevolutions;
+  bool bestFull = false;
   // The rate the last track took first; the others unless it reads all
   // good, and then the one that reads best.
   for (std::size_t attempt = 0; attempt <= rates.size(); ++attempt) {
@@ -231,14 +240,16 @@ void TrackReader::addFlux(int cylinder, int head,
             std::to_string(kMaxCellsPerTrack) +
             " cells, and only those are read");
     }
+    bool full = false;
     Revolutions revolutions =
-        decodeRevolutions(bits, cellStarts, rates[k].encoding);
+        decodeRevolutions(bits, cellStarts, rates[k].encoding, full);
     const std::size_t good = score(revolutions);
     const bool clean = allGood(revolutions);
     if (good > bestGood) {
       best = k;
       bestGood = good;
       bestRevolutions = std::move(revolutions);
+      bestFull = full;
     }
     if (attempt == 0 && clean) break;
   }
@@ -247,6 +258,7 @@ void TrackReader::addFlux(int cylinder, int head,
     return;
   }
   chosen_ = best;
+  if (bestFull) sectorsBound();
   merge(cylinder, head, bestRevolutions, rates[best].encoding, rates[best].kbps,
         rates[best].high);
 }
@@ -255,17 +267,21 @@ void TrackReader::addBits(int cylinder, int head, const BitStream& bits,
                           Encoding encoding, int kbps, bool high) {
   if (!spend(bits.size())) return;
   BitStream copy = bits;
-  Revolutions revolutions = decodeRevolutions(copy, {0}, encoding);
+  bool full = false;
+  Revolutions revolutions = decodeRevolutions(copy, {0}, encoding, full);
   if (!allGood(revolutions) && spend(bits.size())) {
     const Encoding other =
         encoding == Encoding::kMfm ? Encoding::kFm : Encoding::kMfm;
     BitStream second = bits;
-    Revolutions tried = decodeRevolutions(second, {0}, other);
+    bool otherFull = false;
+    Revolutions tried = decodeRevolutions(second, {0}, other, otherFull);
     if (score(tried) > score(revolutions)) {
       encoding = other;
       revolutions = std::move(tried);
+      full = otherFull;
     }
   }
+  if (full) sectorsBound();
   // HFE gives the rate of MFM's cells: FM's data has half their rate.
   if (encoding == Encoding::kFm) kbps /= 2;
   merge(cylinder, head, revolutions, encoding, kbps, high);
@@ -274,6 +290,7 @@ void TrackReader::addBits(int cylinder, int head, const BitStream& bits,
 void TrackReader::merge(int cylinder, int head, const Revolutions& revolutions,
                         Encoding encoding, int kbps, bool high) {
   std::vector<Read> merged;
+  std::map<std::uint64_t, std::size_t> where;  // ID and ordinal: its read
   for (const auto& sectors : revolutions) {
     std::vector<std::pair<std::uint32_t, std::uint32_t>> seen;  // key, count
     for (const DecodedSector& s : sectors) {
@@ -283,17 +300,18 @@ void TrackReader::merge(int cylinder, int head, const Revolutions& revolutions,
                              [key](const auto& e) { return e.first == key; });
       if (it == seen.end()) it = seen.insert(seen.end(), {key, 0});
       const std::uint32_t ordinal = it->second++;
-      auto same =
-          std::find_if(merged.begin(), merged.end(), [&](const Read& m) {
-            return idKey(m.sector) == key && m.ordinal == ordinal;
-          });
-      if (same == merged.end()) {
+      const auto [place, added] =
+          where.emplace((std::uint64_t{key} << 32) | ordinal, merged.size());
+      if (added) {
         merged.push_back({s, ordinal});
-      } else if (rank(s.status) > rank(same->sector.status)) {
+        continue;
+      }
+      Read& same = merged[place->second];
+      if (rank(s.status) > rank(same.sector.status)) {
         // A better read; the sector keeps its place on the track.
-        const std::size_t position = same->sector.position;
-        same->sector = s;
-        same->sector.position = position;
+        const std::size_t position = same.sector.position;
+        same.sector = s;
+        same.sector.position = position;
       }
     }
   }

@@ -101,6 +101,7 @@ class TrackReader {
   /// Takes `cells` from the disk's budget; false, with a note, when it is
   /// spent.
   bool spend(std::size_t cells);
+  void sectorsBound();
   void merge(int cylinder, int head,
              const std::vector<std::vector<DecodedSector>>& revolutions,
              Encoding encoding, int kbps, bool high);

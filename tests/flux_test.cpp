@@ -905,3 +905,42 @@ TEST(FluxSeeds, EachReads) {
 }
 
 }  // namespace
+
+namespace {
+
+TrackLayout manySectors(int count) {
+  TrackLayout t;
+  for (int k = 0; k < count; ++k) {
+    TrackSector s;
+    s.id = {static_cast<std::uint8_t>(k >> 8), 0, static_cast<std::uint8_t>(k),
+            0};
+    s.data = Bytes(128, static_cast<std::uint8_t>(k));
+    t.sectors.push_back(s);
+  }
+  return t;
+}
+
+TEST(FluxBounds, SectorsOfARevolution) {
+  const std::size_t most = formats::kMaxDecodedSectors;
+  for (std::size_t count : {most - 1, most, most + 1}) {
+    SCOPED_TRACE(count);
+    const BitStream cells = d88test::encodeTrack(
+        manySectors(static_cast<int>(count)), 3300 * count, 8);
+    EXPECT_EQ(
+        formats::decodeTrack(cells, 0, cells.size(), Encoding::kMfm).size(),
+        std::min(count, most));
+    if (count > most) continue;
+    d88test::FluxStyle style;
+    style.jitterNs = 50;
+    const Bytes scp =
+        d88test::scpFile({{0, 0, d88test::fluxOf({cells}, style)}}, 1);
+    const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
+    ASSERT_EQ(loaded.refusal, "");
+    EXPECT_EQ(trackOf(loaded, 0)->sectors.size(), count);
+    EXPECT_EQ(joined(loaded.notes).find("the most that are read") !=
+                  std::string::npos,
+              count == most);
+  }
+}
+
+}  // namespace

@@ -1,16 +1,26 @@
 /* SPDX-License-Identifier: MIT */
 /* The floor that d88extract is measured against: the least a program can do
- * to cut the same files out of well-formed D88 files and replace them as
- * safely. It reads as the tool does, by positioned reads: each image's
- * header, then the room of each track it needs (from the track's start to
- * the next track's above it, or the image's end), once while it stays on
- * that track; it never holds the whole file. Track offsets are signed, as
- * the tool takes them. It replaces each file as the tool does a plain file:
- * one look at the name, refusing the image itself and a file the user may
- * not write, a temporary file beside it made with the interruptions held
- * and given the old file's owner, extended attributes and mode, and a
- * rename. It checks only what a
- * well-formed file needs: it is for timing, not for use.
+ * to cut the same files out of D88 files and replace them as safely. It
+ * finds a sector as the tool's reader does: a walk from the track's start
+ * (its offset signed, counted from the image's header, as the tool takes
+ * it; usable when not 0 and not past the image's size), record by record
+ * wherever they lie in the file, that ends at a record whose count is 0,
+ * after the record whose index is its count less one, or where the file
+ * ends, and takes the first record of the sector's C, H, R and N; a run of
+ * sectors walks each track once. The images are the tool's too: up to 64
+ * headers, each at the last one's offset plus its size (a size of 0 finds
+ * the same header again), while a header fits in the file. It reads as the
+ * tool does, by positioned reads: each image's header once, then a track's
+ * room (from its start to the next track's above it, or the image's end) in
+ * one read, and a window more wherever a walk leaves what was read; it never
+ * holds more than one window. It replaces each file as the tool does a plain
+ * file: one look at the name, refusing the image itself and a file the user
+ * may not write, a temporary file beside it made with the interruptions
+ * held and given the old file's owner, extended attributes and mode, and a
+ * rename. A file it cannot write is named and left, and the run then ends
+ * with status 1, as the tool's does. It reads D88 files only (the tool also
+ * reads raw sector images), and checks nothing a well-formed file does not
+ * need: it is for timing, not for use.
  *
  *   floor_extract FILE.d88     (writes into the current directory) */
 #define _GNU_SOURCE
@@ -25,7 +35,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-enum { kHeader = 0x2b0, kTracks = 164, kRoom = 0x11000 };
+enum { kHeader = 0x2b0, kTracks = 164, kWindow = 0x11000, kSector = 256 };
 
 static int image = -1;
 static struct stat imageStatus;
@@ -33,13 +43,14 @@ static int64_t fileSize;
 static int64_t base;
 static int32_t diskSize;
 static int32_t offsets[kTracks];
-static uint8_t room[kRoom];
-static int64_t roomStart = -1;
-static int64_t roomLength;
+static uint8_t window[kWindow];
+static int64_t windowStart = -1;
+static int64_t windowLength;
 static uint8_t run[4096];
 static char names[0x10000], value[0x10000];
 static long pid;
 static sigset_t interruptions;
+static int failed;
 
 static uint32_t le16(const uint8_t* p) { return p[0] | (uint32_t)p[1] << 8; }
 static uint32_t le32(const uint8_t* p) {
@@ -50,41 +61,109 @@ static int usable(int track) {
   return offsets[track] != 0 && offsets[track] <= diskSize;
 }
 
-/* Brings in the room of `track`; 0 when it cannot be read. */
-static int readRoom(int track) {
+/* Where the room of usable `track` ends: the next usable start above its
+ * own, or the image's end where that comes first. */
+static int64_t roomEnd(int track) {
   const int64_t start = base + offsets[track];
-  if (start == roomStart) return 1;
   int64_t end = base + diskSize;
   for (int t = 0; t < kTracks; ++t) {
     const int64_t other = base + offsets[t];
     if (usable(t) && other > start && other < end) end = other;
   }
-  if (start < 0 || end <= start) return 0;
-  if (end - start > kRoom) end = start + kRoom;
-  const ssize_t got = pread(image, room, (size_t)(end - start), start);
-  if (got < 0) {
-    perror("pread");
-    exit(1);
-  }
-  roomStart = start;
-  roomLength = got;
-  return 1;
+  return end;
 }
 
-/* The data of sector (c, h, r, N1) of `track`, or NULL. */
-static const uint8_t* sector(int track, int c, int h, int r) {
-  if (!usable(track) || !readRoom(track)) return NULL;
-  int64_t at = 0;
-  for (uint32_t i = 0; at + 16 <= roomLength; ++i) {
-    const uint8_t* record = room + at;
-    const uint32_t count = le16(record + 4), length = le16(record + 14);
-    if (count == 0) return NULL;
-    if (record[0] == c && record[1] == h && record[2] == r && record[3] == 1)
-      return at + 16 + 256 <= roomLength ? record + 16 : NULL;
-    at += 16 + length;
-    if (i + 1 == count) return NULL;
+/* The bytes at `position` (0 <= position < fileSize), `*held` of them in
+ * the window, at least `length` where the file holds them. Read anew when
+ * the window does not hold them: from `position` up to `upTo`, or a window
+ * where that is nearer, and never past the file. */
+static const uint8_t* bytesAt(int64_t position, int64_t length, int64_t upTo,
+                              int64_t* held) {
+  if (position < windowStart ||
+      position + length > windowStart + windowLength) {
+    int64_t end = upTo > position + length ? upTo : position + length;
+    if (end > position + kWindow) end = position + kWindow;
+    if (end > fileSize) end = fileSize;
+    const ssize_t got =
+        pread(image, window, (size_t)(end - position), position);
+    if (got < 0) {
+      perror("pread");
+      exit(1);
+    }
+    windowStart = position;
+    windowLength = got;
   }
-  return NULL;
+  *held = windowStart + windowLength - position;
+  return window + (position - windowStart);
+}
+
+/* The walk of one track for sectors of one cylinder and head: the first
+ * record of each R met so far, and where the walk goes on. */
+static struct {
+  int track, c, h, ended;
+  int64_t next, room;
+  uint32_t index;
+  int64_t at[256];
+  uint32_t length[256];
+} walk;
+
+static void startWalk(int track, int c, int h) {
+  walk.track = track;
+  walk.c = c;
+  walk.h = h;
+  walk.ended = !usable(track);
+  walk.next = base + offsets[track];
+  walk.room = walk.ended ? 0 : roomEnd(track);
+  walk.index = 0;
+  for (int r = 0; r < 256; ++r) walk.at[r] = -1;
+}
+
+/* The data of sector R (N = 1) of the walked track, `*got` bytes of it (at
+ * most 256), or NULL when the walk ends without it. */
+static const uint8_t* sector(int r, int64_t* got) {
+  while (walk.at[r] < 0 && !walk.ended) {
+    const int64_t at = walk.next;
+    int64_t held;
+    if (at < 0 || at + 16 > fileSize) break;
+    const uint8_t* record = bytesAt(at, 16, walk.room, &held);
+    const uint32_t count = le16(record + 4);
+    if (count == 0) break;
+    walk.next = at + 16 + le16(record + 14);
+    walk.ended = walk.index++ == count - 1;
+    if (record[0] == walk.c && record[1] == walk.h && record[3] == 1 &&
+        walk.at[record[2]] < 0) {
+      walk.at[record[2]] = at;
+      walk.length[record[2]] = le16(record + 14);
+    }
+  }
+  if (walk.at[r] < 0) {
+    walk.ended = 1;
+    return NULL;
+  }
+  const int64_t data = walk.at[r] + 16;
+  const int64_t length = walk.length[r] < kSector ? walk.length[r] : kSector;
+  int64_t held = 0;
+  const uint8_t* bytes = length > 0 && data < fileSize
+                             ? bytesAt(data, length, walk.room, &held)
+                             : NULL;
+  *got = held < length ? held : length;
+  return bytes;
+}
+
+/* Whether sector C H R of `track` holds `text` at byte `offset`. */
+static int holds(int track, int c, int h, int r, int offset, const char* text) {
+  const int64_t length = (int64_t)strlen(text);
+  int64_t got = 0;
+  startWalk(track, c, h);
+  const uint8_t* data = sector(r, &got);
+  return data != NULL && got >= offset + length &&
+         memcmp(data + offset, text, (size_t)length) == 0;
+}
+
+/* A file that cannot be written is named, and the run ends with status 1. */
+static void cannotWrite(const char* name, const char* why) {
+  fprintf(stderr, "cannot write %s: %s\n", name, why);
+  failed = 1;
 }
 
 static void replace(const char* name, const uint8_t* data, size_t size) {
@@ -97,12 +176,12 @@ static void replace(const char* name, const uint8_t* data, size_t size) {
     if (!S_ISREG(named.st_mode)) seen = stat(name, &target) == 0 ? &target : 0;
     if (seen && seen->st_dev == imageStatus.st_dev &&
         seen->st_ino == imageStatus.st_ino) {
-      fprintf(stderr, "cannot write %s: it is the image being read\n", name);
+      cannotWrite(name, "it is the image being read");
       return;
     }
     if (S_ISREG(named.st_mode)) {
       if (access(name, W_OK) != 0) {
-        perror(name);
+        cannotWrite(name, strerror(errno));
         return;
       }
       kept = 1;
@@ -118,11 +197,13 @@ static void replace(const char* name, const uint8_t* data, size_t size) {
   const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                       kept ? 0600 : 0666);
   sigprocmask(SIG_SETMASK, &was, NULL);
-  if (fd < 0 || write(fd, data, size) != (ssize_t)size) {
-    perror(name);
-    exit(1);
+  if (fd < 0) {
+    cannotWrite(name, strerror(errno));
+    if (old >= 0) close(old);
+    return;
   }
-  if (kept) {
+  int error = write(fd, data, size) == (ssize_t)size ? 0 : errno ? errno : EIO;
+  if (kept && error == 0) {
     if (fchown(fd, named.st_uid, named.st_gid) != 0)
       (void)!fchown(fd, (uid_t)-1, named.st_gid);
     const ssize_t listed = old >= 0 ? flistxattr(old, names, sizeof names) : 0;
@@ -130,28 +211,33 @@ static void replace(const char* name, const uint8_t* data, size_t size) {
       const ssize_t got = fgetxattr(old, names + at, value, sizeof value);
       if (got >= 0) fsetxattr(fd, names + at, value, (size_t)got, 0);
     }
-    if (fchmod(fd, named.st_mode & 07777) != 0) {
-      perror(name);
-      exit(1);
-    }
+    if (fchmod(fd, named.st_mode & 07777) != 0) error = errno;
   }
   if (old >= 0) close(old);
-  if (close(fd) != 0 || rename(temporary, name) != 0) {
-    perror(name);
-    exit(1);
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && rename(temporary, name) != 0) error = errno;
+  if (error != 0) {
+    unlink(temporary);
+    cannotWrite(name, strerror(error));
   }
 }
 
+/* Sectors R on, 256 bytes each, from `track` (C and H its half and side)
+ * on to the next track after R16, one walk a track; written when the first
+ * is there. */
 static void cut(const char* name, int track, int r, int length) {
   int done = 0;
+  startWalk(track, track / 2, track % 2);
   while (done < length) {
-    const uint8_t* data = sector(track, track / 2, track % 2, r);
-    if (data == NULL) break;
-    memcpy(run + done, data, 256);
-    done += 256;
+    int64_t got = 0;
+    const uint8_t* data = sector(r, &got);
+    if (data == NULL || got < kSector) break;
+    memcpy(run + done, data, kSector);
+    done += kSector;
     if (r == 16) {
       ++track;
       r = 1;
+      startWalk(track, track / 2, track % 2);
     } else {
       ++r;
     }
@@ -190,25 +276,19 @@ int main(int argc, char** argv) {
     diskSize = (int32_t)le32(header + 0x1c);
     for (int t = 0; t < kTracks; ++t)
       offsets[t] = (int32_t)le32(header + 0x20 + 4 * t);
-    roomStart = -1;
-    const uint8_t* program = sector(4, 2, 0, 4);
-    if (program != NULL && memcmp(program, "PUSH SPACE KEY", 14) == 0) {
+    if (holds(4, 2, 0, 4, 0, "PUSH SPACE KEY")) {
       printf("Program Disk\n");
       cut("DRIVER", 8, 1, 4096);
-    } else {
-      const uint8_t* data = sector(0, 0, 0, 2);
-      if (data != NULL && memcmp(data + 2, "WELCOME TO", 10) == 0) {
-        printf("Data Disk\n");
-        cut("VOICE", 69, 1, 768);
-        for (int row = 0; row < 25; ++row) {
-          char name[8];
-          snprintf(name, sizeof name, "MUS%02d", row);
-          cut(name, music[row][0], music[row][1], music[row][2]);
-        }
+    } else if (holds(0, 0, 0, 2, 2, "WELCOME TO")) {
+      printf("Data Disk\n");
+      cut("VOICE", 69, 1, 768);
+      for (int row = 0; row < 25; ++row) {
+        char name[8];
+        snprintf(name, sizeof name, "MUS%02d", row);
+        cut(name, music[row][0], music[row][1], music[row][2]);
       }
     }
-    if (diskSize == 0) break;
     base += diskSize; /* signed, as the tool takes it */
   }
-  return fflush(stdout) != 0;
+  return fflush(stdout) != 0 || failed;
 }

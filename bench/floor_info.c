@@ -3,7 +3,11 @@
  * read of the whole file, then for each image the checksums d88info shows,
  * printed one line an image: the CRC-32 (zlib's) of all its sector data in
  * track and record order, and the CRC-32, MD5 and SHA-1 (libgcrypt's) of its
- * sectors in logical order, each track's by R. It walks records as the
+ * sectors in logical order, each track's by R. As in d88info, the CRC-32 is
+ * one pass over the bytes while every track's records stand in logical
+ * order (an ordinary disk): the logical order's is then the record order's,
+ * and it is computed apart only from the first track that differs on. It
+ * walks records as the
  * reader lists them: a track ends after the record whose index is its count
  * less one, or where the file or the 65,536th record does. Repeated IDs,
  * which ordinary disks do not have, are not looked for. With --no-md5 first
@@ -52,7 +56,7 @@ static void images(const char* path, const unsigned char* file, int64_t size) {
     uLong crc = crc32(0L, Z_NULL, 0);
     uLong content = crc32(0L, Z_NULL, 0);
     int64_t bytes = 0;
-    int track;
+    int track, ordered = 1;
     if (gcry_md_open(&digests, GCRY_MD_SHA1, 0) != 0) exit(1);
     if (withMd5) gcry_md_enable(digests, GCRY_MD_MD5);
     for (track = 0; track < 164; ++track) {
@@ -61,6 +65,7 @@ static void images(const char* path, const unsigned char* file, int64_t size) {
       int32_t i, k, listed = 0;
       unsigned char rs[65536];
       int32_t starts[257];
+      const uLong before = crc;
       if (offset == 0 || offset > diskSize) continue;
       for (i = 0; i < 65536 && at >= 0 && at + 16 <= size; ++i) {
         const uint32_t count = le16(file + at + 4);
@@ -80,11 +85,20 @@ static void images(const char* path, const unsigned char* file, int64_t size) {
       for (i = 0; i < listed; ++i) ++starts[rs[i] + 1];
       for (k = 1; k < 257; ++k) starts[k] += starts[k - 1];
       for (i = 0; i < listed; ++i) sorted[starts[rs[i]]++] = pieces[i];
+      for (i = 0; i < listed && ordered; ++i) {
+        if (sorted[i].data != pieces[i].data) {
+          ordered = 0;
+          content = before;
+        }
+      }
       for (i = 0; i < listed; ++i) {
-        content = crc32(content, sorted[i].data, sorted[i].length);
+        if (!ordered) {
+          content = crc32(content, sorted[i].data, sorted[i].length);
+        }
         gcry_md_write(digests, sorted[i].data, sorted[i].length);
       }
     }
+    if (ordered) content = crc;
     md5[0] = '\0';
     if (withMd5) hex(md5, gcry_md_read(digests, GCRY_MD_MD5), 16);
     hex(sha1, gcry_md_read(digests, GCRY_MD_SHA1), 20);

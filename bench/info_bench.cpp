@@ -13,9 +13,11 @@
 //               checksums (the text leaves out the MD5)
 //   InfoOneImage
 //               d88info on one full 2D data disk, as text and --json, against
-//               floor_info and start_only (a program that only starts and
-//               exits), each run in turn many times an iteration: the ratios
-//               of a single run, start-up and all
+//               floor_info and start_only (a program that only starts,
+//               opens the file and exits), each run in turn many times an
+//               iteration: the ratios of a single run, start-up and all
+//   EmptyFile   d88info and d88extract on an empty file against start_only
+//               (which starts, opens the file and exits), in the same way
 //   InfoHostile/NAME/MODE
 //               d88info on each hostile layout of tests/hostile_images.h,
 //               as text, --json and --sectors
@@ -235,7 +237,7 @@ void InfoOneImage(benchmark::State& state) {
   static const d88test::TempDir dir;
   static const std::string disk = dir.write("one.d88", oneDataDisk());
   const std::vector<std::vector<std::string>> runs = {
-      {START_ONLY_PATH},
+      {START_ONLY_PATH, disk},
       {FLOOR_INFO_PATH, "--no-md5", disk},
       {D88INFO_PATH, disk},
       {FLOOR_INFO_PATH, disk},
@@ -266,7 +268,41 @@ void InfoOneImage(benchmark::State& state) {
   state.counters["json_us"] = seconds[4] * 1e6 / count;
 }
 
+// start_only, d88info and d88extract on an empty file, in turn, kRounds
+// times an iteration: start-up and the first read alone, the tools' against
+// a program that only starts and opens the file.
+void EmptyFile(benchmark::State& state) {
+  constexpr int kRounds = 50;
+  static const d88test::TempDir dir;
+  static const std::string empty = dir.write("empty.d88", {});
+  const std::vector<std::vector<std::string>> runs = {{START_ONLY_PATH, empty},
+                                                      {D88INFO_PATH, empty},
+                                                      {D88EXTRACT_PATH, empty}};
+  double seconds[3] = {0, 0, 0};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!runDirect(runs[i])) {
+          state.SkipWithError("the run failed");
+          return;
+        }
+        seconds[i] += std::chrono::duration<double>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+      }
+    }
+  }
+  const double count = static_cast<double>(state.iterations()) * kRounds;
+  state.counters["info_x_start"] = seconds[1] / seconds[0];
+  state.counters["extract_x_start"] = seconds[2] / seconds[0];
+  state.counters["start_us"] = seconds[0] * 1e6 / count;
+  state.counters["info_us"] = seconds[1] * 1e6 / count;
+  state.counters["extract_us"] = seconds[2] * 1e6 / count;
+}
+
 BENCHMARK(InfoOneImage)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EmptyFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InfoPaired)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(FloorInfo)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(InfoCollectionText)->Unit(benchmark::kMillisecond)->UseRealTime();

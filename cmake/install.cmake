@@ -46,7 +46,7 @@ d88_strip_installed(dev ${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:d88>
 foreach(tool d88extract d88info)
   d88_strip_installed(tools ${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:${tool}>)
 endforeach()
-install(FILES d88/d88_reader.h d88/byte_order.h d88/disk_file.h d88/input_file.h
+install(FILES d88/d88_reader.h d88/byte_order.h d88/input_file.h
         ${PROJECT_BINARY_DIR}/include/d88/version.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/d88 COMPONENT dev)
 set(d88_cmake_dir ${CMAKE_INSTALL_LIBDIR}/cmake/d88)

@@ -282,6 +282,7 @@ void D88Reader::clearSelection() {
   mediaType_ = -1;
   writeProtect_ = -1;
   diskSize_ = 0;
+  sizeField_ = 0;
   std::memset(name_, 0, sizeof name_);
 }
 
@@ -455,10 +456,67 @@ void D88Reader::scanImages() {
     std::uint8_t header[kHeaderSize];
     if (!readHeader(offset, header)) return;
     imageOffsets_[count_] = static_cast<std::int32_t>(offset);
+    const std::int32_t field = readLe32(header + kDiskSizeOffset);
+    sizeFields_[count_] = field;
+    imageSizes_[count_] = mendedSize(offset, header, field);
     // A size of 0 finds the same header again; the image limit ends that.
-    offset += readLe32(header + kDiskSizeOffset);
+    offset += imageSizes_[count_];
     ++count_;
   }
+}
+
+std::int32_t D88Reader::mendedSize(std::int64_t base,
+                                   const std::uint8_t* header,
+                                   std::int32_t field) {
+  // The image's own last track: the highest entry that stands past the
+  // table and whose first record header the file holds.
+  const std::int64_t size = file_.size();
+  std::int64_t last = -1;
+  for (std::int32_t t = 0; t < kTrackCount; ++t) {
+    const std::int32_t entry =
+        readLe32(header + kTrackTableOffset + kTrackEntrySize * t);
+    if (entry < kShortTableEnd) continue;
+    const std::int64_t start = base + entry;
+    if (size >= 0 && !headerWithin(start, size)) continue;
+    last = std::max(last, start);
+  }
+  // A size below a header's cannot be right (writers left it 0, or counted
+  // the header alone). One that ends before a track further on is kept: the
+  // bytes there may be the next image's, its entry wrong.
+  if (last < 0 || (field >= kHeaderSize && last != base + field)) return field;
+  // The last track must be one: a record of its own track stands there, not
+  // the next image's header (where writers mark unused entries with the
+  // size) or other bytes read as a header.
+  if (!headerWithin(last, kMaxPosition)) return field;
+  const std::uint8_t* record = fetch(last, kRecordHeaderSize);
+  if (record == nullptr) return field;
+  bool ofItsTrack = false;
+  for (std::int32_t t = 0; t < kTrackCount; ++t) {
+    if (base + readLe32(header + kTrackTableOffset + kTrackEntrySize * t) !=
+        last) {
+      continue;
+    }
+    ofItsTrack = ofItsTrack || (record[0] == t / 2 && record[1] == t % 2) ||
+                 (record[0] == t && record[1] == 0);
+  }
+  if (!ofItsTrack) return field;
+  // The image then ends where its last track does: after the records its
+  // first record's count gives, as far as the file holds them whole.
+  std::int64_t end = last;
+  std::int32_t records = 0, count = 0;
+  while (headerWithin(end, kMaxPosition) &&
+         (size < 0 || headerWithin(end, size))) {
+    const std::uint8_t* at = fetch(end, kRecordHeaderSize, end + kWindowSize);
+    if (at == nullptr) break;
+    if (records == 0) count = readLe16(at + kRecordCountOffset);
+    const std::int64_t next =
+        end + kRecordHeaderSize + readLe16(at + kRecordDataLengthOffset);
+    if (next > kMaxPosition || (size >= 0 && next > size)) break;
+    end = next;
+    if (++records >= count) break;
+  }
+  if (end - base < kHeaderSize || end - base <= field) return field;
+  return static_cast<std::int32_t>(end - base);
 }
 
 bool D88Reader::selectImage(std::int32_t index) {
@@ -474,7 +532,8 @@ bool D88Reader::selectImage(std::int32_t index) {
   }
   writeProtect_ = header[kWriteProtectOffset];
   mediaType_ = header[kMediaTypeOffset];
-  diskSize_ = readLe32(header + kDiskSizeOffset);
+  diskSize_ = imageSizes_[index];
+  sizeField_ = sizeFields_[index];
   for (std::int32_t i = 0; i < kNameLength && header[kNameOffset + i] != 0;
        ++i) {
     name_[i] = static_cast<char>(header[kNameOffset + i]);

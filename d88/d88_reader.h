@@ -11,7 +11,12 @@
 //   0x1a       write protection (0x10 protected, 0x00 not)
 //   0x1b       media type (0x00 2D, 0x10 2DD, 0x20 2HD, 0x30 1D, 0x40 1DD)
 //   0x1c-0x1f  image size in bytes, header included; the next image's header
-//              follows at this distance, and no track may start beyond it
+//              follows at this distance, and no track may start beyond it;
+//              a size that cannot be right (below 0x2b0, or ending just
+//              where the image's last track starts, in a file that holds
+//              that track, whose first record is of that track) is taken
+//              as the end of that track's records, as the writers that left
+//              it 0 or short meant
 //   0x20-0x2af offsets of each track's first sector record, 164 x 4 bytes,
 //              counted from the start of this header; 0 means "no track"
 //
@@ -101,6 +106,13 @@ constexpr std::int32_t kMedia2HD = 0x20;
 constexpr std::int32_t kMedia1D = 0x30;
 constexpr std::int32_t kMedia1DD = 0x40;
 constexpr std::int32_t kWriteProtected = 0x10;
+
+/// Whether `mediaType` is a media byte D88 files use.
+constexpr bool knownMedia(std::int32_t mediaType) {
+  return mediaType == kMedia2D || mediaType == kMedia2DD ||
+         mediaType == kMedia2HD || mediaType == kMedia1D ||
+         mediaType == kMedia1DD;
+}
 
 /// Whether media of type `mediaType` has one side: 1D and 1DD.
 constexpr bool singleSided(std::int32_t mediaType) {
@@ -262,8 +274,18 @@ class D88Reader {
   std::int32_t mediaType() const { return mediaType_; }
   /// Write-protect byte of the selected image, -1 when none is selected.
   std::int32_t writeProtect() const { return writeProtect_; }
-  /// Size field of the selected image's header, 0 when none is selected.
+  /// Size of the selected image, 0 when none is selected: its header's size
+  /// field, unless that cannot be right (see sizeMended()).
   std::int32_t diskSize() const { return diskSize_; }
+  /// The size field as the selected image's header holds it, 0 when none is
+  /// selected.
+  std::int32_t sizeField() const { return sizeField_; }
+  /// Whether the selected image's size is not its size field but the end of
+  /// its last track: the field is below a header's size (0, say), or ends
+  /// just where the image's last track starts, and the file holds that
+  /// track, whose first record has its C and H. The image then ends, and the
+  /// next one starts, where its last track's records end.
+  bool sizeMended() const { return current_ >= 0 && diskSize_ != sizeField_; }
   /// File offset of image `index`'s header, -1 when there is no such image.
   std::int32_t imageOffset(std::int32_t index) const;
   /// Track `track`'s entry in the selected image's track table; 0 (absent)
@@ -272,6 +294,15 @@ class D88Reader {
   /// Whether track `track` of the selected image can be read: it is present
   /// and starts within the image's size.
   bool trackUsable(std::int32_t track) const;
+
+  /// Copies up to `length` bytes (at most kWindowSize) of the open file at
+  /// `position` into `buffer`: what a caller that tells files apart looks
+  /// at, served by the reads the scan made where they hold it. Returns the
+  /// bytes copied, fewer where the file ends first.
+  std::int32_t readBytes(std::int64_t position, std::uint8_t* buffer,
+                         std::int32_t length) {
+    return copyOut(position, buffer, length);
+  }
 
   /// The open file's size in bytes; -1 when closed or for a device.
   std::int64_t fileSize() const { return file_.size(); }
@@ -446,6 +477,11 @@ class D88Reader {
                       const SectorPosition& at, std::int32_t n);
   void explainData(SectorLookup& lookup, std::int32_t wanted);
   void scanImages();
+  // The size of the image whose header at `base` is `header`, with size
+  // field `field`: the field, or as sizeMended() says the end of its last
+  // track.
+  std::int32_t mendedSize(std::int64_t base, const std::uint8_t* header,
+                          std::int32_t field);
   std::int64_t trackStart(std::int32_t track) const;
   void findRoomEnds();
 
@@ -459,7 +495,10 @@ class D88Reader {
   std::int32_t firstSector_ = 1;
   std::int32_t lastSector_ = 16;
   std::int32_t imageOffsets_[kMaxImages] = {};
+  std::int32_t sizeFields_[kMaxImages] = {};  // as each header holds it
+  std::int32_t imageSizes_[kMaxImages] = {};  // as the scan took it
   std::int32_t diskSize_ = 0;
+  std::int32_t sizeField_ = 0;
   std::int32_t base_ = 0;
   std::int32_t trackOffsets_[kTrackCount] = {};
   std::int64_t roomEnds_[kTrackCount] = {};  // of usable tracks, on selection

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "d88/disk_file.h"
 #include "d88/version.h"
 #include "disks/explain.h"
 #include "disks/file_lists.h"
@@ -16,6 +15,7 @@
 #include "disks/recognition.h"
 #include "disks/replaced_files.h"
 #include "extract/messages.h"
+#include "formats/open_file.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/options.h"
@@ -48,14 +48,20 @@ constexpr char kHelp[] =
     "                       nothing was recognised (always said on a "
     "terminal)\n"
     "      --d88-only       read only D88 files, not raw sector images (.2d)\n"
+    "                       nor other formats\n"
+    "      --format=FMT     read the file as FMT, d88 or raw, whatever its\n"
+    "                       bytes look like\n"
     "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
     "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
     "  -V, --version        show the version and exit\n"
     "  --                   end the options; the rest is the image\n"
     "\n"
-    "A file that is no D88 file but has the exact size of a raw sector image\n"
-    "(2D, 2DD, 2HD, 2HC, 1D) is read as that disk.\n"
+    "What the file is, is decided by its bytes: a definite signature first\n"
+    "(IMD, TeleDisk, DSK, NFD, FDI, DIM, HFE, MFI, SCP are read as their\n"
+    "disks; archives are named), then a D88 track table that agrees with its\n"
+    "records against the exact size of a raw sector image (2D, 2DD, 2HD, 2HC,\n"
+    "1D) and its boot sector.\n"
     "A file of the same name is replaced only once the new one is complete.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
@@ -64,6 +70,7 @@ enum OptionId {
   kDirectory,
   kVerbose,
   kD88Only,
+  kFormat,
   kEncoding,
   kHelpOption,
   kVersion
@@ -71,8 +78,9 @@ enum OptionId {
 
 const platform::OptionSpec kOptions[] = {
     {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
-    {kD88Only, 0, "d88-only", false},     {kEncoding, 0, "encoding", true},
-    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
+    {kD88Only, 0, "d88-only", false},     {kFormat, 0, "format", true},
+    {kEncoding, 0, "encoding", true},     {kHelpOption, 'h', "help", false},
+    {kVersion, 'V', "version", false},
 };
 
 // What one run of the tool shares between its steps.
@@ -81,7 +89,8 @@ struct Run {
   platform::ConsoleStream err{stderr};
   platform::Messages messages{kProgram, out, err};
   std::string directory;  // where files go; "" for the current directory
-  bool d88Only = false;   // no raw sector images
+  // The readings the command line allows.
+  formats::FormatChoice choice = formats::FormatChoice::kAny;
   bool writeFailed = false;
 };
 
@@ -99,7 +108,7 @@ void restart(Run& state) {
   state.err.setEncoding(platform::Encoding::kShiftJis);
   state.messages.setVerbose(false);
   state.directory.clear();
-  state.d88Only = false;
+  state.choice = formats::FormatChoice::kAny;
   state.writeFailed = false;
 }
 
@@ -221,7 +230,14 @@ int extractMain(int argc, char** argv) {
         state.messages.setVerbose(true);
         break;
       case kD88Only:
-        state.d88Only = true;
+        state.choice = formats::FormatChoice::kD88Only;
+        break;
+      case kFormat:
+        if (!formats::formatChoiceNamed(given.value, state.choice)) {
+          line.mistake = "option '--format' takes d88 or raw, not '" +
+                         platform::showPath(given.value) + "'";
+          wrongValue = true;
+        }
         break;
       case kEncoding: {
         platform::Encoding encoding = platform::Encoding::kShiftJis;
@@ -259,8 +275,8 @@ int extractMain(int argc, char** argv) {
   }
   const std::string& image = line.operands[0];
   const std::string shownImage = platform::showPath(image);
-  const d88::OpenedDiskFile file =
-      d88::openDiskFile(theReader, image.c_str(), state.d88Only);
+  const formats::OpenedDiskFile file =
+      formats::openDiskFile(theReader, image.c_str(), state.choice);
   if (!file.opened) {
     const int why = file.error;
     state.messages.sayAsIs(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
@@ -276,13 +292,12 @@ int extractMain(int argc, char** argv) {
   if (readFailed(shownImage)) return finish(1);
   // The reader goes on with a file that is no D88 file as it always has:
   // only a person is told.
-  if (file.kind == d88::DiskFileKind::kNotD88) {
-    state.messages.explain(
-        format("%s: %s", shownImage.c_str(), d88::notD88Text(file).c_str()));
-  } else if (file.kind == d88::DiskFileKind::kRaw) {
-    state.messages.explain(format("%s: read as a raw sector image of %s",
-                                  shownImage.c_str(),
-                                  d88::rawGeometryText(*file.raw).c_str()));
+  if (file.kind == formats::Reading::kNotD88) {
+    state.messages.explain(format("%s: %s", shownImage.c_str(),
+                                  formats::notD88Text(file).c_str()));
+  } else if (file.kind != formats::Reading::kD88) {
+    state.messages.explain(format("%s: %s", shownImage.c_str(),
+                                  formats::readAsText(file).c_str()));
   }
   if (!state.directory.empty()) {
     const std::string why = platform::makeDirectories(state.directory);
@@ -316,10 +331,14 @@ int extractMain(int argc, char** argv) {
       state.messages.explain("warning: " + text);
     }
   }
-  if (!recognised && file.kind != d88::DiskFileKind::kNotD88) {
+  if (!recognised && file.kind != formats::Reading::kNotD88 &&
+      state.messages.explains()) {
+    // Counted as d88info counts them: bytes after the images that are no
+    // image's are not one.
+    const std::int32_t images = formats::plausibleImageCount(theReader);
     state.messages.explain(format(
         "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
-        shownImage.c_str(), static_cast<int>(count), count == 1 ? "" : "s",
+        shownImage.c_str(), static_cast<int>(images), images == 1 ? "" : "s",
         shownImage.c_str()));
   }
   return finish(state.writeFailed ? 1 : 0);

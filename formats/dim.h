@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// a DIM image, read into D88 images in memory.
+// A DIM image (PC-98 and X68000), read into a D88 image in memory.
 #ifndef D88_FORMATS_DIM_H
 #define D88_FORMATS_DIM_H
 
@@ -10,7 +10,7 @@
 
 namespace formats {
 
-/// Reads the a DIM image held in `bytes` (the whole file, `length` bytes).
+/// Reads the DIM image held in `bytes` (the whole file, `length` bytes).
 LoadedDisk loadDim(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace formats

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// a CPC DSK or extended DSK image, read into D88 images in memory.
+// A CPC DSK or extended DSK image, read into a D88 image in memory.
 #ifndef D88_FORMATS_DSK_H
 #define D88_FORMATS_DSK_H
 
@@ -10,8 +10,8 @@
 
 namespace formats {
 
-/// Reads the a CPC DSK or extended DSK image held in `bytes` (the whole file,
-/// `length` bytes).
+/// Reads the CPC DSK or extended DSK (EDSK) image held in `bytes` (the
+/// whole file, `length` bytes) as one disk.
 LoadedDisk loadDsk(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace formats

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// an FDI image, read into D88 images in memory.
+// An FDI image (PC-98, Anex86), read into a D88 image in memory.
 #ifndef D88_FORMATS_FDI_H
 #define D88_FORMATS_FDI_H
 
@@ -10,7 +10,7 @@
 
 namespace formats {
 
-/// Reads the an FDI image held in `bytes` (the whole file, `length` bytes).
+/// Reads the FDI image held in `bytes` (the whole file, `length` bytes).
 LoadedDisk loadFdi(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace formats

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// an ImageDisk (IMD) image, read into D88 images in memory.
+// An ImageDisk (IMD) image, read into a D88 image in memory.
 #ifndef D88_FORMATS_IMD_H
 #define D88_FORMATS_IMD_H
 
@@ -10,9 +10,9 @@
 
 namespace formats {
 
-/// Reads the an ImageDisk (IMD) image held in `bytes` (the whole file, `length`
-/// bytes).
-LoadedDisk loadIMD(const std::uint8_t* bytes, std::size_t length);
+/// Reads the ImageDisk (IMD) image held in `bytes` (the whole file, `length`
+/// bytes) as one disk.
+LoadedDisk loadImd(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace formats
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// an NFD image, read into D88 images in memory.
+// An NFD image (PC-98, revisions 0 and 1), read into a D88 image in memory.
 #ifndef D88_FORMATS_NFD_H
 #define D88_FORMATS_NFD_H
 
@@ -10,7 +10,8 @@
 
 namespace formats {
 
-/// Reads the an NFD image held in `bytes` (the whole file, `length` bytes).
+/// Reads the NFD image (revision 0 or 1) held in `bytes` (the whole file,
+/// `length` bytes) as one disk.
 LoadedDisk loadNfd(const std::uint8_t* bytes, std::size_t length);
 
 }  // namespace formats

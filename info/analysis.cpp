@@ -107,9 +107,10 @@ void Analyser::readHeader(Image& im) {
   im.mediaName = mediaName(im.mediaType);
   im.writeProtect = reader_.writeProtect();
   im.writeProtected = im.writeProtect == d88::kWriteProtected;
-  const std::int32_t size = reader_.diskSize();
+  const std::int32_t size = reader_.sizeField();
   im.sizeField = static_cast<std::uint32_t>(size);
-  if (size < 0) im.sizeAsRead = size;
+  im.sizeTaken = reader_.diskSize();
+  if (size < 0 || reader_.sizeMended()) im.sizeAsRead = reader_.diskSize();
   if (reader_.fileSize() >= 0) im.fileHolds = reader_.fileSize() - im.offset;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     im.tracksPresent += reader_.trackOffset(t) != 0 ? 1 : 0;
@@ -246,6 +247,7 @@ void Analyser::summarise(Image& im) {
       asMeant_ ? parts::Quirks() : parts::findQuirks(reader_, tracks, roomEnds);
   parts::quirkFindings(findings, reader_, quirks_);
   parts::boundedFinding(findings, budget_);
+  parts::causesFirst(im.findings, quirks_);
   ContentChecksum content;
   im.contentLeftOut = parts::contentChecksum(summarised, summaries_.content(),
                                              contentMd5_, crc, content);
@@ -260,7 +262,7 @@ bool Analyser::image(std::int32_t index, Image& im, bool plausibleOnly) {
   const std::optional<disks::Recognition> seen =
       disks::openKnownDisk(reader_, index, sector);
   if (!seen) return true;
-  if (plausibleOnly && !d88::plausibleImage(reader_)) return false;
+  if (plausibleOnly && !formats::plausibleImage(reader_)) return false;
   im.headerRead = true;
   im.sectorsListed = listSectors_;
   readHeader(im);
@@ -273,16 +275,30 @@ bool Analyser::image(std::int32_t index, Image& im, bool plausibleOnly) {
 // The content and layout of the disk the image's quirks stand for: the
 // image's bytes, mended in memory, read by a reader of their own.
 void Analyser::readAsMeant(Image& im) {
-  const std::int64_t size = im.sizeField;
+  const std::int64_t size = im.sizeTaken;
   const std::int64_t bytes =
       im.fileHolds >= 0 ? std::min(size, im.fileHolds) : size;
   if (bytes < d88::kHeaderSize || bytes > asMeantLeft_) return;
   asMeantLeft_ -= bytes;
-  d88::InputFile input;
-  if (!input.open(path_.c_str())) return;
   std::vector<std::uint8_t> image(static_cast<std::size_t>(bytes));
-  const std::int32_t got =
-      input.readAt(im.offset, image.data(), static_cast<std::int32_t>(bytes));
+  std::int64_t got = 0;
+  if (!path_.empty()) {
+    // One read of the file, past the reader's window.
+    d88::InputFile input;
+    if (!input.open(path_.c_str())) return;
+    got = input.readAt(im.offset, image.data(),
+                       static_cast<std::int32_t>(bytes));
+  } else {
+    // An archive's member, which the reader holds in memory.
+    while (got < bytes) {
+      const std::int32_t step = reader_.readBytes(
+          im.offset + got, image.data() + got,
+          static_cast<std::int32_t>(
+              std::min<std::int64_t>(bytes - got, d88::kWindowSize)));
+      if (step <= 0) break;
+      got += step;
+    }
+  }
   if (got < d88::kHeaderSize) return;
   image.resize(static_cast<std::size_t>(got));
   parts::mendQuirks(image, reader_, quirks_);
@@ -316,7 +332,9 @@ void Analyser::readAsMeant(Image& im) {
              a->sectors == b->sectors && a->sectorBytes == b->sectorBytes));
   };
   im.readAsMeant = true;
+  // Whatever the two readings report differently, the line says.
   if (!sameContent(asRead.content, im.content) ||
+      asRead.contentLeftOut != im.contentLeftOut ||
       !sameGeometry(asRead.geometry, im.geometry)) {
     im.asRead = asRead;
   }
@@ -338,21 +356,18 @@ std::int32_t lastRecognised(D88Reader& reader, std::int32_t first) {
 
 }  // namespace
 
-FileReport analyse(const std::string& path, Depth depth) {
-  FileReport report;
-  report.path = path;
-  report.shownPath = showPath(path);
-  report.pathIsUtf8 = platform::isUtf8(path);
-  D88Reader reader;
-  const d88::OpenedDiskFile opened =
-      d88::openDiskFile(reader, path.c_str(), depth.d88Only);
-  if (!opened.opened) {
-    report.openError = opened.error;
-    return report;
-  }
+namespace {
+
+// The report of the file (or archive member) `reader` holds, as `opened`
+// says it was opened; `path` is the file's, "" for a member.
+void analyseOpened(D88Reader& reader, const formats::OpenedDiskFile& opened,
+                   const std::string& path, Depth depth, FileReport& report) {
   report.opened = true;
   report.size = opened.fileSize;
   report.kind = opened.kind;
+  report.identified = opened.identified;
+  report.formatNotes.insert(report.formatNotes.end(), opened.notes.begin(),
+                            opened.notes.end());
   parts::FileBudget fileBudget;
   parts::FindingList findings(report.findings, fileBudget);
   // d88extract reads every image, whatever its header looks like: the
@@ -360,29 +375,32 @@ FileReport analyse(const std::string& path, Depth depth) {
   // that holds one is a D88 file to it. Only where a header is not
   // plausible are the images after it looked at for that.
   std::int32_t lastKnown = -1;
-  if (opened.kind == d88::DiskFileKind::kNotD88) {
+  if (opened.kind == formats::Reading::kNotD88) {
     lastKnown = lastRecognised(reader, 0);
   }
   if (lastKnown >= 0) {
-    report.kind = d88::DiskFileKind::kD88;
-  } else if (opened.kind == d88::DiskFileKind::kNotD88) {
+    report.kind = formats::Reading::kD88;
+  } else if (opened.kind == formats::Reading::kNotD88) {
     // What the reader would make of it is noise, not images.
-    report.notD88 = d88::notD88Text(opened);
+    report.notD88 = formats::notD88Text(opened);
     report.ioError = reader.ioError();
-    return report;
+    return;
   }
-  if (opened.kind == d88::DiskFileKind::kRaw) {
-    report.raw = *opened.raw;
+  if (opened.kind == formats::Reading::kRaw) {
+    const formats::RawGeometry& g = *opened.identified.raw.geometry;
+    report.raw = g;
     findings.add(FindingKind::kRawSectorImage, -1, -1, -1, [&] {
       return "no D88 file, but a raw sector image of " +
-             d88::rawGeometryText(*opened.raw) + " by its size of " +
+             formats::rawGeometryText(g) + " by its size of " +
              std::to_string(opened.fileSize) +
              " bytes: read as the one regular image made from it";
     });
   }
-  // A raw sector image is read as it was made, with no quirks to mend.
+  // A raw sector image or another format is read as it was made, with no
+  // quirks to mend.
   Analyser analyser(reader, depth, path,
-                    opened.kind == d88::DiskFileKind::kRaw);
+                    opened.kind == formats::Reading::kRaw ||
+                        opened.kind == formats::Reading::kFormat);
   const std::int32_t count = reader.imageCount();
   disks::ReplacedFiles replaced;
   std::int32_t taken = 0;
@@ -409,23 +427,94 @@ FileReport analyse(const std::string& path, Depth depth) {
                  [&] { return parts::trailingDataText(reader, length); });
     report.trailingOffset = offset;
     report.trailingLength = length;
-  } else if (count > 0 && count < d88::kMaxImages && size >= 0 &&
-             report.images.back().headerRead &&
-             report.images.back().sizeField >=
-                 static_cast<std::uint32_t>(d88::kHeaderSize) &&
-             !report.images.back().sizeAsRead) {
-    // The scan ended where less than a header was left.
+  } else if (count > 0 && size >= 0 && report.images.back().headerRead &&
+             report.images.back().sizeTaken >= d88::kHeaderSize) {
+    // The scan ended where less than a header was left, or at the image
+    // limit.
     const Image& last = report.images.back();
-    const std::int64_t end = last.offset + last.sizeField;
+    const std::int64_t end = last.offset + last.sizeTaken;
     if (end < size) {
-      findings.add(FindingKind::kTrailingData, -1, -1, -1,
-                   [&] { return parts::shortTailText(end, size - end); });
+      findings.add(FindingKind::kTrailingData, -1, -1, -1, [&] {
+        return count < d88::kMaxImages
+                   ? parts::shortTailText(end, size - end)
+                   : parts::pastLastImageText(end, size - end);
+      });
       report.trailingOffset = end;
       report.trailingLength = size - end;
     }
   }
   report.ioError = reader.ioError();
+}
+
+FileReport fileReport(const std::string& path) {
+  FileReport report;
+  report.path = path;
+  report.shownPath = showPath(path);
+  report.pathIsUtf8 = platform::isUtf8(path);
   return report;
+}
+
+}  // namespace
+
+void analyseFile(const std::string& path, Depth depth,
+                 const std::function<void(const FileReport&)>& each) {
+  D88Reader reader;
+  formats::OpenedDiskFile opened =
+      formats::openDiskFile(reader, path.c_str(), depth.choice);
+  FileReport report = fileReport(path);
+  if (!opened.opened) {
+    report.openError = opened.error;
+    each(report);
+    return;
+  }
+  if (opened.kind != formats::Reading::kArchive) {
+    analyseOpened(reader, opened, path, depth, report);
+    each(report);
+    return;
+  }
+  report.opened = true;
+  report.size = opened.fileSize;
+  report.identified = opened.identified;
+  report.kind = formats::Reading::kNotD88;
+  if (!opened.archive.error.empty()) {
+    report.archiveError = formats::archiveErrorText(opened);
+    each(report);
+    return;
+  }
+  // Each member that holds a disk image is a file of its own; the archive's
+  // notes go with the first report.
+  const d88::FileIdentity identity = reader.fileIdentity();
+  std::vector<std::string> notes = opened.archive.notes;
+  bool any = false;
+  for (formats::ArchiveMember& m : opened.archive.members) {
+    const formats::OpenedDiskFile member =
+        formats::openDiskMember(reader, std::move(m.bytes), identity,
+                                depth.choice);
+    if (member.kind == formats::Reading::kNotD88) continue;
+    FileReport one = fileReport(path);
+    one.member = m.name;
+    one.shownPath += ": " + showPath(m.name);
+    one.formatNotes = std::move(notes);
+    notes.clear();
+    analyseOpened(reader, member, "", depth, one);
+    any = true;
+    each(one);
+  }
+  if (!any) {
+    report.notD88 = formats::notD88Text(opened);
+    report.formatNotes = std::move(notes);
+    each(report);
+  }
+}
+
+FileReport analyse(const std::string& path, Depth depth) {
+  FileReport first;
+  bool taken = false;
+  analyseFile(path, depth, [&](const FileReport& report) {
+    if (!taken) first = report;
+    taken = true;
+  });
+  return first;
 }
 
 }  // namespace info

@@ -6,16 +6,17 @@
 #define D88_INFO_ANALYSIS_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "d88/disk_file.h"
 #include "disks/explain.h"
 #include "disks/known_disk.h"
 #include "disks/recognition.h"
+#include "formats/open_file.h"
 #include "info/finding_kinds.h"
 #include "info/names.h"
 
@@ -178,8 +179,9 @@ struct Image {
   std::int32_t mediaType = 0;
   std::string mediaName;  // "2D" ... or "" for an unknown type
   bool writeProtected = false;
-  std::int32_t writeProtect = 0;           // the byte itself
-  std::uint32_t sizeField = 0;             // as the header holds it
+  std::int32_t writeProtect = 0;  // the byte itself
+  std::uint32_t sizeField = 0;    // as the header holds it
+  std::int32_t sizeTaken = 0;     // as the reader takes it (the field, mended)
   std::optional<std::int32_t> sizeAsRead;  // the reader's view, if it differs
   std::int64_t fileHolds = -1;  // bytes of the file from the image's start
   std::int32_t tracksPresent = 0;
@@ -211,16 +213,23 @@ struct Image {
 
 struct FileReport {
   std::string path;       // as given
-  std::string shownPath;  // escaped, for text and messages
+  std::string member;     // the archive member's name; "" for a file
+  std::string shownPath;  // escaped, for text and messages: "game.zip:
+                          // DISK1.D88" for a member
+  std::string archiveError;  // an archive that cannot be read: why
   bool pathIsUtf8 = true;
   bool opened = false;
   int openError = 0;  // errno when it did not open
   std::int64_t size = -1;
-  /// A D88 file, a raw sector image read as the one image made from it, or
-  /// neither; then notD88 says so and there are no images.
-  d88::DiskFileKind kind = d88::DiskFileKind::kD88;
+  /// A D88 file, a raw sector image or another format read as the images
+  /// made from it, or none; then notD88 says so and there are no images.
+  formats::Reading kind = formats::Reading::kD88;
   std::string notD88;
-  std::optional<d88::RawGeometry> raw;
+  std::optional<formats::RawGeometry> raw;
+  /// What the file was taken for, and on what evidence.
+  formats::Identification identified;
+  /// What the format's loader noticed, each a sentence.
+  std::vector<std::string> formatNotes;
   /// Findings of the file rather than of an image: raw-sector-image, and
   /// trailing-data for the bytes after the last plausible image, which are
   /// not an image.
@@ -237,10 +246,17 @@ struct FileReport {
 struct Depth {
   bool listSectors = false;
   bool contentMd5 = true;
-  bool d88Only = false;  // no raw sector images
+  formats::FormatChoice choice = formats::FormatChoice::kAny;
 };
 
-/// Reads the file at `path` through the extractor's reader and recognition.
+/// Reads the file at `path` through the extractor's reader and recognition,
+/// and hands `each` its report: one, or for an archive one for each member
+/// that holds a disk image (or one that says none does), each as soon as it
+/// is made.
+void analyseFile(const std::string& path, Depth depth,
+                 const std::function<void(const FileReport&)>& each);
+
+/// The first report analyseFile hands on.
 FileReport analyse(const std::string& path, Depth depth);
 
 }  // namespace info

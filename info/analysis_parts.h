@@ -244,6 +244,10 @@ struct Expected {
 /// image's header on (`length` of them), which is not plausibly an image's.
 std::string trailingDataText(const d88::D88Reader& reader, std::int64_t length);
 
+/// The bytes after the last image a file can be read as, `length` of them
+/// from `offset`: more images than the reader takes.
+std::string pastLastImageText(std::int64_t offset, std::int64_t length);
+
 /// The sentence of the trailing-data finding for the `length` bytes at
 /// `offset` after the last image, fewer than a header.
 std::string shortTailText(std::int64_t offset, std::int64_t length);
@@ -283,9 +287,14 @@ std::string recordCount(long long count);
 /// disk they stand for is read with them mended. Tracks and entries by index.
 struct Quirks {
   /// Tracks whose records' counts are byte-swapped (0x1000 for 16), with
-  /// the file positions of their rooms, and the first one's count.
+  /// the file positions of their rooms and the records laid out in each,
+  /// and the first one's count.
+  struct Room {
+    std::int64_t start, end;
+    std::int32_t records;
+  };
   std::vector<std::int32_t> swapped;
-  std::vector<std::pair<std::int64_t, std::int64_t>> swappedRooms;
+  std::vector<Room> swappedRooms;
   std::int32_t swappedCount = 0;
   /// Table entries equal to the image's size: unused, not tracks.
   std::vector<std::int32_t> atImageEnd;
@@ -305,6 +314,11 @@ struct Quirks {
 Quirks findQuirks(d88::D88Reader& reader,
                   const std::vector<const TrackSummary*>& tracks,
                   const std::vector<std::int64_t>& roomEnds);
+
+/// Puts the findings that explain others first (the size field mended, the
+/// 160-entry table, the quirks), in `findings`' order otherwise, and has
+/// each finding a quirk explains say so.
+void causesFirst(Findings& findings, const Quirks& quirks);
 
 /// One finding for each quirk but track-table-160, which has its own.
 void quirkFindings(FindingList& out, const d88::D88Reader& reader,

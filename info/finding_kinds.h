@@ -15,6 +15,10 @@ namespace info {
 #define D88_INFO_FINDING_KINDS(ROW) \
   ROW(kImagePastEnd, "image-past-end", \
       "the size field reaches past the end of the file: the image was cut short") \
+  ROW(kSizeFieldMended, "size-field-mended", \
+      "the size field cannot be right (below a header's size, or ending just where the last " \
+      "track starts): the image is read to the end of its last track, as both tools read it " \
+      "(said: the field and the size taken)") \
   ROW(kTrackTable160, "track-table-160", \
       "the first track starts at 0x2a0: an older tool's table of 160 entries, so entries 160-163 " \
       "are the first record's header read as offsets (said: which of them are then read as " \
@@ -62,7 +66,8 @@ namespace info {
       "no image (an image's header is implausible when no track it lists lies in the file and " \
       "its media byte is unknown or its size below a header's or beyond the file, or when an " \
       "unknown media byte, such a size and a track outside the image hold at once), or bytes " \
-      "fewer than a header follow the last image") \
+      "fewer than a header follow the last image, or bytes follow the 64th image, the most a file " \
+      "is read as") \
   ROW(kTracksUnsummarised, "tracks-unsummarised", \
       "tracks left out of the summaries: an image's walks may take 131,072 records and 16 MiB " \
       "of sector data, and the walks before them took that (said: which tracks, and whether " \

@@ -139,8 +139,7 @@ std::string trailingDataText(const d88::D88Reader& reader,
   }
   std::vector<std::string> why;
   const std::int32_t media = reader.mediaType();
-  if (media != 0x00 && media != 0x10 && media != 0x20 && media != 0x30 &&
-      media != 0x40) {
+  if (!d88::knownMedia(media)) {
     why.push_back(format("the media byte 0x%02llx is no known type", media));
   }
   if (size < static_cast<std::uint32_t>(d88::kHeaderSize)) {
@@ -172,6 +171,13 @@ bool hasTable160(const d88::D88Reader& reader) {
     if (offset > 0 && (first == 0 || offset < first)) first = offset;
   }
   return first == d88::kShortTableEnd;
+}
+
+std::string pastLastImageText(std::int64_t offset, std::int64_t length) {
+  return "the " + std::to_string(length) + " bytes from offset " +
+         std::to_string(offset) + " follow image " +
+         std::to_string(d88::kMaxImages - 1) + " and are not read: a file is " +
+         "read as at most " + std::to_string(d88::kMaxImages) + " images";
 }
 
 std::string shortTailText(std::int64_t offset, std::int64_t length) {
@@ -235,7 +241,16 @@ void overlapFindings(
 void tableFindings(FindingList& out, const d88::D88Reader& reader,
                    const Image& image,
                    const std::vector<const TrackSummary*>& summaries) {
-  if (image.fileHolds >= 0 && image.sizeField > image.fileHolds) {
+  if (reader.sizeMended()) {
+    out.add(FindingKind::kSizeFieldMended, -1, -1, -1, [&] {
+      return "the image's size field says " + std::to_string(image.sizeField) +
+             ", which cannot be right: the image is read to the end of its "
+             "last track, " +
+             std::to_string(reader.diskSize()) + " bytes from its start";
+    });
+  }
+  if (image.fileHolds >= 0 && image.sizeField > image.fileHolds &&
+      !reader.sizeMended()) {
     out.add(FindingKind::kImagePastEnd, -1, -1, -1, [&] {
       return "the image's size field says " + std::to_string(image.sizeField) +
              " bytes, but the file holds only " +

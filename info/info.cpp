@@ -28,24 +28,39 @@ constexpr char kHelp[] =
     "      --sectors    also list every track's sector IDs\n"
     "      --json       one JSON document for the whole run\n"
     "      --json-lines one JSON object a file, one a line\n"
-    "      --d88-only   read only D88 files, not raw sector images (.2d)\n"
+    "      --d88-only   read only D88 files, not raw sector images (.2d) nor\n"
+    "                   other formats\n"
+    "      --format=FMT read each file as FMT, d88 or raw, whatever its bytes\n"
+    "                   look like\n"
     "  -h, --help       show this help and exit\n"
     "  -V, --version    show the version and exit\n"
     "  --               end the options; the rest are files\n"
     "\n"
-    "A file that is no D88 file is named as such; one with the exact size of "
-    "a\n"
-    "raw sector image (2D, 2DD, 2HD, 2HC, 1D) is read as that disk.\n"
+    "What a file is, is decided by its bytes, and said: a definite signature\n"
+    "first (IMD, TeleDisk, DSK, NFD, FDI, DIM, HFE, MFI, SCP are read as "
+    "their\n"
+    "disks; archives are named), then a D88 track table that agrees with its\n"
+    "records against the exact size of a raw sector image (2D, 2DD, 2HD, 2HC,\n"
+    "1D) and its boot sector.\n"
     "\n"
     "Exit status: 0, or 1 when a file could not be opened or read, for a\n"
     "wrong command line, or when the output could not be written.\n";
 
-enum OptionId { kSectors, kJson, kJsonLines, kD88Only, kHelpOption, kVersion };
+enum OptionId {
+  kSectors,
+  kJson,
+  kJsonLines,
+  kD88Only,
+  kFormat,
+  kHelpOption,
+  kVersion
+};
 
 const platform::OptionSpec kOptions[] = {
     {kSectors, 0, "sectors", false},      {kJson, 0, "json", false},
     {kJsonLines, 0, "json-lines", false}, {kD88Only, 0, "d88-only", false},
-    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
+    {kFormat, 0, "format", true},         {kHelpOption, 'h', "help", false},
+    {kVersion, 'V', "version", false},
 };
 
 }  // namespace
@@ -58,9 +73,8 @@ int infoMain(int argc, char** argv) {
   bool listSectors = false;
   bool json = false;
   bool jsonLines = false;
-  bool d88Only = false;
-  const platform::CommandLine line =
-      platform::parseCommandLine(argc, argv, kOptions);
+  formats::FormatChoice choice = formats::FormatChoice::kAny;
+  platform::CommandLine line = platform::parseCommandLine(argc, argv, kOptions);
   for (const platform::GivenOption& given : line.options) {
     switch (given.id) {
       case kSectors:
@@ -73,7 +87,14 @@ int infoMain(int argc, char** argv) {
         jsonLines = true;
         break;
       case kD88Only:
-        d88Only = true;
+        choice = formats::FormatChoice::kD88Only;
+        break;
+      case kFormat:
+        if (line.mistake.empty() &&
+            !formats::formatChoiceNamed(given.value, choice)) {
+          line.mistake = "option '--format' takes d88 or raw, not '" +
+                         platform::showPath(given.value) + "'";
+        }
         break;
       case kHelpOption:
         out.write(kHelp);
@@ -100,37 +121,44 @@ int infoMain(int argc, char** argv) {
   int status = 0;
   bool reported = false;  // a text report stands before the next one
   if (json) out.write(jsonDocumentStart());
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    const FileReport report =
-        analyse(paths[i], Depth{listSectors, json || jsonLines, d88Only});
-    const TextSink write = [&out](const std::string& text) { out.write(text); };
+  std::size_t reports = 0;  // an archive gives one for each disk it holds
+  const TextSink write = [&out](const std::string& text) { out.write(text); };
+  const auto report = [&](const FileReport& one) {
     if (jsonLines) {
-      jsonLine(report, write);
+      jsonLine(one, write);
       out.write("\n");
     } else if (json) {
-      jsonDocumentFile(report, i == 0, write);
+      jsonDocumentFile(one, reports == 0, write);
     } else {
-      const std::string text = textView(report);
+      const std::string text = textView(one);
       // A blank line between two files' reports, for the eye.
       if (reported && !text.empty()) out.write("\n");
       reported |= !text.empty();
       out.write(text);
     }
-    if (!report.notD88.empty()) {
+    ++reports;
+    if (!one.notD88.empty()) {
       out.flush();
-      err.write("d88info: " + report.shownPath + ": " + report.notD88 + "\n");
+      err.write("d88info: " + one.shownPath + ": " + one.notD88 + "\n");
     }
-    if (!report.opened || report.ioError != 0) {
+    if (!one.archiveError.empty()) {
       status = 1;
       out.flush();
-      err.write(
-          "d88info: cannot " + std::string(report.opened ? "read " : "open ") +
-          report.shownPath + ": " +
-          std::strerror(report.opened ? report.ioError : report.openError) +
-          "\n");
+      err.write("d88info: " + one.shownPath + ": " + one.archiveError + "\n");
+    } else if (!one.opened || one.ioError != 0) {
+      status = 1;
+      out.flush();
+      err.write("d88info: cannot " +
+                std::string(one.opened ? "read " : "open ") + one.shownPath +
+                ": " +
+                std::strerror(one.opened ? one.ioError : one.openError) +
+                "\n");
     }
+  };
+  for (const std::string& path : paths) {
+    analyseFile(path, Depth{listSectors, json || jsonLines, choice}, report);
   }
-  if (json) out.write(jsonDocumentEnd(paths.size()));
+  if (json) out.write(jsonDocumentEnd(reports));
   return finish(status);
 }
 

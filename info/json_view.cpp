@@ -437,12 +437,55 @@ void image(JsonText& j, const Image& im) {
 // One file's object, indented by `indent` (-1: compact) and each line after
 // the first by `margin` more, handed to `write` image by image: no more than
 // one image's text is held at a time.
+// What the file was taken for, the evidence of each reading, and the words.
+void identified(JsonText& j, const FileReport& report) {
+  const formats::Identification& id = report.identified;
+  j.key("identified").object([&] {
+    j.field("by", decidedByName(id.by));
+    if (id.signature != nullptr) {
+      j.key("signature").object([&] {
+        j.field("id", id.signature->id);
+        j.field("name", id.signature->name);
+        j.field("class", formatClassName(id.signature->kind));
+      });
+    } else {
+      j.field("signature", nullptr);
+    }
+    if (id.d88.headerRead) {
+      j.key("d88_evidence").object([&] {
+        j.field("strength", strengthName(id.d88.strength));
+        j.field("media_known", id.d88.knownMedia);
+        j.field("size_mended", id.d88.sizeMended);
+        j.field("tracks_examined", id.d88.examined);
+        j.field("tracks_agreeing", id.d88.agree);
+        j.field("plausible", id.d88.plausible);
+      });
+    } else {
+      j.field("d88_evidence", nullptr);
+    }
+    if (id.raw.geometry != nullptr) {
+      j.key("raw_evidence").object([&] {
+        j.field("strength", strengthName(id.raw.strength));
+        j.field("boot_sector", id.raw.bootSector);
+      });
+    } else {
+      j.field("raw_evidence", nullptr);
+    }
+    j.field("close_call", id.closeCall);
+    j.field("text", orNull(identificationText(report)));
+  });
+  j.key("format_notes").array([&] {
+    for (const std::string& note : report.formatNotes) j.value(note);
+  });
+}
+
 void file(const FileReport& report, int indent, const std::string& margin,
           const TextSink& write) {
   JsonText j(indent, margin);
   j.object([&] {
     j.field("path", report.path);
     if (!report.pathIsUtf8) j.field("path_bytes", hexBytes(report.path));
+    j.field("member", orNull(report.member));
     j.field("opened", report.opened);
     if (!report.opened) {
       j.field("error", std::strerror(report.openError));
@@ -454,12 +497,16 @@ void file(const FileReport& report, int indent, const std::string& margin,
     } else {
       j.field("read_error", nullptr);
     }
-    j.field("format", report.kind == d88::DiskFileKind::kD88   ? "d88"
-                      : report.kind == d88::DiskFileKind::kRaw ? "raw"
-                                                               : "not-d88");
+    j.field("archive_error", orNull(report.archiveError));
+    j.field("format", report.kind == formats::Reading::kD88   ? "d88"
+                      : report.kind == formats::Reading::kRaw ? "raw"
+                      : report.kind == formats::Reading::kFormat
+                          ? report.identified.signature->id
+                          : "not-d88");
     j.field("not_d88", orNull(report.notD88));
+    identified(j, report);
     if (report.raw) {
-      const d88::RawGeometry& g = *report.raw;
+      const formats::RawGeometry& g = *report.raw;
       j.key("raw_geometry").object([&] {
         j.field("media", g.media);
         j.field("cylinders", g.cylinders);

@@ -49,9 +49,9 @@ struct Start {
 };
 
 Start startOf(d88::D88Reader& reader, std::int32_t t, const TrackSummary& s,
-              std::int64_t roomEnd) {
+              std::int64_t roomEnd, bool ownRoom) {
   Start start;
-  if (s.summarised) {
+  if (s.summarised && !ownRoom) {
     if (s.listed == 0) return start;
     start = {true, s.firstCount, s.firstLength, s.laidOut};
     return start;
@@ -80,15 +80,36 @@ Quirks findQuirks(d88::D88Reader& reader,
     // Some writers fill the entries they do not use with the image's size.
     if (size > 0 && reader.trackOffset(t) == size) q.atImageEnd.push_back(t);
   }
+  // In a 160-entry table, entries 160-163 are no tracks, and end no room:
+  // the rooms are those of the 160 entries alone.
+  std::vector<std::int64_t> rooms = roomEnds;
+  if (q.table160) {
+    const std::int64_t imageEnd =
+        std::int64_t{reader.imageOffset(reader.currentImage())} + size;
+    for (std::int32_t t = 0; t < entries; ++t) {
+      if (tracks[static_cast<std::size_t>(t)] == nullptr) continue;
+      const std::int64_t start = reader.trackPosition(t);
+      std::int64_t end = imageEnd;
+      for (std::int32_t u = 0; u < entries; ++u) {
+        const std::int64_t other = reader.trackPosition(u);
+        if (tracks[static_cast<std::size_t>(u)] != nullptr && other > start) {
+          end = std::min(end, other);
+        }
+      }
+      rooms[static_cast<std::size_t>(t)] = end;
+    }
+  }
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const TrackSummary* s = tracks[static_cast<std::size_t>(t)];
     if (t >= entries || s == nullptr || reader.trackOffset(t) == size) {
       continue;
     }
     const std::int64_t start = reader.trackPosition(t);
-    const std::int64_t roomEnd = roomEnds[static_cast<std::size_t>(t)];
+    const std::int64_t roomEnd = rooms[static_cast<std::size_t>(t)];
     // A count of 0x1000 says 16 with its bytes swapped: so says the room.
-    const Start first = startOf(reader, t, *s, roomEnd);
+    const Start first =
+        startOf(reader, t, *s, roomEnd,
+                roomEnd != roomEnds[static_cast<std::size_t>(t)]);
     if (!first.known) continue;
     if (first.count == 0 && first.length == 0 &&
         roomEnd - start == d88::kRecordHeaderSize) {
@@ -98,7 +119,7 @@ Quirks findQuirks(d88::D88Reader& reader,
                swapped16(first.count) == first.laidOut) {
       if (q.swapped.empty()) q.swappedCount = first.count;
       q.swapped.push_back(t);
-      q.swappedRooms.emplace_back(start, roomEnd);
+      q.swappedRooms.push_back({start, roomEnd, first.laidOut});
     }
   }
   return q;
@@ -146,24 +167,57 @@ void quirkFindings(FindingList& out, const d88::D88Reader& reader,
   }
 }
 
+void causesFirst(Findings& findings, const Quirks& q) {
+  const auto cause = [](FindingKind kind) {
+    return kind == FindingKind::kSizeFieldMended ||
+           kind == FindingKind::kTrackTable160 ||
+           kind == FindingKind::kRecordCountsByteSwapped ||
+           kind == FindingKind::kUnusedEntriesAtImageEnd ||
+           kind == FindingKind::kUnformattedTrackPlaceholder;
+  };
+  std::stable_partition(findings.places.begin(), findings.places.end(),
+                        [&cause](const Finding& f) { return cause(f.kind); });
+  std::stable_partition(
+      findings.counts.begin(), findings.counts.end(),
+      [&cause](const std::pair<FindingKind, std::int64_t>& c) {
+        return cause(c.first);
+      });
+  for (Finding& f : findings.places) {
+    if ((f.kind == FindingKind::kRecordCountMismatch ||
+         f.kind == FindingKind::kRecordCountsDisagree) &&
+        std::find(q.swapped.begin(), q.swapped.end(), f.track) !=
+            q.swapped.end()) {
+      f.text += " (its counts are byte-swapped: record-counts-byte-swapped)";
+    }
+  }
+}
+
 void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
                 const Quirks& q) {
   const auto clear = [&image](std::int32_t t) {
-    const auto at = static_cast<std::size_t>(d88::kTrackTableOffset + 4 * t);
-    if (at + 4 <= image.size()) std::fill_n(image.begin() + at, 4, 0);
+    const auto at = static_cast<std::size_t>(d88::kTrackTableOffset +
+                                             d88::kTrackEntrySize * t);
+    if (at + d88::kTrackEntrySize <= image.size()) {
+      std::fill_n(image.begin() + at, d88::kTrackEntrySize, 0);
+    }
   };
   for (const std::int32_t t : q.atImageEnd) clear(t);
   for (const std::int32_t t : q.placeholders) clear(t);
-  // The counts of every record laid out in each swapped track's room.
+  // The counts of the records laid out in each swapped track's room that
+  // are swapped: a record whose count is already the room's is left alone.
   const std::int64_t base = reader.imageOffset(reader.currentImage());
   const auto held = static_cast<std::int64_t>(image.size());
-  for (const auto& [start, end] : q.swappedRooms) {
-    const std::int64_t roomEnd = std::min(end - base, held);
-    for (std::int64_t at = start - base;
-         at >= 0 && at + d88::kRecordHeaderSize <= roomEnd;) {
+  for (const Quirks::Room& room : q.swappedRooms) {
+    const std::int64_t roomEnd = std::min(room.end - base, held);
+    for (std::int64_t at = room.start - base;
+         at >= 0 && d88::headerWithin(at, roomEnd);) {
       std::uint8_t* record = image.data() + at;
-      std::swap(record[d88::kRecordCountOffset],
-                record[d88::kRecordCountOffset + 1]);
+      const std::int32_t count =
+          d88::readLe16(record + d88::kRecordCountOffset);
+      if (count != room.records && swapped16(count) == room.records) {
+        std::swap(record[d88::kRecordCountOffset],
+                  record[d88::kRecordCountOffset + 1]);
+      }
       at += d88::kRecordHeaderSize +
             d88::readLe16(record + d88::kRecordDataLengthOffset);
     }
@@ -176,14 +230,11 @@ void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
   const auto moved = [&image](std::size_t at) {
     const auto value =
         static_cast<std::uint32_t>(d88::readLe32(image.data() + at));
-    const std::uint32_t now = value + kGap;
-    for (int i = 0; i < 4; ++i) {
-      image[at + static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>(now >> (8 * i));
-    }
+    d88::writeLe32(image.data() + at, value + kGap);
   };
   for (std::int32_t t = 0; t < d88::kShortTableTracks; ++t) {
-    const auto at = static_cast<std::size_t>(d88::kTrackTableOffset + 4 * t);
+    const auto at = static_cast<std::size_t>(d88::kTrackTableOffset +
+                                             d88::kTrackEntrySize * t);
     if (d88::readLe32(image.data() + at) != 0) moved(at);
   }
   moved(d88::kDiskSizeOffset);

@@ -136,7 +136,7 @@ std::string checksumLines(const Image& im) {
     out += "  as read: content ";
     out += r.content ? "crc32 " + hex32(r.content->crc32) + " (" +
                            std::to_string(r.content->bytes) + " bytes)"
-                     : std::string("not checksummed");
+                     : "not checksummed (" + r.contentLeftOut + ")";
     out += ", layout ";
     out += r.geometry ? "regular" : "not regular";
     out +=
@@ -199,12 +199,17 @@ std::string imageLines(const Image& im) {
 }  // namespace
 
 std::string textView(const FileReport& report) {
-  if (!report.opened) return "";
+  if (!report.opened || !report.archiveError.empty()) return "";
   if (!report.notD88.empty())
     return report.shownPath + ": " + report.notD88 + "\n";
   const std::size_t count = report.images.size();
   std::string out = report.shownPath + ": " + std::to_string(count) +
                     (count == 1 ? " image\n" : " images\n");
+  const std::string taken = identificationText(report);
+  if (!taken.empty()) out += "  read:    " + taken + "\n";
+  for (const std::string& note : report.formatNotes) {
+    out += "  format:  " + note + "\n";
+  }
   out += findingLines(report.findings);
   for (const Image& im : report.images) out += imageLines(im);
   return out;

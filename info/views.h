@@ -48,7 +48,7 @@ std::string jsonLine(const FileReport& report);
 std::string jsonReport(const std::string& path, bool listSectors);
 
 /// The version of the JSON document's layout, its "schema" field.
-constexpr int kJsonSchema = 5;
+constexpr int kJsonSchema = 6;
 
 }  // namespace info
 

@@ -35,4 +35,93 @@ std::string notRegularText(const NotRegular& why) {
   return "";
 }
 
+namespace {
+
+std::string d88EvidenceText(const formats::D88Evidence& e) {
+  if (e.strength == formats::Strength::kStrong) {
+    return std::to_string(e.agree) + " of the " + std::to_string(e.examined) +
+           " track entries looked at point at records of their track";
+  }
+  if (e.strength == formats::Strength::kWeak) {
+    return "its header could be a D88 image's, but " + std::to_string(e.agree) +
+           " of " + std::to_string(e.examined) +
+           " track entries point at records of their track";
+  }
+  return "its header is no D88 image's";
+}
+
+std::string rawEvidenceText(const formats::RawEvidence& e) {
+  std::string text = "its size is that of a raw sector image of " +
+                     formats::rawGeometryText(*e.geometry);
+  if (e.bootSector) text += ", and its boot sector gives that geometry";
+  return text;
+}
+
+}  // namespace
+
+std::string identificationText(const FileReport& report) {
+  const formats::Identification& id = report.identified;
+  switch (id.by) {
+    case formats::DecidedBy::kSignature:
+      return std::string("by its signature, ") + id.signature->name;
+    case formats::DecidedBy::kOption:
+      return report.kind == formats::Reading::kRaw
+                 ? "as a raw sector image of " +
+                       formats::rawGeometryText(*id.raw.geometry) +
+                       ", as --format=raw asks"
+                 : "as a D88 file, as --format=d88 asks";
+    case formats::DecidedBy::kEvidence:
+    case formats::DecidedBy::kDefault:
+      break;
+  }
+  if (id.raw.geometry == nullptr) return "";
+  const std::string close = id.closeCall ? "a close call: " : "";
+  if (id.reading == formats::Reading::kRaw) {
+    return close + "as a raw sector image: " + rawEvidenceText(id.raw) +
+           "; as a D88 file, " + d88EvidenceText(id.d88);
+  }
+  return close + "as a D88 file: " + d88EvidenceText(id.d88) + "; " +
+         rawEvidenceText(id.raw) + ", but that is weaker";
+}
+
+const char* strengthName(formats::Strength strength) {
+  switch (strength) {
+    case formats::Strength::kStrong:
+      return "strong";
+    case formats::Strength::kWeak:
+      return "weak";
+    case formats::Strength::kNone:
+      break;
+  }
+  return "none";
+}
+
+const char* decidedByName(formats::DecidedBy by) {
+  switch (by) {
+    case formats::DecidedBy::kSignature:
+      return "signature";
+    case formats::DecidedBy::kEvidence:
+      return "evidence";
+    case formats::DecidedBy::kOption:
+      return "option";
+    case formats::DecidedBy::kDefault:
+      break;
+  }
+  return "default";
+}
+
+const char* formatClassName(formats::FormatClass kind) {
+  switch (kind) {
+    case formats::FormatClass::kArchive:
+      return "archive";
+    case formats::FormatClass::kSectorImage:
+      return "sector-image";
+    case formats::FormatClass::kFluxImage:
+      return "flux-image";
+    case formats::FormatClass::kOther:
+      break;
+  }
+  return "other";
+}
+
 }  // namespace info

@@ -28,6 +28,21 @@ std::string layoutText(const Image& im);
 /// else "".
 std::string notRegularText(const NotRegular& why);
 
+/// How the file was taken, and why: "by its signature, an ImageDisk (IMD)
+/// image"; "a raw sector image: its size is 2D's, 40 x 2 x 16 x 256, and
+/// its boot sector gives that geometry"; "" for a D88 file that nothing
+/// else spoke for.
+std::string identificationText(const FileReport& report);
+
+/// "strong", "weak", "none".
+const char* strengthName(formats::Strength strength);
+
+/// "signature", "evidence", "option", "default".
+const char* decidedByName(formats::DecidedBy by);
+
+/// "archive", "sector-image", "flux-image", "other".
+const char* formatClassName(formats::FormatClass kind);
+
 }  // namespace info
 
 #endif  // D88_INFO_WORDING_H

@@ -81,14 +81,18 @@ std::vector<DamagedImage> damagedImages() {
     D88Builder b;
     addProgramDisk(b);
     b.sizeField(-1);
-    add("size-negative", "a negative image size: no track is within it",
-        b.build(), 0, -1);
+    add("size-negative",
+        "a negative image size: taken as the end of the last track, so the "
+        "disk is read whole",
+        b.build(), 1, 4096);
   }
   {
     D88Builder b;
     addProgramDisk(b);
     b.sizeField(INT32_MIN);
-    add("size-most-negative", "the most negative image size", b.build(), 0, -1);
+    add("size-most-negative",
+        "the most negative image size: taken as the end of the last track",
+        b.build(), 1, 4096);
   }
   {
     D88Builder b;
@@ -156,8 +160,9 @@ std::vector<DamagedImage> damagedImages() {
     addProgramDisk(b);
     b.sizeField(0);
     add("size-zero",
-        "an image size of 0: 64 images at one place, no track within them",
-        b.build(), 0, -1);
+        "an image size of 0: taken as the end of the last track, so the disk "
+        "is one image, read whole",
+        b.build(), 1, 4096);
   }
   {
     D88Builder b;

@@ -643,7 +643,7 @@ TEST_F(InfoTest, JsonCarriesTheWholeReport) {
   const Report r = info({"--json", "--sectors", path});
   EXPECT_EQ(r.status, 0);
   const json doc = json::parse(r.out);
-  EXPECT_EQ(doc["schema"], 5);
+  EXPECT_EQ(doc["schema"], 6);
   const json& f = doc["files"][0];
   EXPECT_EQ(f["path"], path);
   EXPECT_EQ(f["size"], 9392);
@@ -926,10 +926,15 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
     neg.sizeField(-1);
     const Bytes file = neg.build();
     const json im = jsonOn(file)["files"][0]["images"][0];
+    const auto whole = static_cast<std::int64_t>(file.size());
     EXPECT_EQ(im["size_field"], 4294967295u);
-    EXPECT_EQ(im["size_field_as_read"], -1);
-    EXPECT_NE(infoOn(file).out.find("image 0 at offset 0, size 4294967295 "
-                                    "(the reader takes it as -1)\n"),
+    // A size that cannot be right is taken as the end of the last track.
+    EXPECT_EQ(im["size_field_as_read"], whole);
+    EXPECT_EQ(findingsOf(im, "size-field-mended").size(), 1u);
+    EXPECT_NE(infoOn(file).out.find(
+                  "image 0 at offset 0, size 4294967295 (the reader takes it "
+                  "as " +
+                  std::to_string(whole) + ")\n"),
               std::string::npos);
     EXPECT_FALSE(jsonOn(b.build())["files"][0]["images"][0].contains(
         "size_field_as_read"));

@@ -152,13 +152,16 @@ TEST(JsonWordingTest, ContentAndReasons) {
     EXPECT_EQ(layout["not_regular"][0]["explanation"], "track 0")
         << layout.dump();
   }
-  // Trailing data (images one byte apart read headers out of step) is the
+  // Trailing data (a header's worth of bytes that are no image's) is the
   // file's, not an image: every image has its words.
   D88Builder b;
-  b.image("DATA").fullTrack(0).sizeField(1);
+  b.image("DATA").fullTrack(0);
+  Bytes file = b.build();
+  const auto end = static_cast<std::int64_t>(file.size());
+  file.resize(file.size() + 700, 0);
   const json doc =
-      json::parse(info::jsonReport(dir.write("t.d88", b.build()), false));
-  EXPECT_EQ(doc["trailing_data"]["offset"], 1) << doc.dump();
+      json::parse(info::jsonReport(dir.write("t.d88", file), false));
+  EXPECT_EQ(doc["trailing_data"]["offset"], end) << doc.dump();
   ASSERT_FALSE(doc["images"].empty());
   for (const json& one : doc["images"]) {
     EXPECT_TRUE(one["record_checksum"]["text"].is_string()) << one.dump();

@@ -26,10 +26,10 @@ using nlohmann::json;
 
 constexpr int kTracks = 10;  // the clean disk: 5 x 2 x 16 x 256
 
-// The clean disk's tracks, each record's count from `count` (-1: 16), and
-// `extra` tracks after them from `more`.
-Bytes disk(int count = -1,
-           const std::function<void(D88Builder&)>& more = nullptr) {
+// The clean disk's tracks, each record's count from `countOf` (-1: 16),
+// and `extra` tracks after them from `more`.
+Bytes diskOf(const std::function<int(int track, int r)>& countOf,
+             const std::function<void(D88Builder&)>& more = nullptr) {
   D88Builder b;
   b.image("CLEAN");
   for (int t = 0; t < kTracks; ++t) {
@@ -40,12 +40,18 @@ Bytes disk(int count = -1,
               static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
               1};
       s.data = d88test::sectorData(t, r);
-      s.count = count;
+      s.count = countOf(t, r);
       b.sector(s);
     }
   }
   if (more) more(b);
   return b.build();
+}
+
+// Every record's count `count` (-1: 16).
+Bytes disk(int count = -1,
+           const std::function<void(D88Builder&)>& more = nullptr) {
+  return diskOf([count](int, int) { return count; }, more);
 }
 
 Bytes cleanContent() {
@@ -132,6 +138,14 @@ std::vector<Case> cases() {
        "16842752, 16, 0, 16777216 (1 within the image, so read as a track)",
        "track-before-header"},
   };
+  // A 160-entry table whose entry 161, the first record's swapped count
+  // 0x1000, lands inside track 0: it ends no room of the table's own.
+  rows.push_back({"a table of 160 entries with swapped counts",
+                  table160(swapped), "record-counts-byte-swapped",
+                  "tracks 0-9: the record counts are byte-swapped, as a known "
+                  "broken converter wrote them (0x1000 for 16); the content "
+                  "and layout are read with them swapped back",
+                  "track-table-160"});
   // The two at once, with another image after: the unused entries read its
   // header as records.
   Bytes both = unusedAtEnd(swapped);
@@ -229,6 +243,25 @@ TEST_F(QuirksTest, NearMissesAreReadAsTheyStand) {
        [] {
          Bytes file = disk();
          d88test::putLe32(file, 0x20 + 4 * kTracks, le32(file, 0x1c) - 1);
+         return file;
+       }()},
+      {"an entry a byte past the image's end",
+       [] {
+         Bytes file = disk();
+         d88test::putLe32(file, 0x20 + 4 * kTracks, le32(file, 0x1c) + 1);
+         return file;
+       }()},
+      // One record of count 0 in a room of a header alone, whose length
+      // says 256: its data runs on past its room.
+      {"a placeholder that claims data",
+       [] {
+         Bytes file = disk(-1, [](D88Builder& b) {
+           Sector one;
+           one.count = 0;
+           one.dataLength = 256;
+           b.track(kTracks).sector(one);
+           b.track(kTracks + 1).sector({5, 1, 1, 1}, Bytes(256, 0xe5));
+         });
          return file;
        }()},
   };
@@ -335,6 +368,60 @@ TEST_F(QuirksTest, MendingIsBoundedForTheFile) {
   EXPECT_EQ(f["images"][2]["read_as_meant"], false);
   EXPECT_EQ(findingsOf(f["images"][2], "unformatted-track-placeholder").size(),
             1u);
+}
+
+// Only some records of each track swapped, the first among them: the
+// others are right, and the mending leaves them so.
+TEST_F(QuirksTest, OnlyTheSwappedRecordsAreSwappedBack) {
+  const json im = fileJson(
+      diskOf([](int, int r) { return r % 2 == 1 ? 0x1000 : -1; }))["images"][0];
+  ASSERT_EQ(findingsOf(im, "record-counts-byte-swapped").size(), 1u);
+  EXPECT_EQ(im["read_as_meant"], true);
+  EXPECT_EQ(im["content_checksum"]["crc32"], d88test::crcOf(cleanContent()));
+  EXPECT_EQ(im["content_layout"]["regular"], true) << im["content_layout"];
+  EXPECT_EQ(im["content_layout"]["geometry"], kCleanGeometry);
+}
+
+// A quirk's finding comes before the findings it explains, which say so.
+TEST_F(QuirksTest, CausesComeBeforeTheirEffects) {
+  const json im = fileJson(disk(0x1000))["images"][0];
+  ASSERT_FALSE(im["findings"].empty());
+  EXPECT_EQ(im["findings"][0]["id"], "record-counts-byte-swapped");
+  const std::vector<json> effects = findingsOf(im, "record-count-mismatch");
+  ASSERT_FALSE(effects.empty());
+  for (const json& f : effects) {
+    const std::string text = f["text"];
+    EXPECT_NE(text.find("(its counts are byte-swapped: "
+                        "record-counts-byte-swapped)"),
+              std::string::npos)
+        << text;
+  }
+  // The text view keeps the order.
+  std::string path = inputs.write("disk.d88", disk(0x1000));
+  std::string program = "d88info";
+  std::vector<char*> argv = {program.data(), path.data(), nullptr};
+  const d88test::Captured r = d88test::runInDirectory(
+      inputs.path(), [&] { return info::infoMain(2, argv.data()); });
+  const std::size_t cause = r.out.find("record-counts-byte-swapped");
+  const std::size_t effect = r.out.find("record-count-mismatch");
+  ASSERT_NE(cause, std::string::npos);
+  ASSERT_NE(effect, std::string::npos);
+  EXPECT_LT(cause, effect) << r.out;
+}
+
+// The mending budget holds an image of exactly what is left of it, and not
+// one byte more.
+TEST_F(QuirksTest, MendingBudgetEdge) {
+  for (const std::int64_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    Bytes file = disk(0x1000);
+    const auto size = static_cast<std::size_t>(info::kAsMeantBudget + extra);
+    ASSERT_LT(file.size(), size);
+    file.resize(size, 0);
+    d88test::putLe32(file, 0x1c, static_cast<std::int32_t>(size));
+    const json im = fileJson(file)["images"][0];
+    EXPECT_EQ(im["read_as_meant"], extra == 0);
+  }
 }
 
 }  // namespace

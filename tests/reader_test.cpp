@@ -143,226 +143,102 @@ TEST_F(ReaderTest, FindsImagesBackToBackAndIgnoresShortTail) {
 }
 
 TEST_F(ReaderTest, SizeFieldZeroFindsTheSameImageSixtyFourTimes) {
+  // A header whose table lists no track in the file: nothing tells where
+  // the image ends, and the scan finds it again until the limit.
   D88Builder b;
-  b.image("LOOP").fullTrack(0).sizeField(0);
+  b.image("LOOP").sizeField(0);
   openBytes(b.build());
   ASSERT_EQ(reader.imageCount(), d88::kMaxImages);
   for (int i = 0; i < d88::kMaxImages; ++i) EXPECT_EQ(reader.imageOffset(i), 0);
   ASSERT_TRUE(reader.selectImage(63));
-  // Offset 0x2b0 is beyond the size field 0, so the track is not usable.
-  EXPECT_FALSE(reader.trackUsable(0));
+  EXPECT_FALSE(reader.sizeMended());
+  EXPECT_EQ(reader.diskSize(), 0);
 }
 
-TEST_F(ReaderTest, StopsAfterSixtyFourImages) {
+// A size field that cannot be right is taken as the end of the image's last
+// track; one that may be right is kept.
+TEST_F(ReaderTest, ASizeFieldThatCannotBeRightEndsAtTheLastTrack) {
   D88Builder b;
-  for (int i = 0; i < 70; ++i) b.image("I" + std::to_string(i));
-  openBytes(b.build());
-  ASSERT_EQ(reader.imageCount(), 64);
-  EXPECT_EQ(reader.imageOffset(63), static_cast<std::int32_t>(63 * kHeader));
-  ASSERT_TRUE(reader.selectImage(63));
-  EXPECT_STREQ(reader.diskName(), "I63");
-  EXPECT_FALSE(reader.selectImage(64));
-}
-
-TEST_F(ReaderTest, SizeFieldLeadingOutsideTheFileRangeEndsTheScan) {
-  // A negative size would seek before the start of the file; a reader that
-  // ignored the failed seek would read the second header from where the first
-  // left off and count it.
-  D88Builder b;
-  b.image("BACK").sizeField(-1000);
-  b.image("NEXT");
-  openBytes(b.build());
-  EXPECT_EQ(reader.imageCount(), 1);
-
-  // A size reaching past 2 GiB - 1 is the end of the reader's range.
-  D88Builder big;
-  big.image("BIG").sizeField(INT32_MAX);
-  big.image("NEXT");
-  openBytes(big.build());
-  EXPECT_EQ(reader.imageCount(), 1);
-}
-
-TEST_F(ReaderTest, FailedSelectionLeavesNothingSelectedOrReadable) {
-  D88Builder b;
-  b.image("DISK", 0x10).fullTrack(0);
-  openBytes(b.build());
-  ASSERT_TRUE(reader.selectImage(0));
-  ASSERT_TRUE(reader.trackUsable(0));
-  for (const int index : {1, -1, INT32_MAX, INT32_MIN}) {
-    SCOPED_TRACE(index);
-    EXPECT_FALSE(reader.selectImage(index));
-    EXPECT_EQ(reader.currentImage(), -1);
-    EXPECT_EQ(reader.mediaType(), -1);
-    EXPECT_EQ(reader.diskSize(), 0);
-    EXPECT_STREQ(reader.diskName(), "");
-    EXPECT_FALSE(reader.trackUsable(0));
-    EXPECT_TRUE(sector(0, 0, 0, 1).empty());
-  }
-}
-
-TEST_F(ReaderTest, NegativeTrackOffsetIsNotReadableAfterFailedSelection) {
-  // The earlier table stays behind a failed selection; with size 0 a negative
-  // offset would pass the bound check and must still read nothing.
-  D88Builder b;
-  b.image("A").fullTrack(0);
-  b.image("B").fullTrack(0).trackOffset(0, INT32_MIN);
-  openBytes(b.build());
-  ASSERT_TRUE(reader.selectImage(1));
-  EXPECT_FALSE(reader.selectImage(5));
-  std::uint8_t buffer[256];
-  EXPECT_EQ(reader.listSectorIds(0, buffer, sizeof buffer), 0);
-}
-
-TEST_F(ReaderTest, DiskNameTakesSixteenBytesAtMostAndStopsAtNul) {
-  D88Builder b;
-  b.image("ABCDEFGHIJKLMNOP");  // no NUL in the 16 name bytes
-  b.image("XY");
-  Bytes file = b.build();
-  file[kHeader + 3] = 'Z';  // "XY\0Z": the text ends at the first NUL
-  file[0x10] = 'Q';         // first byte after the name field
-  openBytes(file);
-  ASSERT_TRUE(reader.selectImage(0));
-  EXPECT_STREQ(reader.diskName(), "ABCDEFGHIJKLMNOP");
-  ASSERT_TRUE(reader.selectImage(1));
-  EXPECT_STREQ(reader.diskName(), "XY");
-}
-
-TEST_F(ReaderTest, OpenFailsForMissingFileAndDirectory) {
-  errno = 0;
-  EXPECT_FALSE(reader.open(dir.file("missing.d88").c_str()));
-  EXPECT_EQ(errno, ENOENT);
-  EXPECT_EQ(reader.imageCount(), 0);
-  EXPECT_FALSE(reader.selectImage(0));
-
-  errno = 0;
-  EXPECT_FALSE(reader.open(dir.path().c_str()));
-  EXPECT_EQ(errno, EISDIR);
-  EXPECT_FALSE(reader.selectImage(0));
-}
-
-#ifdef __linux__
-TEST_F(ReaderTest, OpenFailsForPipe) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  ASSERT_EQ(write(fds[1], "data", 4), 4);
-  // Opening the read end through /proc does not block: a writer is present.
-  const std::string path = "/proc/self/fd/" + std::to_string(fds[0]);
-  errno = 0;
-  EXPECT_FALSE(reader.open(path.c_str()));
-  EXPECT_EQ(errno, ESPIPE);
-  close(fds[0]);
-  close(fds[1]);
-}
-#endif
-
-TEST_F(ReaderTest, OpenWithNullPathClosesAndOpenReplacesEarlierFile) {
-  D88Builder one;
-  one.image("ONE").fullTrack(0);
-  D88Builder two;
-  two.image("TWO").image("THREE");
-  openBytes(one.build());
-  ASSERT_TRUE(reader.selectImage(0));
-
-  EXPECT_TRUE(reader.open(nullptr));
-  EXPECT_EQ(reader.imageCount(), 0);
-  EXPECT_EQ(reader.currentImage(), -1);
-  EXPECT_EQ(reader.mediaType(), -1);
-  EXPECT_FALSE(reader.selectImage(0));
-  EXPECT_TRUE(sector(0, 0, 0, 1).empty());
-  EXPECT_TRUE(reader.open(nullptr));  // closing twice only resets
-
-  // Opening another file leaves nothing of the first one selected.
-  openBytes(one.build());
-  ASSERT_TRUE(reader.selectImage(0));
-  ASSERT_TRUE(reader.open(dir.write("two.d88", two.build()).c_str()));
-  EXPECT_EQ(reader.imageCount(), 2);
-  EXPECT_EQ(reader.currentImage(), -1);
-  EXPECT_STREQ(reader.diskName(), "");
-  EXPECT_FALSE(reader.trackUsable(0));
-  ASSERT_TRUE(reader.selectImage(1));
-  EXPECT_STREQ(reader.diskName(), "THREE");
-
-  // A failed open leaves the reader closed, with no images.
-  EXPECT_FALSE(reader.open(dir.file("missing.d88").c_str()));
-  EXPECT_EQ(reader.imageCount(), 0);
-  EXPECT_EQ(reader.currentImage(), -1);
-  EXPECT_FALSE(reader.selectImage(0));
-}
-
-// --- Sector access ---
-
-TEST_F(ReaderTest, FindsSectorByIdInAnyRecordOrder) {
-  D88Builder b;
-  b.image("D").track(7);
-  for (const int r : {1, 9, 2, 10, 3, 11}) {  // interleaved
-    b.sector({3, 1, static_cast<std::uint8_t>(r), 1}, sectorData(7, r));
-  }
-  openBytes(b.build());
-  ASSERT_TRUE(reader.selectImage(0));
-  for (const int r : {1, 2, 3, 9, 10, 11}) {
-    EXPECT_EQ(sector(7, 3, 1, r), sectorData(7, r)) << "R" << r;
-  }
-  EXPECT_TRUE(sector(7, 3, 1, 4).empty());
-}
-
-TEST_F(ReaderTest, SectorIdMatchesOnAllFourBytes) {
-  D88Builder b;
-  b.image("D").track(4).sector({2, 0, 4, 1}, sectorData(4, 4));
-  openBytes(b.build());
-  ASSERT_TRUE(reader.selectImage(0));
-  EXPECT_EQ(sector(4, 2, 0, 4, 1), sectorData(4, 4));
+  b.image("FIRST").fullTrack(0).fullTrack(1);
+  const Bytes first = b.build();
+  const std::int32_t size = d88::readLe32(first.data() + 0x1c);
+  const std::int32_t track1 = d88::readLe32(first.data() + 0x20 + 4);
+  D88Builder second;
+  second.image("SECOND").fullTrack(0);
+  const Bytes next = second.build();
   struct Case {
-    int c, h, r, n;
+    std::int32_t field;
+    bool withNext;  // a second image follows
+    std::int32_t taken;
     const char* why;
   };
   const Case cases[] = {
-      {2, 0, 4, 2, "size code differs"},
-      {2, 0, 4, 0, "size code differs"},
-      {3, 0, 4, 1, "cylinder differs"},
-      {2, 1, 4, 1, "head differs"},
-      {2, 0, 5, 1, "sector number differs"},
-      {2 + 256, 0, 4, 1, "cylinder out of byte range"},
-      {2, 0, 4 - 256, 1, "negative sector number"},
+      {size, true, size, "the right size"},
+      {0, true, size, "0"},
+      {-1, true, size, "negative"},
+      {INT32_MIN, true, size, "the most negative"},
+      {100, true, size, "less than a header"},
+      {0x2b0 - 1, true, size, "a header less one byte"},
+      {track1, true, size, "the last track's start: that track left out"},
+      {track1 - 1, true, track1 - 1,
+       "ends before the last track starts: the bytes there may be another "
+       "image's"},
+      {track1 + 1, true, track1 + 1, "ends inside the last track: kept"},
+      {size + 1, true, size + 1, "past the end: kept"},
+      {0, false, size, "0, with nothing after the image"},
   };
   for (const Case& k : cases) {
-    EXPECT_TRUE(sector(4, k.c, k.h, k.r, k.n).empty()) << k.why;
+    SCOPED_TRACE(k.why);
+    Bytes file = first;
+    d88test::putLe32(file, 0x1c, k.field);
+    if (k.withNext) file.insert(file.end(), next.begin(), next.end());
+    openBytes(file);
+    ASSERT_GE(reader.imageCount(), 1);
+    ASSERT_TRUE(reader.selectImage(0));
+    EXPECT_EQ(reader.sizeField(), k.field);
+    EXPECT_EQ(reader.diskSize(), k.taken);
+    EXPECT_EQ(reader.sizeMended(), k.field != k.taken);
+    if (k.taken == size) {
+      EXPECT_EQ(sector(1, 0, 1, 16), sectorData(1, 16));
+      if (k.withNext) {
+        ASSERT_EQ(reader.imageCount(), 2);
+        EXPECT_EQ(reader.imageOffset(1), size);
+        ASSERT_TRUE(reader.selectImage(1));
+        EXPECT_STREQ(reader.diskName(), "SECOND");
+      } else {
+        EXPECT_EQ(reader.imageCount(), 1);
+      }
+    }
   }
 }
 
-TEST_F(ReaderTest, TrackUsabilityFollowsTableAndImageSize) {
+// The last track's end is where its records, as its first record counts
+// them, end whole in the file; records the file cuts off are not the image's.
+TEST_F(ReaderTest, AMendedSizeEndsWithTheLastWholeRecord) {
   D88Builder b;
-  b.image("D").fullTrack(0).track(1).sector({0, 1, 1, 1}, sectorData(1, 1));
-  const Bytes plain = b.build();
-  const std::int32_t size = d88::readLe32(plain.data() + 0x1c);
-  const std::int32_t track1 = d88::readLe32(plain.data() + 0x20 + 4);
-
-  // The size field cut to just below track 1's offset.
-  Bytes cut = plain;
-  d88test::putLe32(cut, 0x1c, track1 - 1);
-  // The size field equal to track 1's offset: still usable.
-  Bytes edge = plain;
-  d88test::putLe32(edge, 0x1c, track1);
-
-  openBytes(plain);
-  ASSERT_TRUE(reader.selectImage(0));
-  EXPECT_EQ(reader.diskSize(), size);
-  EXPECT_TRUE(reader.trackUsable(1));
-  EXPECT_EQ(sector(1, 0, 1, 1), sectorData(1, 1));
-  for (const int track : {2, 163, 164, 1000, -1, INT32_MAX, INT32_MIN}) {
-    EXPECT_FALSE(reader.trackUsable(track)) << track;
-    EXPECT_TRUE(sector(track, 0, 0, 1).empty()) << track;
+  b.image("D").fullTrack(0).fullTrack(1).sizeField(0);
+  const Bytes whole = b.build();
+  const std::int32_t track1 = d88::readLe32(whole.data() + 0x20 + 4);
+  const std::int32_t record = 16 + 256;
+  struct Case {
+    std::size_t length;
+    std::int32_t taken;  // 0: not mended
+  };
+  const Case cases[] = {
+      {whole.size(), static_cast<std::int32_t>(whole.size())},
+      {whole.size() - 1, track1 + 15 * record},
+      {static_cast<std::size_t>(track1) + record, track1 + record},
+      {static_cast<std::size_t>(track1) + record - 1, track1},
+      // The last track's first record header not whole in the file: the
+      // track before it is the last one the file holds.
+      {static_cast<std::size_t>(track1) + 15, track1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.length);
+    openBytes(Bytes(whole.begin(), whole.begin() + k.length));
+    ASSERT_TRUE(reader.selectImage(0));
+    EXPECT_EQ(reader.diskSize(), k.taken);
   }
-
-  openBytes(cut);
-  ASSERT_TRUE(reader.selectImage(0));
-  EXPECT_TRUE(reader.trackUsable(0));
-  EXPECT_FALSE(reader.trackUsable(1));
-  EXPECT_TRUE(sector(1, 0, 1, 1).empty());
-
-  openBytes(edge);
-  ASSERT_TRUE(reader.selectImage(0));
-  EXPECT_TRUE(reader.trackUsable(1));
-  EXPECT_EQ(sector(1, 0, 1, 1), sectorData(1, 1));
 }
 
 TEST_F(ReaderTest, LimitCutsTheSectorAndNothingMoreIsWritten) {

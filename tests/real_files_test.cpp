@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "d88/d88_reader.h"
-#include "d88/disk_file.h"
 #include "d88/input_file.h"
+#include "formats/identify.h"
+#include "formats/open_file.h"
+#include "formats/raw.h"
 #include "info/info.h"
 #include "tests/checksums.h"
 #include "tests/console_texts.h"
@@ -135,52 +137,60 @@ struct NotD88 {
   std::string looks;  // "" when nothing tells
 };
 
+// The start of an LZH archive of one member, a level 0 header whose checksum
+// holds.
+Bytes lzhStart() {
+  Bytes b = padded(bytesOf(std::string("\x16\x00-lh5-\x10\x00\x00\x00\x20\x00"
+                                       "\x00\x00\x00\x00\x00\x00\x20\x00\x04"
+                                       "A.D8",
+                                       26)),
+                   3000, 0xff);
+  std::uint8_t sum = 0;
+  for (int i = 2; i < 2 + 0x16; ++i) sum += b[static_cast<std::size_t>(i)];
+  b[1] = sum;
+  return b;
+}
+
 std::vector<NotD88> notD88Files() {
   std::vector<NotD88> rows = {
       {"text", bytesOf("# A README\n\nIt says things,\tin lines.\r\n"), "text"},
       {"Shift_JIS text", bytesOf("\x83\x65\x83\x4c\x83\x58\x83\x67\n"), "text"},
-      {"IMD", padded(bytesOf("IMD 1.18: 01/01/2000 00:00:00\r\n\x1a"), 4000),
-       "an ImageDisk (IMD) image"},
-      {"TeleDisk", padded(bytesOf("TD"), 2000), "a TeleDisk image"},
-      {"TeleDisk, compressed", padded(bytesOf("td"), 2000), "a TeleDisk image"},
-      {"HFE", padded(bytesOf("HXCPICFE"), 3000), "an HFE image"},
-      {"HFE v3", padded(bytesOf("HXCHFEV3"), 3000), "an HFE image"},
-      {"MFI", padded(bytesOf("MAMEFLOP"), 3000), "an MFI image"},
-      {"MFI, older", padded(bytesOf("MESSFLOPPY"), 3000), "an MFI image"},
-      {"SCP", padded(bytesOf("SCP"), 3000), "an SCP flux image"},
       {"86F", padded(bytesOf("86BF"), 3000), "an 86F image"},
-      {"NFD", padded(bytesOf("T98FDDIMAGE.R0"), 3000), "an NFD image"},
-      // Their header, the creator's name, 40 tracks, 1 side, as written.
-      {"DSK",
-       padded(bytesOf(std::string("MV - CPCEMU Disk-File\r\nDisk-Info\r\n"
-                                  "CPCDiskXP v2.5\x28\x01\x00\x13",
-                                  52)),
+      {"WOZ", padded(bytesOf("WOZ2\xff\n\r\n"), 3000),
+       "a WOZ image (Apple II)"},
+      {"SAD", padded(bytesOf("Aley's disk backup"), 3000),
+       "a SAD image (SAM Coupe)"},
+      {"MSA",
+       padded(bytesOf(std::string("\x0e\x0f\x00\x09\x00\x01\x00\x00"
+                                  "\x00\x4f",
+                                  10)),
               3000),
-       "a DSK image"},
-      {"extended DSK",
-       padded(bytesOf(std::string("EXTENDED CPC DSK File\r\nDisk-Info\r\n"
-                                  "CPCDiskXP v2.5\x28\x01\x00\x00\x13",
-                                  53)),
-              3000),
-       "an extended DSK image"},
-      {"ZIP", padded(bytesOf("PK\x03\x04\x14"), 3000),
-       "a ZIP archive (unpack it first)"},
-      {"empty ZIP", padded(bytesOf("PK\x05\x06"), 22),
-       "a ZIP archive (unpack it first)"},
-      {"gzip", padded(bytesOf("\x1f\x8b\x08"), 3000),
-       "a gzip archive (unpack it first)"},
-      {"LZH", padded(bytesOf("\x24\x1a-lh5-"), 3000),
-       "an LZH archive (unpack it first)"},
-      // Not text: a control byte; not TeleDisk: no 0 after "TD".
+       "an MSA image (Atari ST)"},
+      // Archives are read as the files they hold: tests/archive_test.cpp
+      // and the tools' tests of them.
+      {"a D64 by its size", padded(bytesOf("\x12\x01\x41"), 174848),
+       "a D64 image (Commodore 1541)"},
+      // Not text: a control byte; near misses of signatures.
       {"binary", padded(bytesOf("ab\x01"), 3000, 0xff), ""},
       {"TD without its 0", padded(bytesOf("TDx\x01"), 3000, 0xff), ""},
+      {"gzip of another method", padded(bytesOf("\x1f\x8b\x07"), 3000, 0xff),
+       ""},
+      {"bzip2 without a block", padded(bytesOf("BZh9xxxxxx"), 3000, 0x01), ""},
+      {"LZH of a wrong checksum",
+       [] {
+         Bytes b = lzhStart();
+         b[1] ^= 1;
+         return b;
+       }(),
+       ""},
+      {"spanned ZIP without its first member",
+       padded(bytesOf("PK\x07\x08"), 3000, 0xff), ""},
       // One byte off a raw image's size.
       {"a byte short of a 2D image", counting(327679), ""},
   };
   // A signature outweighs a size that happens to be a raw image's.
-  rows.push_back({"gzip of a 2D image's size",
-                  padded(bytesOf("\x1f\x8b\x08"), 327680),
-                  "a gzip archive (unpack it first)"});
+  rows.push_back({"86F of a 2D image's size", padded(bytesOf("86BF"), 327680),
+                  "an 86F image"});
   return rows;
 }
 
@@ -229,7 +239,7 @@ TEST_F(RealFilesTest, NotD88MessageFollowsItsReport) {
             0u)
       << r.out;
   // An empty start tells nothing, not even text.
-  EXPECT_EQ(d88::looksLike(nullptr, 0, 1), "");
+  EXPECT_EQ(formats::looksLike(nullptr, 0, 1), "");
 }
 
 // Every image the builder makes, sound or damaged, is still a D88 file.
@@ -327,9 +337,10 @@ TEST_F(RealFilesTest, RawSectorImagesAreReadAsTheirDisks) {
 TEST_F(RealFilesTest, OneSidedRawImagesKeepTheirTracksAtTwiceTheCylinder) {
   const Bytes raw = counting(40 * 16 * 256);
   d88::D88Reader reader;
-  const d88::OpenedDiskFile opened =
-      d88::openDiskFile(reader, inputs.write("disk.1d", raw).c_str(), false);
-  ASSERT_EQ(opened.kind, d88::DiskFileKind::kRaw);
+  const formats::OpenedDiskFile opened =
+      formats::openDiskFile(reader, inputs.write("disk.1d", raw).c_str(),
+                            formats::FormatChoice::kAny);
+  ASSERT_EQ(opened.kind, formats::Reading::kRaw);
   ASSERT_TRUE(reader.selectImage(0));
   EXPECT_EQ(reader.mediaType(), 0x30);
   std::uint8_t sector[256];

@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: MIT
 // Writes the fuzz targets' seed inputs into the directory named on the
 // command line, made if need be: the sample disks, alone and together, a
-// hostile file that is slow to walk, the inspector's hostile layouts, and
-// every damaged image of the damaged-image table; and small HFE, MFI and
-// SCP files, and a track's cells, for the flux formats' target.
+// hostile file that is slow to walk, the inspector's hostile layouts,
+// every damaged image of the damaged-image table, the sample disks in each
+// other format the loaders read, and small HFE, MFI and SCP files and a
+// track's cells for the flux formats' target.
 #include <cstdio>
 #include <string>
 
 #include "tests/d88_builder.h"
 #include "tests/damaged_images.h"
 #include "tests/flux_writer.h"
+#include "tests/format_writers.h"
 #include "tests/hostile_images.h"
 #include "tests/image_files.h"
 #include "tests/sample_disks.h"
@@ -19,6 +21,58 @@ namespace {
 bool writeSeed(const std::string& dir, const std::string& name,
                const d88test::Bytes& bytes) {
   return d88test::writeImageFile(dir, name + ".d88", bytes);
+}
+
+// The program disk, and a small disk with every mark the formats hold, in
+// each format; the fixed geometries as small as they go.
+bool writeFormatSeeds(const std::string& dir) {
+  const formats::Disk program = d88test::diskOfD88(d88test::programDisk());
+  formats::Disk marked;
+  formats::Track track;
+  track.index = 3;
+  for (std::uint8_t r = 1; r <= 5; ++r) {
+    formats::Sector s;
+    s.c = 1;
+    s.h = 1;
+    s.r = r;
+    s.n = r == 5 ? 0 : 1;
+    s.data.assign(r == 4 ? 0 : 128u << s.n, r);
+    s.deleted = r == 2 || r == 3 ? d88::kDeletedData : 0;
+    s.status = r == 3   ? d88::kStatusDataCrcError
+               : r == 4 ? d88::kStatusNoDataMark
+                        : 0;
+    track.sectors.push_back(s);
+  }
+  marked.tracks.push_back(track);
+  d88test::ImdOptions maps;
+  maps.maps = true;
+  d88test::NfdOptions r1;
+  r1.revision = 1;
+  r1.specialReads = 1;
+  const d88test::Geometry small{2, 0, 2, 2};
+  bool ok = true;
+  for (const auto& [name, disk] :
+       {std::pair<const char*, const formats::Disk*>{"program", &program},
+        {"marked", &marked}}) {
+    const std::string n = name;
+    ok &= d88test::writeImageFile(dir, n + ".imd", d88test::writeImd(*disk));
+    ok &= d88test::writeImageFile(dir, n + "-maps.imd",
+                                  d88test::writeImd(*disk, maps));
+    ok &= d88test::writeImageFile(dir, n + ".dsk",
+                                  d88test::writeDsk(*disk, false));
+    ok &= d88test::writeImageFile(dir, n + "-extended.dsk",
+                                  d88test::writeDsk(*disk, true));
+    ok &= d88test::writeImageFile(dir, n + "-r1.nfd",
+                                  d88test::writeNfd(*disk, r1));
+  }
+  ok &=
+      d88test::writeImageFile(dir, "marked-r0.nfd", d88test::writeNfd(marked));
+  ok &= d88test::writeImageFile(dir, "marked.fdi",
+                                d88test::writeFdi(marked, small, 0x90));
+  ok &= d88test::writeImageFile(
+      dir, "marked.dim",
+      d88test::writeDim(marked, 0x11, d88test::Geometry{18, 2, 2, 80}));
+  return ok;
 }
 
 }  // namespace
@@ -96,6 +150,7 @@ int main(int argc, char** argv) {
   for (const d88test::DamagedImage& image : d88test::damagedImages()) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }
+  ok &= writeFormatSeeds(dir);
   ok &= d88test::writeFluxSeeds(dir);
   return ok ? 0 : 1;
 }

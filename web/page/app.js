@@ -19,7 +19,7 @@
   const kProgressAfter = 250;        // ms of work before progress shows
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
   const kPlacesFirst = 3;            // places of one finding kind shown at once
-  const kJsonSchema = 5;             // the schema of d88info's JSON this page reads
+  const kJsonSchema = 6;             // the schema of d88info's JSON this page reads
   const kZipNamesListed = 3;         // names a zip's label lists before "…"
 
   let jobsStarted = 0;

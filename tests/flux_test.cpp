@@ -6,20 +6,25 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "d88/d88_reader.h"
+#include "extract/extract.h"
 #include "formats/hfe.h"
 #include "formats/mfi.h"
 #include "formats/mfm.h"
 #include "formats/scp.h"
+#include "info/info.h"
 #include "tests/d88_builder.h"
 #include "tests/flux_writer.h"
+#include "tests/in_process.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
+#include "tests/tool_runner.h"
 
 namespace {
 
@@ -940,6 +945,68 @@ TEST(FluxBounds, SectorsOfARevolution) {
     EXPECT_EQ(joined(loaded.notes).find("the most that are read") !=
                   std::string::npos,
               count == most);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The line of d88info's text that gives an image's content checksums.
+std::string contentLine(const std::string& path) {
+  const d88test::TempDir work;
+  std::string program = "d88info";
+  std::string file = path;
+  char* argv[] = {program.data(), file.data(), nullptr};
+  const d88test::Captured run = d88test::runInDirectory(
+      work.path(), [&argv] { return info::infoMain(2, argv); });
+  const std::size_t at = run.out.find("  content: ");
+  if (at == std::string::npos) return "no content line in:\n" + run.out;
+  return run.out.substr(at, run.out.find('\n', at) - at);
+}
+
+// The program and data disks written to each format, jitter and drift in
+// the flux: d88extract cuts their files from the dump itself, and d88info
+// gives the D88's content checksums.
+TEST(FluxTools, CutTheSameFilesAndGiveTheSameChecksums) {
+  const std::vector<
+      std::pair<Bytes, std::vector<std::pair<std::string, Bytes>>>>
+      disks = {{d88test::programDisk(), d88test::programFiles()},
+               {d88test::dataDisk(), d88test::dataFiles()}};
+  d88test::FluxStyle style;
+  style.slow = -0.03;
+  style.jitterNs = 180;
+  for (const auto& [d88, files] : disks) {
+    const std::vector<std::pair<const char*, Bytes>> dumps = {
+        {"disk.hfe",
+         d88test::hfeFile(d88test::cellTracksOf(d88), 40, 2, 250, true)},
+        {"disk.mfi",
+         d88test::mfiFile(d88test::fluxTracksOf(d88, 1, style), 40, 2, true)},
+        {"disk.scp",
+         d88test::scpFile(d88test::fluxTracksOf(d88, 3, style), 3)}};
+    const d88test::TempDir inputs;
+    const std::string want = contentLine(inputs.write("disk.d88", d88));
+    for (const auto& [name, dump] : dumps) {
+      SCOPED_TRACE(name);
+      std::string path = inputs.write(name, dump);
+      const d88test::TempDir work;
+      std::string program = "d88extract";
+      char* argv[] = {program.data(), path.data(), nullptr};
+      const d88test::Captured run = d88test::runInDirectory(
+          work.path(), [&argv] { return extract::extractMain(2, argv); });
+      EXPECT_EQ(run.status, 0) << run.err;
+      std::vector<std::string> names;
+      for (const auto& file : files) names.push_back(file.first);
+      std::sort(names.begin(), names.end());
+      EXPECT_EQ(d88test::listDirectory(work.path()), names);
+      for (const auto& [file, bytes] : files) {
+        EXPECT_EQ(d88test::describeDifference(
+                      bytes, d88test::readWholeFile(work.file(file))),
+                  "")
+            << file;
+      }
+      EXPECT_EQ(contentLine(path), want);
+    }
   }
 }
 

@@ -10,6 +10,27 @@ if(WIN32)
   install(FILES README.md LICENSE DESTINATION .)
   # The reference the README links to, where its links find it.
   install(DIRECTORY docs/ DESTINATION docs FILES_MATCHING PATTERN "*.md")
+  # The manual pages as HTML, which any Windows machine opens (man/ of the
+  # .zip), rendered by the build machine's mandoc; without it, none.
+  find_program(D88_MANDOC mandoc)
+  if(D88_MANDOC)
+    set(d88_man_html)
+    foreach(page d88extract d88info)
+      set(out ${PROJECT_BINARY_DIR}/man-html/${page}.html)
+      add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man-html
+        COMMAND ${CMAKE_COMMAND} -DMANDOC=${D88_MANDOC}
+                -DIN=${PROJECT_SOURCE_DIR}/man/${page}.1 -DOUT=${out}
+                -P ${PROJECT_SOURCE_DIR}/cmake/render_man.cmake
+        DEPENDS ${PROJECT_SOURCE_DIR}/man/${page}.1 VERBATIM)
+      list(APPEND d88_man_html ${out})
+    endforeach()
+    add_custom_target(d88_man_html ALL DEPENDS ${d88_man_html})
+    install(FILES ${d88_man_html} DESTINATION man)
+  else()
+    message(STATUS "mandoc not found (apt-get install mandoc): "
+                   "the Windows package holds no manual pages")
+  endif()
   return()
 endif()
 

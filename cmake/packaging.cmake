@@ -2,8 +2,8 @@
 # Packages, made with `cpack` in a build folder: on Linux two .deb packages
 # split as Debian splits a library's packages, d88extract (the tools and
 # their manual pages) and libd88-dev (the reader library's headers, static
-# library and CMake package); a .zip of the two .exe files with the README
-# and the licence from the MinGW-w64 build. The packaged build is the one
+# library and CMake package); a .zip of the two .exe files with the README,
+# docs/, the manual pages as HTML and the licence from the MinGW-w64 build. The packaged build is the one
 # with -DD88_DEBIAN_BUILD_FLAGS=ON (cmake/debian_flags.cmake).
 set(CPACK_PACKAGE_NAME d88extract)
 set(CPACK_PACKAGE_VENDOR "The d88extract project")

@@ -35,8 +35,11 @@ namespace {
 
 constexpr char kUsage[] = "Usage: %s [d88file]\n";
 constexpr char kProgram[] = "d88extract";
+// --help begins with the usage line, as a wrong command line shows it, and
+// then the same with its options.
 constexpr char kHelp[] =
-    "Usage: %s [OPTION]... FILE.d88\n"
+    "Usage: %s [d88file]\n"
+    "  or:  %s [OPTION]... d88file\n"
     "Cut the files of two known disks out of a D88 floppy-disk image file:\n"
     "DRIVER (4096 bytes) from the program disk, VOICE (768 bytes) and MUS00\n"
     "to MUS24 from the data disk. Other images in the file are passed over.\n"
@@ -63,6 +66,7 @@ constexpr char kHelp[] =
     "records against the exact size of a raw sector image (2D, 2DD, 2HD, 2HC,\n"
     "1D) and its boot sector.\n"
     "A file of the same name is replaced only once the new one is complete.\n"
+    "One image a run; for several, see \"Several images\" in the manual.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
     "Exit status: 0 after a pass over the file, 1 on any error.\n";
 
@@ -211,6 +215,63 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   return true;
 }
 
+namespace {
+
+// Cuts the files of every known disk among the images `theReader` holds,
+// the file (or archive member) `file`, shown as `shownImage`; `shownFile` is
+// the file d88info is pointed at. False when a read failed.
+bool cutImages(const formats::OpenedDiskFile& file,
+               const std::string& shownImage,
+               const std::string& shownFile = std::string()) {
+  Run& state = run();
+  const std::string& infoOn = shownFile.empty() ? shownImage : shownFile;
+  // The reader goes on with a file that is no D88 file as it always has:
+  // only a person is told.
+  if (file.kind == formats::Reading::kNotD88) {
+    state.messages.explain(format("%s: %s", shownImage.c_str(),
+                                  formats::notD88Text(file).c_str()));
+  } else if (file.kind != formats::Reading::kD88) {
+    state.messages.explain(format("%s: %s", shownImage.c_str(),
+                                  formats::readAsText(file).c_str()));
+  }
+  const std::int32_t count = theReader.imageCount();
+  bool recognised = false;
+  disks::ReplacedFiles replaced;  // a later image's files over an earlier's
+  for (std::int32_t i = 0; i < count; ++i) {
+    const std::optional<Recognition> opened =
+        disks::openKnownDisk(theReader, i, transferBuffer);
+    if (readFailed(shownImage)) return false;
+    if (!opened) continue;
+    const Recognition& seen = *opened;
+    if (seen.kind == DiskKind::kNone) continue;
+    recognised = true;
+    say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
+    for (const FileCut& cut : disks::cutList(seen.kind)) {
+      if (cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
+                  cut.length)) {
+        replaced.wrote(cut.name, i);
+      }
+      if (readFailed(shownImage)) return false;
+    }
+    for (const std::string& text : replaced.take(i)) {
+      state.messages.explain("warning: " + text);
+    }
+  }
+  if (!recognised && file.kind != formats::Reading::kNotD88 &&
+      state.messages.explains()) {
+    // Counted as d88info counts them: bytes after the images that are no
+    // image's are not one.
+    const std::int32_t images = formats::plausibleImageCount(theReader);
+    state.messages.explain(format(
+        "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
+        shownImage.c_str(), static_cast<int>(images), images == 1 ? "" : "s",
+        infoOn.c_str()));
+  }
+  return true;
+}
+
+}  // namespace
+
 int extractMain(int argc, char** argv) {
   Run& state = run();
   restart(state);
@@ -252,7 +313,7 @@ int extractMain(int argc, char** argv) {
         break;
       }
       case kHelpOption:
-        state.out.write(format(kHelp, program));
+        state.out.write(format(kHelp, program, program));
         return finish(0);
       case kVersion:
         state.out.write("d88extract " D88_VERSION "\n");
@@ -267,7 +328,7 @@ int extractMain(int argc, char** argv) {
         line.operands.size() > 1
             ? format(
                   "one image at a time (%d given); for several, see "
-                  "\"Several images\" in the README",
+                  "\"Several images\" in the manual (man d88extract)",
                   static_cast<int>(line.operands.size()))
             : std::string();
     state.messages.sayUsage(line.mistake, format(kUsage, program), why);
@@ -290,14 +351,12 @@ int extractMain(int argc, char** argv) {
     return finish(1);
   }
   if (readFailed(shownImage)) return finish(1);
-  // The reader goes on with a file that is no D88 file as it always has:
-  // only a person is told.
-  if (file.kind == formats::Reading::kNotD88) {
+  if (file.kind == formats::Reading::kArchive && !file.archive.error.empty()) {
+    // An archive that cannot be read is a file that cannot be opened.
+    state.messages.sayAsIs(kCannotOpenText.shiftJis, kCannotOpenText.utf8);
     state.messages.explain(format("%s: %s", shownImage.c_str(),
-                                  formats::notD88Text(file).c_str()));
-  } else if (file.kind != formats::Reading::kD88) {
-    state.messages.explain(format("%s: %s", shownImage.c_str(),
-                                  formats::readAsText(file).c_str()));
+                                  formats::archiveErrorText(file).c_str()));
+    return finish(1);
   }
   if (!state.directory.empty()) {
     const std::string why = platform::makeDirectories(state.directory);
@@ -308,38 +367,28 @@ int extractMain(int argc, char** argv) {
       return finish(1);
     }
   }
-  const std::int32_t count = theReader.imageCount();
-  bool recognised = false;
-  disks::ReplacedFiles replaced;  // a later image's files over an earlier's
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::optional<Recognition> opened =
-        disks::openKnownDisk(theReader, i, transferBuffer);
-    if (readFailed(shownImage)) return finish(1);
-    if (!opened) continue;
-    const Recognition& seen = *opened;
-    if (seen.kind == DiskKind::kNone) continue;
-    recognised = true;
-    say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
-    for (const FileCut& cut : disks::cutList(seen.kind)) {
-      if (cutFile(cut.name, cut.track, cut.c, cut.h, cut.r, cut.n, cut.skip,
-                  cut.length)) {
-        replaced.wrote(cut.name, i);
-      }
-      if (readFailed(shownImage)) return finish(1);
-    }
-    for (const std::string& text : replaced.take(i)) {
-      state.messages.explain("warning: " + text);
-    }
+  if (file.kind != formats::Reading::kArchive) {
+    if (!cutImages(file, shownImage)) return finish(1);
+    return finish(state.writeFailed ? 1 : 0);
   }
-  if (!recognised && file.kind != formats::Reading::kNotD88 &&
-      state.messages.explains()) {
-    // Counted as d88info counts them: bytes after the images that are no
-    // image's are not one.
-    const std::int32_t images = formats::plausibleImageCount(theReader);
-    state.messages.explain(format(
-        "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
-        shownImage.c_str(), static_cast<int>(images), images == 1 ? "" : "s",
-        shownImage.c_str()));
+  // Each member that holds a disk image is cut as the file it is; the
+  // others are passed over.
+  for (const std::string& note : file.archive.notes) {
+    state.messages.explain(format("%s: %s", shownImage.c_str(), note.c_str()));
+  }
+  const d88::FileIdentity identity = theReader.fileIdentity();
+  bool any = false;
+  for (const formats::ArchiveMember& m : file.archive.members) {
+    const formats::OpenedDiskFile member =
+        formats::openDiskMember(theReader, m.bytes, identity, state.choice);
+    if (member.kind == formats::Reading::kNotD88) continue;
+    any = true;
+    const std::string shown = shownImage + ": " + platform::showPath(m.name);
+    if (!cutImages(member, shown, shownImage)) return finish(1);
+  }
+  if (!any) {
+    state.messages.explain(format("%s: %s", shownImage.c_str(),
+                                  formats::notD88Text(file).c_str()));
   }
   return finish(state.writeFailed ? 1 : 0);
 }

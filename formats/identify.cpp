@@ -95,7 +95,7 @@ bool lzhHeader(const std::uint8_t* s, std::int32_t length, std::int64_t) {
   }
   if (s[20] == 2) return true;
   const std::int32_t size = s[0];
-  if (size < 20 || 2 + size > length) return false;
+  if (size < 22 || 2 + size > length) return false;  // level 0, no name
   std::uint8_t sum = 0;
   for (std::int32_t i = 2; i < 2 + size; ++i) sum += s[i];
   return sum == s[1];
@@ -188,6 +188,8 @@ constexpr Signature kSignatures[] = {
      BYTES("7z\xbc\xaf\x27\x1c"), nullptr, nullptr},
     {"lzh", "an LZH archive", FormatClass::kArchive, 2, BYTES("-l"),
      lzhHeader, nullptr},
+    {"tar", "a tar archive", FormatClass::kArchive, 257, BYTES("ustar"),
+     nullptr, nullptr},
     {"fdi", "an FDI image", FormatClass::kSectorImage, 0, "", 0, fdiHeader,
      loadFdi},
 };

@@ -24,7 +24,7 @@ using d88test::ToolTest;
 
 const std::string kOneAtATime =
     "d88extract: one image at a time (%N given); for several, see "
-    "\"Several images\" in the README\n";
+    "\"Several images\" in the manual (man d88extract)\n";
 const std::string kTryHelp = "Try 'd88extract --help' for more information.\n";
 
 std::string oneAtATime(int given) {

@@ -3,7 +3,8 @@
 # check_man_pages.sh MANDIR TOOL...: each manual page lints clean with
 # mandoc, renders (mandoc -T utf8) with its quotes balanced and no macro
 # name in its text, names every option its tool's --help lists, and lists in
-# its DIAGNOSTICS every message its tool's sources (beside MANDIR) format.
+# its DIAGNOSTICS every message its tool's sources (beside MANDIR) format,
+# and has every section those sources point to.
 set -u
 mandir=$1
 shift
@@ -59,6 +60,19 @@ for tool in "$@"; do
       status=1
     fi
   done
+  # A section the tool points to ("Several images" in the manual) is there.
+  # shellcheck disable=SC2086
+  sections=$(cat $sources | grep -oE '\\"[^"\\]+\\" in the manual' |
+             sed -E 's/^\\"//; s/\\" in the manual$//' | sort -u)
+  while IFS= read -r section; do
+    if [ -n "$section" ] && ! grep -qxF ".Ss $section" "$page" &&
+       ! grep -qxF ".Sh $section" "$page"; then
+      echo "$page: no section \"$section\", which $name points to"
+      status=1
+    fi
+  done <<EOF
+$sections
+EOF
   for option in $("$tool" --help | grep -oE '(^|[ ,])--?[A-Za-z][A-Za-z-]*' |
                   tr -d ' ,' | sort -u); do
     if ! printf '%s\n' "$text" | grep -qe "$option"; then

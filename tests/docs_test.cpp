@@ -4,7 +4,9 @@
 // locale, from a scratch directory whose build/ holds the tools this build
 // made and the sample disks (build/sample/, as `cmake --build build --target
 // sample` writes them), and shows what the block says it shows. A line "..."
-// in a block stands for any lines, none included.
+// in a block stands for any lines, none included. Run so in a clone, a block
+// leaves nothing there that git would see: only what .gitignore leaves out.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -117,6 +119,38 @@ std::string joined(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The names .gitignore leaves out at the top of the checkout ("/out/",
+// "/build*/"), as fnmatch patterns of a directory's name.
+std::vector<std::string> ignoredDirectories() {
+  std::ifstream in(std::string(D88_SOURCE_DIR) + "/.gitignore");
+  std::vector<std::string> patterns;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.size() > 2 && line.front() == '/' && line.back() == '/') {
+      patterns.push_back(line.substr(1, line.size() - 2));
+    }
+  }
+  return patterns;
+}
+
+// What a block left at the top of the directory it ran in that git would
+// show: every entry but the directories .gitignore leaves out.
+std::vector<std::string> leftInClone(const std::filesystem::path& directory) {
+  const std::vector<std::string> ignored = ignoredDirectories();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+    const std::string name = entry.path().filename().string();
+    const bool isIgnored =
+        entry.is_directory() &&
+        std::any_of(ignored.begin(), ignored.end(), [&](const std::string& p) {
+          return fnmatch(p.c_str(), name.c_str(), 0) == 0;
+        });
+    if (!isIgnored) left.push_back(name);
+  }
+  std::sort(left.begin(), left.end());
+  return left;
+}
+
 class DocsTest : public ::testing::TestWithParam<Example> {};
 
 TEST_P(DocsTest, ExampleShowsWhatItSays) {
@@ -155,6 +189,8 @@ TEST_P(DocsTest, ExampleShowsWhatItSays) {
         << joined(step.shown) << "the command shows:\n"
         << joined(got);
   }
+  EXPECT_EQ(leftInClone(work.path()), std::vector<std::string>())
+      << "the block leaves files in the checkout that git would see";
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocsTest,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "d88/byte_order.h"
+#include "extract/extract.h"
 #include "formats/identify.h"
 #include "formats/open_file.h"
 #include "info/info.h"
@@ -77,6 +78,18 @@ Bytes fdi(std::int64_t data) {
   d88::writeLe32(b.data() + 20, 8);
   d88::writeLe32(b.data() + 24, 2);
   d88::writeLe32(b.data() + 28, 77);
+  return b;
+}
+
+// An LZH level 0 header of `size` bytes after its first two, its checksum
+// holding.
+Bytes lzhOfSize(int size) {
+  Bytes b = padded(bytesOf(std::string("\x00\x00-lh0-", 7)), 3000, 0x01);
+  b[0] = static_cast<std::uint8_t>(size);
+  b[20] = 0;  // level 0
+  std::uint8_t sum = 0;
+  for (int i = 2; i < 2 + size; ++i) sum += b[static_cast<std::size_t>(i)];
+  b[1] = sum;
   return b;
 }
 
@@ -159,6 +172,23 @@ TEST(FrontDoorTest, EachSignatureIsFoundAndItsNearMissIsNot) {
        "xz"},
       {"7z", padded(bytesOf("7z\xbc\xaf\x27\x1c"), 3000), "7z"},
       {"86F", padded(bytesOf("86BF"), 3000), "86f"},
+      {"LZH, level 0 of an empty name", lzhOfSize(22), "lzh"},
+      {"LZH of a header too short for one", lzhOfSize(21), nullptr},
+      {"LZH, level 2",
+       [] {
+         Bytes b = padded(bytesOf(std::string("\x20\x00-lh5-", 7)), 3000);
+         b[20] = 2;
+         return b;
+       }(),
+       "lzh"},
+      {"tar",
+       [] {
+         Bytes b(1024, 0);
+         const std::string ustar = "ustar";
+         std::copy(ustar.begin(), ustar.end(), b.begin() + 257);
+         return b;
+       }(),
+       "tar"},
       {"a D88 file", d88test::programDisk(), nullptr},
   };
   for (const Row& k : rows) {
@@ -536,6 +566,12 @@ TEST_F(FrontDoorFilesTest, BothToolsCountTheSameImages) {
       EXPECT_EQ(f["trailing_data"], nullptr);
     } else {
       EXPECT_EQ(f["trailing_data"]["offset"], k.trailing);
+      ASSERT_EQ(f["findings"].size(), 1u);
+      const std::string said = f["findings"][0]["text"];
+      EXPECT_EQ(
+          said.find(" follow image 63 and are not read") != std::string::npos,
+          k.images == 64)
+          << said;
     }
     const d88test::ToolRun r = d88test::runTool(work.path(), {"-v", path});
     EXPECT_EQ(r.err,
@@ -548,6 +584,35 @@ TEST_F(FrontDoorFilesTest, BothToolsCountTheSameImages) {
                                  (k.images == 1 ? " image\n" : " images\n"),
                              0),
               0u);
+  }
+}
+
+// What one in-process run chose is not the next run's choice.
+TEST_F(FrontDoorFilesTest, EachRunStartsWithItsOwnChoice) {
+  const Bytes raw = rawOf(programSector);
+  const std::string path = inputs.write("program.2d", raw);
+  const d88test::Captured asD88 = d88test::runMain(
+      work.path(), extract::extractMain, "d88extract", {"--format=d88", path});
+  EXPECT_EQ(asD88.out, "");
+  const d88test::Captured decided =
+      d88test::runMain(work.path(), extract::extractMain, "d88extract", {path});
+  EXPECT_EQ(decided.out, d88test::kProgramDiskLine +
+                             d88test::cuttingLines(d88test::programFiles()));
+}
+
+// A file of a signature's format is read whole up to the bound, and one
+// byte past it is refused.
+TEST_F(FrontDoorFilesTest, AFormatsFileIsBounded) {
+  for (const std::int64_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    const Bytes file =
+        padded(bytesOf("IMD 1.18: 01/01/2000 00:00:00\r\n\x1a"),
+               static_cast<std::size_t>(formats::kMaxSourceBytes + extra));
+    const json f = fileJson(inputs.write("big.imd", file));
+    const std::string said = f["not_d88"].is_string() ? f["not_d88"] : "";
+    EXPECT_EQ(said.find("it is larger than 64 MiB") != std::string::npos,
+              extra == 1)
+        << said;
   }
 }
 

@@ -212,6 +212,32 @@ TEST_F(ReaderTest, ASizeFieldThatCannotBeRightEndsAtTheLastTrack) {
   }
 }
 
+// Whether the last track is one is told by its first record: of its track
+// by track (C = t / 2, H = t % 2) or by cylinder (C = t, H = 0).
+TEST_F(ReaderTest, AMendedSizeNeedsARecordOfTheLastTrack) {
+  struct Case {
+    int c, h;
+    bool mended;
+  };
+  const Case cases[] = {
+      {2, 1, true}, {5, 0, true}, {5, 1, false}, {4, 0, false}, {2, 0, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.c) + " " + std::to_string(k.h));
+    D88Builder b;
+    b.image("D").fullTrack(0).track(5).sector(
+        {static_cast<std::uint8_t>(k.c), static_cast<std::uint8_t>(k.h), 1, 1},
+        sectorData(5, 1));
+    b.sizeField(0);
+    Bytes file = b.build();
+    openBytes(file);
+    ASSERT_TRUE(reader.selectImage(0));
+    EXPECT_EQ(reader.sizeMended(), k.mended);
+    if (k.mended) {
+      EXPECT_EQ(reader.diskSize(), static_cast<std::int32_t>(file.size()));
+    }
+  }
+}
+
 // The last track's end is where its records, as its first record counts
 // them, end whole in the file; records the file cuts off are not the image's.
 TEST_F(ReaderTest, AMendedSizeEndsWithTheLastWholeRecord) {

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "formats/imd.h"
 #include "formats/nfd.h"
 #include "formats/sector_formats_util.h"
+#include "info/info.h"
 #include "tests/d88_builder.h"
 #include "tests/format_writers.h"
 #include "tests/in_process.h"
@@ -196,13 +198,31 @@ TEST(SectorFormatsTest, TheExtractorCutsTheSameFilesFromEveryFormat) {
     if (!f.holds2D) continue;
     for (const auto& [d88, files] : disks) {
       SCOPED_TRACE(f.name);
-      std::string why;
-      const Bytes loaded = formats::d88File(
-          load(f.loader, f.write(d88test::diskOfD88(d88))), why);
-      ASSERT_EQ(why, "");
+      // The format's file itself, given to the tools: the front door reads
+      // it by its signature.
       const d88test::TempDir inputs;
       const d88test::TempDir work;
-      std::string path = inputs.write("disk.d88", loaded);
+      std::string path =
+          inputs.write("disk.img", f.write(d88test::diskOfD88(d88)));
+      std::string d88Path = inputs.write("disk.d88", d88);
+      const auto contentOf = [&work](std::string file) {
+        std::string program = "d88info", option = "--json";
+        char* args[] = {program.data(), option.data(), file.data(), nullptr};
+        const d88test::Captured r = d88test::runInDirectory(
+            work.path(), [&args] { return info::infoMain(3, args); });
+        return nlohmann::json::parse(r.out)["files"][0];
+      };
+      const nlohmann::json fromFormat = contentOf(path);
+      EXPECT_EQ(fromFormat["format"], f.name == std::string("edsk") ? "edsk"
+                                      : f.name == std::string("dsk")
+                                          ? "dsk"
+                                          : std::string(f.name).substr(0, 3));
+      // A fixed geometry fills the tracks the disk lacks: only the others
+      // give the same content as the D88 file.
+      if (!f.filled) {
+        EXPECT_EQ(fromFormat["images"][0]["content_checksum"],
+                  contentOf(d88Path)["images"][0]["content_checksum"]);
+      }
       std::string program = "d88extract";
       char* argv[] = {program.data(), path.data(), nullptr};
       const d88test::Captured run = d88test::runInDirectory(

@@ -298,7 +298,7 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
        {one, both},
        {err(usage),
         explained("d88extract: one image at a time (2 given); for several, "
-                  "see \"Several images\" in the README\n"),
+                  "see \"Several images\" in the manual (man d88extract)\n"),
         explained(tryHelp)},
        1},
   };

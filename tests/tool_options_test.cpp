@@ -35,6 +35,12 @@ TEST_F(ToolTest, HelpAndVersion) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out.rfind("Usage: ", 0), 0u) << r.out;
+    // Its first line is the usage line a wrong command line gets, and the
+    // manual's section on several images is named.
+    const auto wrong = d88test::runTool(work.path(), {});
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n') + 1), wrong.err);
+    EXPECT_NE(r.out.find("\"Several images\" in the manual"),
+              std::string::npos);
     for (const char* listed :
          {"-C, --directory=DIR", "-v, --verbose", "-h, --help", "-V, --version",
           "DRIVER", "MUS24"}) {

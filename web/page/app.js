@@ -21,6 +21,8 @@
   const kPlacesFirst = 3;            // places of one finding kind shown at once
   const kJsonSchema = 6;             // the schema of d88info's JSON this page reads
   const kZipNamesListed = 3;         // names a zip's label lists before "…"
+  const kDownloadNameBytes = 240;    // a download's name, in UTF-8 bytes: browsers cancel longer ones
+  const kLongestSuffix = '.d88info.json';  // the longest ending a download's name is given
 
   let jobsStarted = 0;
   let current = null;  // the job running: { id, file, shown, started, ... }
@@ -115,6 +117,22 @@
     }
     return out;
   }
+  // A file's name as the start of its downloads' names: cut, on a
+  // character's boundary, so that with the longest ending it gives it is
+  // at most kDownloadNameBytes of UTF-8, the extension it is given kept.
+  function downloadBase(name) {
+    const room = kDownloadNameBytes - utf8Bytes.encode(kLongestSuffix).length;
+    let out = '';
+    let bytes = 0;
+    for (const ch of name) {
+      const size = utf8Bytes.encode(ch).length;
+      if (bytes + size > room) break;
+      out += ch;
+      bytes += size;
+    }
+    return out;
+  }
+
   // A name on the page: its shown form, isolated from the text around it.
   const nameNode = (text) => element('bdi', { class: 'name', text });
 
@@ -246,10 +264,19 @@
     if (event.target !== lanes.report.worker) return;
     if (!current || data.id !== current.id) return;
     if (data.type === 'progress') {
+      // The bar is both tools' share of the work, each reading the file in
+      // turn, so that it only grows: a tool that steps back in the file, or
+      // the second tool starting at its beginning, does not move it back.
+      const phases = ['d88info', 'd88extract'];
+      if (data.phase !== current.phase) current.furthest = 0;
       current.phase = data.phase;
       if (data.done >= 0) {
-        progressBar.value = data.total > 0 ? Math.min(1, data.done / data.total) : 0;
-        current.read = [Math.min(data.done, data.total), data.total];
+        current.furthest = Math.max(current.furthest || 0, Math.min(data.done, data.total));
+        const share = data.total > 0 ? current.furthest / data.total : 0;
+        const at = Math.max(0, phases.indexOf(data.phase));
+        current.bar = Math.max(current.bar || 0, Math.min(1, (at + share) / phases.length));
+        progressBar.value = current.bar;
+        current.read = [current.furthest, data.total];
       }
       showProgress(current);
     } else if (data.type === 'done') {
@@ -320,8 +347,20 @@
     input.focus();
   });
 
+  // Files dropped or chosen while others are read: queued after them, and
+  // said, rather than stopping the work in hand.
+  function examineLater(files) {
+    queue.push(...files);
+    batch.count += files.length;
+    say(w('queued', files.length, nameNode(current.shown)));
+  }
+
   // Files chosen together: each reported in turn, below the one before.
   function examineAll(files) {
+    if (current) {
+      examineLater(files);
+      return;
+    }
     // A Worker still at work on earlier files (or their text) stops; an
     // idle one, perhaps still starting, is kept.
     endJob();
@@ -418,7 +457,7 @@
   // d88extract does; the earlier one then has no bytes to offer.
   function cutsTable(image, written, laterNames) {
     const caption = element('caption', { class: 'visually-hidden' }, w('image', image.index), ': ', w('disk')[image.d88extract.disk]);
-    const table = element('table', {}, caption,
+    const table = element('table', { class: 'cuts' }, caption,
       element('thead', {}, element('tr', {},
         ...['file', 'length', 'crc', 'state', 'download'].map((key) => element('th', { scope: 'col' }, w(key))))));
     const body = element('tbody');
@@ -535,7 +574,7 @@
     const { job, result } = entry;
     const { file } = job;
     // Downloads are named from the file's shown name, as safe as it.
-    const base = job.shown.replace(/\.[^.]*$/, '') || job.shown;
+    const base = downloadBase(job.shown.replace(/\.[^.]*$/, '') || job.shown);
     const out = [];
     let doc = null;
     if (result.info.stopped === null) {

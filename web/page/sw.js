@@ -6,7 +6,7 @@
 'use strict';
 const kCache = 'd88web-@PROJECT_VERSION@';
 const kFiles = ['./', 'index.html', 'style.css', 'words.js', 'app.js', 'worker.js', 'd88web.js', 'd88web.wasm',
-  'fflate.js', 'README.md', 'LICENSE', 'fflate-LICENSE'];
+  'fflate.js', 'README.md', 'LICENSE.txt', 'fflate-LICENSE.txt'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(kCache).then((cache) => cache.addAll(kFiles)).then(() => self.skipWaiting()));

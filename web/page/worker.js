@@ -27,8 +27,11 @@ const wasmModule = () => compiled;
 // of at most kWholeFile bytes (any D88 file of real disks, and every hostile
 // layout) is read once, whole: the reader's windows then cost a copy, as a
 // read from the page cache does natively, however a walk steps back and
-// forth. A larger one is read in blocks of kBlock bytes, of which the
-// kBlocksKept used last are kept: its images are read in turn.
+// forth. A larger one is read in blocks of kBlock bytes into kBlocksKept
+// buffers made once and reused, the one used longest ago taken for the next
+// block: its images are read in turn, and what the run keeps stays the same
+// whatever the file's size (each read's own buffer, which FileReaderSync
+// makes, is dropped at once).
 function imageReader(file, onProgress) {
   const reader = new FileReaderSync();
   if (file.size <= kWholeFile) {
@@ -44,18 +47,22 @@ function imageReader(file, onProgress) {
       return count;
     };
   }
-  const blocks = new Map();  // start -> bytes, in the order last used
+  const slots = [];  // { start, bytes, length }, the one used last at the end
   const blockAt = (start) => {
-    let block = blocks.get(start);
-    if (block !== undefined) {
-      blocks.delete(start);
+    const kept = slots.findIndex((slot) => slot.start === start);
+    let slot;
+    if (kept >= 0) {
+      slot = slots.splice(kept, 1)[0];
     } else {
-      block = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + kBlock)));
-      onProgress(start + block.length);
-      if (blocks.size >= kBlocksKept) blocks.delete(blocks.keys().next().value);
+      slot = slots.length < kBlocksKept ? { start: -1, bytes: new Uint8Array(kBlock), length: 0 } : slots.shift();
+      const read = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + kBlock)));
+      slot.bytes.set(read);
+      slot.start = start;
+      slot.length = read.length;
+      onProgress(start + read.length);
     }
-    blocks.set(start, block);
-    return block;
+    slots.push(slot);
+    return slot;
   };
   return function read(buffer, offset, length, position) {
     let done = 0;
@@ -66,7 +73,7 @@ function imageReader(file, onProgress) {
       const from = at - start;
       if (from >= block.length) break;  // the file has shrunk
       const count = Math.min(length - done, block.length - from);
-      buffer.set(block.subarray(from, from + count), offset + done);
+      buffer.set(block.bytes.subarray(from, from + count), offset + done);
       done += count;
     }
     return done;

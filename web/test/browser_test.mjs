@@ -194,6 +194,36 @@ const bigFile = path.join(work, 'inputs', 'big.d88');
   fs.closeSync(fd);
 }
 
+// 80 tracks of a 2D disk 1.2 MiB apart, 96 MiB: both tools read the whole
+// file, in blocks, a track at a time.
+const spreadFile = path.join(work, 'inputs', 'spread.d88');
+{
+  const kApart = 1.2 * 1024 * 1024;
+  const header = Buffer.alloc(0x2b0);
+  header.write('SPREAD', 0, 'latin1');
+  const size = 0x2b0 + 79 * kApart + 16 * 272;
+  header.writeUInt32LE(size, 0x1c);
+  const fd = fs.openSync(spreadFile, 'w');
+  for (let track = 0; track < 80; ++track) {
+    const start = 0x2b0 + track * kApart;
+    header.writeUInt32LE(start, 0x20 + track * 4);
+    const records = Buffer.alloc(16 * 272);
+    for (let r = 1; r <= 16; ++r) {
+      const at = (r - 1) * 272;
+      records.writeUInt8(track >> 1, at);
+      records.writeUInt8(track & 1, at + 1);
+      records.writeUInt8(r, at + 2);
+      records.writeUInt8(1, at + 3);
+      records.writeUInt16LE(16, at + 4);
+      records.writeUInt16LE(256, at + 14);
+      records.fill((track + r) & 0xff, at + 16, at + 272);
+    }
+    fs.writeSync(fd, records, 0, records.length, start);
+  }
+  fs.writeSync(fd, header, 0, header.length, 0);
+  fs.closeSync(fd);
+}
+
 // What the native d88extract writes for a file: name -> bytes.
 function nativeFiles(file) {
   const dir = fs.mkdtempSync(path.join(work, 'native-'));
@@ -209,6 +239,7 @@ const ownFiles = new Set(fs.readdirSync(opts.page));
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.md': 'text/plain; charset=utf-8',
+  '.txt': 'text/plain; charset=utf-8',
 };
 const served = [];
 let serverDown = false;     // the offline case: every request refused
@@ -291,6 +322,37 @@ try {
   check(/Nothing leaves this machine/.test(intro), 'the page says that nothing leaves the machine');
   check(await page.$eval('a[href="README.md#install"]', (el) => el.textContent.length > 0),
     'a link to the README\'s install section');
+  // The licences open as text in the browser, not as downloads.
+  {
+    const licences = await page.$$eval('footer a', (as) => as.map((a) => a.getAttribute('href'))
+      .filter((href) => /LICENSE/.test(href)));
+    check(licences.length === 2 && licences.every((href) => href.endsWith('.txt')),
+      'the footer\'s licences are .txt files', licences.join(' '));
+    // Each a .txt file, which a static server sends as text for the
+    // browser to show, holding its licence.
+    const texts = await page.evaluate(async (hrefs) => Promise.all(hrefs.map(async (href) => {
+      const response = await fetch(href);
+      return response.ok ? response.text() : '';
+    })), licences);
+    check(texts.length === 2 && texts.every((text) => /Permission is hereby granted/.test(text))
+      && await page.$$eval('footer a', (as) => as.every((a) => !a.hasAttribute('download'))),
+    'each licence link opens its text, not a download');
+  }
+  // The drop zone's dashed border stands out from the white inside and
+  // around it: a contrast of at least 3:1.
+  {
+    const colours = await page.$eval('#drop', (el) => [getComputedStyle(el).borderTopColor, getComputedStyle(el).backgroundColor]);
+    const luminance = (css) => {
+      const [r, g, b] = css.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number).map((v) => {
+        const c = v / 255;
+        return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+      });
+      return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+    };
+    const [edge, inside] = colours.map(luminance);
+    const ratio = (Math.max(edge, inside, 1) + 0.05) / (Math.min(edge, inside) + 0.05);
+    check(ratio >= 3, `the drop zone's border has a contrast of ${ratio.toFixed(2)}:1 against white, at least 3:1`, colours.join(' '));
+  }
   const order = [];
   for (let i = 0; i < 3; ++i) {
     await page.keyboard.press('Tab');
@@ -535,6 +597,30 @@ try {
     await shot('japanese-name');
   }
 
+  console.log('names with spaces, and a name too long for a download');
+  {
+    const spaced = made('  two  spaces  .d88', fs.readFileSync(seed('program.d88')));
+    let r = await choose(spaced);
+    const heading = await page.$eval('#report h2', (el) => el.innerText);
+    check(r.state === 'done' && heading === '  two  spaces  .d88',
+      'a name is shown with its spaces, leading, inner and trailing', JSON.stringify(heading));
+    // 83 katakana of 3 bytes and .d88: 253 bytes, as long as a file system allows.
+    const longName = `${'ア'.repeat(83)}.d88`;
+    const long = made(longName, fs.readFileSync(seed('program.d88')));
+    r = await choose(long);
+    check(r.state === 'done', 'a 253-byte name is reported', r.status);
+    await page.waitForSelector('#report a[download$=".d88info.txt"]');
+    const names = await page.$$eval('#report a[download]', (as) => as.map((a) => a.getAttribute('download')));
+    const base = 'ア'.repeat(75);  // 225 bytes, with ".d88info.json" 238
+    const bad = names.filter((n) => Buffer.byteLength(n) > 240 || n.includes('\ufffd')
+      || !(n === 'DRIVER' || [`${base}-files.zip`, `${base}.d88info.json`, `${base}.d88info.txt`].includes(n)));
+    check(names.length === 4 && bad.length === 0,
+      'every download name is at most 240 bytes, cut between characters, its ending kept',
+      names.map((n) => `${n} (${Buffer.byteLength(n)} bytes)`).join(', '));
+    const saved = await download('#report a[download$=".zip"]', `${base}-files.zip`);
+    check(saved.length > 0, 'the zip of a file with a 253-byte name is saved under its cut name');
+  }
+
   console.log('a disk that is not recognised');
   {
     const r = await choose(lowerCaseFile);
@@ -564,9 +650,9 @@ try {
     check(Object.keys(zipped).length === want.size && bad.length === 0,
       'clicking the zip saves full-data-files.zip with the 26 files', bad.join(' '));
     await shot('data');
-    await page.setViewport({ width: 380, height: 800 });
+    await page.setViewport({ width: 375, height: 800 });
     const overflow = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
-    check(overflow <= 0, 'a narrow window needs no sideways scrolling', `${overflow} px too wide`);
+    check(overflow <= 0, 'a 375 px window needs no sideways scrolling', `${overflow} px too wide`);
     await shot('data-narrow');
     await page.setViewport({ width: 1100, height: 900 });
   }
@@ -583,6 +669,22 @@ try {
     // padding takes a block of its own.
     await sameChecksumsAsNative(seed('data-truncated.d88'), 'damaged disk');
     await shot('damaged');
+    // At 375 px a file's state and its reason take a line of the row's
+    // width, below the file's name, bytes and checksum.
+    await page.setViewport({ width: 375, height: 800 });
+    const narrow = await page.$$eval('#report tr[data-file]', (rows) => rows.map((tr) => {
+      const state = tr.children[3].getBoundingClientRect();
+      const row = tr.getBoundingClientRect();
+      const name = tr.children[0].getBoundingClientRect();
+      return { file: tr.dataset.file, wide: state.width >= 0.9 * row.width, below: state.top >= name.bottom - 1 };
+    }));
+    const cramped = narrow.filter((row) => !row.wide || !row.below).map((row) => row.file);
+    check(narrow.length > 0 && cramped.length === 0, 'at 375 px each file\'s state and reason have a line of the row\'s width',
+      cramped.join(' '));
+    check(await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth),
+      'the damaged disk at 375 px needs no sideways scrolling');
+    await shot('damaged-375');
+    await page.setViewport({ width: 1100, height: 900 });
   }
 
   console.log('two images in one file');
@@ -598,6 +700,8 @@ try {
     await sameReportAsNative(file, 'two images');
     await sameChecksumsAsNative(file, 'two images');
     await shot('two-images');
+    // The README's picture of the page, as it is: docs/web.png is this file.
+    await page.screenshot({ path: path.join(opts.out, 'docs-web.png'), fullPage: true });
   }
 
   console.log('not D88: text, empty, 200 MB, hostile');
@@ -613,7 +717,22 @@ try {
       `an empty file is named as such: ${said(emptyFile)}`);
     await shot('empty');
     const started = Date.now();
-    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await page.evaluate(() => {
+      document.body.dataset.state = 'waiting';
+      // Every value the bar is given, null where it starts again.
+      window.barValues = [];
+      const bar = document.getElementById('progress');
+      const value = Object.getOwnPropertyDescriptor(HTMLProgressElement.prototype, 'value');
+      Object.defineProperty(bar, 'value', {
+        configurable: true,
+        get() { return value.get.call(this); },
+        set(v) { window.barValues.push(v); value.set.call(this, v); },
+      });
+      const remove = bar.removeAttribute.bind(bar);
+      bar.removeAttribute = (name) => { if (name === 'value') window.barValues.push(null); remove(name); };
+    });
+    const bigBefore = memoryPeak().stop().total;
+    const bigPeak = memoryPeak();
     await input.uploadFile(bigFile);
     const progressShown = await page.waitForSelector('#progress-box', { visible: true, timeout: 5000 })
       .then(() => true, () => false);
@@ -628,6 +747,9 @@ try {
     }));
     check(responsive < 100, `the page answers while a 200 MB file is read (${responsive.toFixed(0)} ms)`);
     await settle(bigFile);
+    const bigRise = bigPeak.stop().total - bigBefore;
+    console.log(`       (200 MB file: the browser's processes took ${(bigRise / 1048576).toFixed(0)} MB more than before it)`);
+    check(bigRise <= kBrowserMemory, `the 200 MB file's read takes ${(bigRise / 1048576).toFixed(0)} MB more, at most ${kBrowserMemory / 1048576}`);
     r = await page.evaluate(() => ({ text: document.getElementById('report').innerText }));
     check(/far more than a D88 file/.test(r.text) && /64 images/.test(r.text),
       `a 200 MB file gets its message and its first 64 images (${Date.now() - started} ms)`, r.text.slice(0, 600));
@@ -635,12 +757,47 @@ try {
     await sameChecksumsAsNative(bigFile, '200 MB file');
     check(await page.$eval('#progress-box', (el) => getComputedStyle(el).display === 'none'),
       'the progress goes when the work is done');
+    // A file both tools read to its end, a track at a time.
+    const spreadBefore = memoryPeak().stop().total;
+    const spreadPeak = memoryPeak();
+    const spreadStarted = Date.now();
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(spreadFile);
+    await settle(spreadFile);
+    const spreadRise = spreadPeak.stop().total - spreadBefore;
+    const nativeStarted = Date.now();
+    nativeReport(spreadFile);
+    nativeFiles(spreadFile);
+    console.log(`       (96 MiB spread file: ${Date.now() - spreadStarted} ms in the page, ${Date.now() - nativeStarted} ms natively)`);
+    console.log(`       (96 MiB spread file: the browser's processes took ${(spreadRise / 1048576).toFixed(0)} MB more than before it)`);
+    await sameChecksumsAsNative(spreadFile, 'spread file');
+    const bars = await page.evaluate(() => window.barValues);
+    // The values given for this file: after the bar last started again.
+    const numbers = bars.slice(bars.lastIndexOf(null) + 1);
+    check(numbers.length > 1 && numbers.every((v, i) => i === 0 || v >= numbers[i - 1]),
+      `the progress bar only grows over both tools' reads (${numbers.length} values, up to ${Math.max(...numbers).toFixed(2)})`,
+      numbers.slice(0, 20).map((v) => v.toFixed(3)).join(' '));
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
     await input.uploadFile(bigFile);
     await page.waitForSelector('#progress-box', { visible: true, timeout: 5000 });
     await page.click('#cancel');
     r = await page.evaluate(() => ({ state: document.body.dataset.state, status: document.getElementById('status').innerText }));
     check(r.state === 'cancelled' && /Stopped: big\.d88 was not finished/.test(r.status), 'Cancel stops the work', r.status);
+    // A file dropped while another is read waits for it, and the page says so.
+    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+    await input.uploadFile(bigFile);
+    const queuedSaid = await page.evaluate((b64) => {
+      const bytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], 'dropped-later.d88'));
+      document.getElementById('drop').dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true }));
+      return document.getElementById('status').innerText;
+    }, fs.readFileSync(seed('program.d88')).toString('base64'));
+    check(/The file just dropped is read after big\.d88/.test(queuedSaid), 'a file dropped during a read is said to wait', queuedSaid);
+    await settle('big.d88 and dropped-later.d88');
+    const both = await page.$$eval('#report section.file h2', (hs) => hs.map((h) => h.textContent));
+    check(JSON.stringify(both) === JSON.stringify(['big.d88', 'dropped-later.d88']),
+      'and is reported after it, the first report kept', both.join(' '));
     await shot('big');
     const hostile = seed('shared-track.d88');
     r = await choose(hostile);

@@ -162,6 +162,28 @@ const DecodeCase kDecodeCases[] = {
     {"mfm sync in data", Encoding::kMfm,
      [](TrackSector& s) { s.syncInData = 100; }, true,
      SectorRead::kDataCrcError, false},
+    // F8 and F9 mark deleted data, FA and FB data; others are not marks.
+    {"mfm mark F9", Encoding::kMfm, [](TrackSector& s) { s.dataMark = 0xf9; },
+     true, SectorRead::kGood, true},
+    {"mfm mark FA", Encoding::kMfm, [](TrackSector& s) { s.dataMark = 0xfa; },
+     true, SectorRead::kGood, false},
+    {"mfm mark F7", Encoding::kMfm, [](TrackSector& s) { s.dataMark = 0xf7; },
+     true, SectorRead::kNoDataMark, false},
+    {"mfm mark FC", Encoding::kMfm, [](TrackSector& s) { s.dataMark = 0xfc; },
+     true, SectorRead::kNoDataMark, false},
+    // The data mark's sync must start within 64 bytes of the ID's end.
+    {"mfm data mark at the window's end", Encoding::kMfm,
+     [](TrackSector& s) { s.gap2 = 64 - 12 - 1; }, true, SectorRead::kGood,
+     false},
+    {"mfm data mark past the window", Encoding::kMfm,
+     [](TrackSector& s) { s.gap2 = 64 - 12; }, true, SectorRead::kNoDataMark,
+     false},
+    {"fm data mark at the window's end", Encoding::kFm,
+     [](TrackSector& s) { s.gap2 = 64 - 6 - 1; }, true, SectorRead::kGood,
+     false},
+    {"fm data mark past the window", Encoding::kFm,
+     [](TrackSector& s) { s.gap2 = 64 - 6; }, true, SectorRead::kNoDataMark,
+     false},
     {"mfm sync at the data's end", Encoding::kMfm,
      [](TrackSector& s) { s.syncInData = 255; }, true,
      SectorRead::kDataCrcError, false},
@@ -1007,6 +1029,42 @@ TEST(FluxTools, CutTheSameFilesAndGiveTheSameChecksums) {
       }
       EXPECT_EQ(contentLine(path), want);
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A note for each track that does not read all good, up to 32, and then one
+// for the rest.
+TEST(FluxBounds, TrackNotes) {
+  for (int damaged : {32, 33}) {
+    std::vector<d88test::CellTrack> tracks;
+    for (int c = 0; c < damaged; ++c) {
+      TrackLayout t = smallTrack(3);
+      for (TrackSector& s : t.sectors) s.id.c = static_cast<std::uint8_t>(c);
+      t.sectors[1].badDataCrc = true;
+      tracks.push_back({c, 0, d88test::encodeTrack(t, 20000)});
+    }
+    const Bytes hfe = d88test::hfeFile(tracks, damaged, 1, 250, false);
+    const LoadedDisk loaded = formats::loadHfe(hfe.data(), hfe.size());
+    ASSERT_EQ(loaded.refusal, "");
+    std::size_t trackNotes = 0;
+    for (const std::string& n : loaded.notes) {
+      trackNotes += n.rfind("track ", 0) == 0;
+    }
+    EXPECT_EQ(trackNotes, 32u);
+    EXPECT_EQ(joined(loaded.notes)
+                      .find("and 1 more track did not read all "
+                            "good") != std::string::npos,
+              damaged == 33)
+        << joined(loaded.notes);
+    EXPECT_NE(
+        loaded.notes[0].find(std::to_string(2 * damaged) + " sectors good, " +
+                             std::to_string(damaged) + " with errors"),
+        std::string::npos)
+        << loaded.notes[0];
   }
 }
 

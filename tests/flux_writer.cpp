@@ -145,9 +145,13 @@ BitStream encodeTrack(const TrackLayout& track, std::size_t cells, int gap3) {
     if (s.badIdCrc) crc ^= 0x0100;
     w.byte(static_cast<std::uint8_t>(crc >> 8));
     w.byte(static_cast<std::uint8_t>(crc));
-    w.bytes(gap, fm ? 11 : 22);
+    w.bytes(gap, s.gap2 >= 0 ? s.gap2 : fm ? 11 : 22);
     w.bytes(0x00, sync);
-    Bytes field = w.mark(s.deleted ? 0xf8 : 0xfb, !s.noDataMark);
+    const std::uint8_t mark = s.dataMark >= 0
+                                  ? static_cast<std::uint8_t>(s.dataMark)
+                              : s.deleted ? 0xf8
+                                          : 0xfb;
+    Bytes field = w.mark(mark, !s.noDataMark);
     for (std::size_t i = 0; i < s.data.size(); ++i) {
       if (static_cast<int>(i) == s.syncInData && !fm) {
         w.cells(0x4489);
@@ -243,13 +247,12 @@ Bytes hfeFile(const std::vector<CellTrack>& tracks, int cylinders, int sides,
         }
         return static_cast<std::uint8_t>(byte);
       };
-      if (version3) {
-        out.insert(out.end(), {0xf1, 0xf2, 0x48, 0xf0});
-      }
+      if (version3) out.push_back(0xf1);
       while (at < cells->size()) {
-        if (version3 && at == 320) {
-          // Three cells of junk, skipped: the rest is off the byte grid.
-          out.insert(out.end(), {0xf3, 0x03});
+        if (version3 && at == 4000) {
+          // A rate, a no-op, and three cells of junk, skipped: the rest is
+          // off the byte grid.
+          out.insert(out.end(), {0xf2, 0x48, 0xf0, 0xf3, 0x03});
           out.push_back(static_cast<std::uint8_t>(0x05 | pack(3)));
           continue;
         }

@@ -28,6 +28,8 @@ struct TrackSector {
   bool noIdMark = false;    // the ID field's sync written as plain 00 bytes
   bool noDataMark = false;  // and the data field's
   int syncInData = -1;      // this byte of the data written as the sync A1*
+  int dataMark = -1;        // the data mark's byte, if not FB (F8 deleted)
+  int gap2 = -1;            // gap 2's bytes, if not 22 (MFM) or 11 (FM)
 };
 
 struct TrackLayout {
@@ -79,8 +81,9 @@ struct CellTrack {
 };
 
 /// An HFE file of `cylinders` x `sides` tracks (those not given are empty).
-/// Version 3 puts an index, a bit rate and a no-op at the start of each
-/// side, and skips 3 cells of junk 40 bytes in; `weakCell`, when not
+/// Version 3 puts an index at the start of each side, and 4,000 cells in
+/// (in the first sector's data, as the tests' tracks stand) a bit rate, a
+/// no-op and 3 cells of junk to skip; `weakCell`, when not
 /// negative, is a cell of every track whose byte is written as weak bits.
 Bytes hfeFile(const std::vector<CellTrack>& tracks, int cylinders, int sides,
               int kbps, bool version3, std::uint8_t encoding = 0,

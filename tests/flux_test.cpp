@@ -396,9 +396,13 @@ TEST(FluxFormats, ScpReadsBackTheSampleDisksWithJitterAndDrift) {
     const LoadedDisk loaded = formats::loadScp(scp.data(), scp.size());
     expectSameRecords(d88, loaded);
     ASSERT_FALSE(loaded.notes.empty());
-    EXPECT_NE(loaded.notes[0].find("2 tracks hold no sector"),
-              std::string::npos)
-        << loaded.notes[0];
+    const std::size_t read = std::string(d.name) == "program" ? 2 : 11;
+    EXPECT_EQ(loaded.notes[0],
+              "SCP flux image: " + std::to_string(read) +
+                  " tracks read as MFM at 250 kbit/s, " +
+                  std::to_string(16 * read) +
+                  " sectors good, 0 with errors, 0 missing; 2 tracks hold no "
+                  "sector");
   }
 }
 
@@ -1065,6 +1069,39 @@ TEST(FluxBounds, TrackNotes) {
                              std::to_string(damaged) + " with errors"),
         std::string::npos)
         << loaded.notes[0];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A zone without flux in R2's data takes its transitions with it: R2 reads
+// with a CRC error, and the transitions after the zone are read again.
+TEST(FluxFormats, MfiZonesHoldNoFlux) {
+  const BitStream cells = d88test::encodeTrack(smallTrack(16), 100000);
+  d88test::FluxStyle style;
+  const auto flux = d88test::fluxOf({cells}, style);
+  // The transition some 600 cells into R2's data (R2's ID at cell 8,288).
+  std::size_t at = 0;
+  double ns = 0;
+  while (at < flux[0].size() && ns < 2000 * 10100 * (1 + style.slow)) {
+    ns += flux[0][at++];
+  }
+  for (bool mame : {false, true}) {
+    SCOPED_TRACE(mame ? "MAME" : "MESS");
+    const Bytes mfi =
+        d88test::mfiFile({{kTrack / 2, 0, flux}}, 4, 1, mame, at, 4);
+    const LoadedDisk loaded = formats::loadMfi(mfi.data(), mfi.size());
+    ASSERT_EQ(loaded.refusal, "");
+    const formats::Track* t = trackOf(loaded, kTrack);
+    ASSERT_NE(t, nullptr);
+    ASSERT_EQ(t->sectors.size(), 16u);
+    for (const formats::Sector& s : t->sectors) {
+      EXPECT_EQ(s.status,
+                s.r == 2 ? d88::kStatusDataCrcError : d88::kStatusGood)
+          << int{s.r};
+    }
   }
 }
 

@@ -334,7 +334,7 @@ Bytes scpFile(const std::vector<FluxTrack>& tracks, int revolutions,
 }
 
 Bytes mfiFile(const std::vector<FluxTrack>& tracks, int cylinders, int heads,
-              bool mame) {
+              bool mame, std::size_t zoneAt, std::size_t zoneCells) {
   Bytes file(16, 0);
   std::memcpy(file.data(), mame ? "MAMEFLOPPYIMAGE" : "MESSFLOPPYIMAGE", 15);
   appendLe32(file, static_cast<std::uint32_t>(cylinders));
@@ -345,8 +345,18 @@ Bytes mfiFile(const std::vector<FluxTrack>& tracks, int cylinders, int heads,
   for (const FluxTrack& t : tracks) {
     Bytes cells;
     std::uint32_t level = 0;
-    for (double ns : t.revolutions.front()) {
-      const auto length = static_cast<std::uint32_t>(std::lround(ns));
+    const std::vector<double>& flux = t.revolutions.front();
+    for (std::size_t i = 0; i < flux.size(); ++i) {
+      const auto length = static_cast<std::uint32_t>(std::lround(flux[i]));
+      // MAME: an unmagnetised zone (1) over the next cells, ended (3);
+      // MESS: a damaged zone (3) of no length before each of them.
+      if (zoneAt > 0 &&
+          (mame ? i == zoneAt : i >= zoneAt && i < zoneAt + zoneCells)) {
+        appendLe32(cells, mame ? 1u << 28 : 3u << 28);
+      }
+      if (mame && zoneAt > 0 && i == zoneAt + zoneCells) {
+        appendLe32(cells, 3u << 28);
+      }
       appendLe32(cells, (mame ? 0 : level << 28) | length);
       level ^= 1;
     }

@@ -101,9 +101,11 @@ Bytes scpFile(const std::vector<FluxTrack>& tracks, int revolutions,
 
 /// An MFI file of `cylinders` x `heads` tracks, the first revolution of
 /// each track given (in ns of a turn of 200 ms), zlib-compressed;
-/// MAMEFLOPPYIMAGE or else MESSFLOPPYIMAGE.
+/// MAMEFLOPPYIMAGE or else MESSFLOPPYIMAGE. A `zoneAt` other than 0 puts a
+/// zone without flux before that transition of every track: MAME's over
+/// `zoneCells` cells, MESS's of no length before each of those cells.
 Bytes mfiFile(const std::vector<FluxTrack>& tracks, int cylinders, int heads,
-              bool mame);
+              bool mame, std::size_t zoneAt = 0, std::size_t zoneCells = 4);
 
 /// The cells of each track of a D88 file, 250 kbit/s MFM (FM at half that)
 /// at 300 rpm, one revolution each.

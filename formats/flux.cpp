@@ -205,7 +205,7 @@ void TrackReader::sectorsBound() {
 bool TrackReader::spend(std::size_t cells) {
   if (cellsLeft_ == 0 || cells > cellsLeft_) {
     cellsLeft_ = 0;
-    bound("the dump gives more than " + std::to_string(kMaxCellsPerDisk) +
+    bound("the dump gives more than " + std::to_string(budget_) +
           " cells to decode, and the tracks past them are left out");
     return false;
   }

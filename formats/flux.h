@@ -75,7 +75,9 @@ std::vector<FluxRate> fluxRates(double tickNs);
 class TrackReader {
  public:
   /// `format` names the source in the notes ("SCP flux image").
-  explicit TrackReader(std::string format) : format_(std::move(format)) {}
+  /// `cells` bounds the cells decoded for the whole disk.
+  explicit TrackReader(std::string format, std::size_t cells = kMaxCellsPerDisk)
+      : format_(std::move(format)), cellsLeft_(cells), budget_(cells) {}
 
   /// A track as flux: the intervals of all its revolutions one after the
   /// other, `starts` the first interval of each (empty: one revolution).
@@ -125,7 +127,8 @@ class TrackReader {
   std::vector<std::string> bounds_;
   std::size_t chosen_ = 0;  // the rate of the last track that decoded
   int tracksOutside_ = 0;
-  std::size_t cellsLeft_ = kMaxCellsPerDisk;
+  std::size_t cellsLeft_;
+  std::size_t budget_;
 };
 
 }  // namespace formats

@@ -1106,3 +1106,53 @@ TEST(FluxFormats, MfiZonesHoldNoFlux) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bounds the notes name, and the code and the documents keep.
+TEST(FluxBounds, AreTheDocumentedOnes) {
+  EXPECT_EQ(formats::kMaxRevolutions, 8u);
+  EXPECT_EQ(formats::kMaxFluxPerTrack, std::size_t{1} << 21);
+  EXPECT_EQ(formats::kMaxCellsPerTrack, std::size_t{1} << 22);
+  EXPECT_EQ(formats::kMaxCellsPerDisk, std::size_t{1} << 31);
+  EXPECT_EQ(formats::kMaxDecodedSectors, 256u);
+  EXPECT_EQ(formats::kMaxSizeCode, 8);
+  EXPECT_EQ(formats::kMaxCylinders, 82);
+}
+
+// The disk's budget of cells: a track that would pass it is left out, with
+// one note, and so is every track after it.
+TEST(FluxBounds, TheDisksCells) {
+  const BitStream cells = d88test::encodeTrack(smallTrack(3), 20000);
+  for (std::size_t budget : {3 * cells.size(), 3 * cells.size() - 1}) {
+    formats::TrackReader reader("test image", budget);
+    for (int c = 0; c < 3; ++c) {
+      reader.addBits(c, 0, cells, Encoding::kMfm, 250, false);
+    }
+    const LoadedDisk loaded = reader.finish();
+    ASSERT_EQ(loaded.refusal, "");
+    const bool whole = budget == 3 * cells.size();
+    EXPECT_EQ(loaded.disks[0].tracks.size(), whole ? 3u : 2u);
+    EXPECT_EQ(
+        joined(loaded.notes)
+                .find("the dump gives more than " + std::to_string(budget) +
+                      " cells") != std::string::npos,
+        !whole)
+        << joined(loaded.notes);
+  }
+  // Flux: the loop stops at what is left, and the next rate finds none.
+  d88test::FluxStyle style;
+  const auto flux = d88test::fluxOf({cells}, style);
+  std::vector<std::uint32_t> ticks;
+  for (double ns : flux[0]) ticks.push_back(static_cast<std::uint32_t>(ns));
+  formats::TrackReader reader("test image", cells.size() / 2);
+  reader.addFlux(0, 0, ticks, {}, formats::fluxRates(1));
+  const LoadedDisk loaded = reader.finish();
+  ASSERT_EQ(loaded.refusal, "");
+  EXPECT_LT(loaded.disks[0].tracks[0].sectors.size(), 3u);
+  EXPECT_NE(joined(loaded.notes).find("the dump gives more than 10000 cells"),
+            std::string::npos)
+      << joined(loaded.notes);
+}
+
+}  // namespace

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Little-endian fields of D88 files, assembled byte by byte from the lowest
-// address up so that the host's byte order never matters.
+// Little-endian fields of D88 files, assembled and written byte by byte from
+// the lowest address up so that the host's byte order never matters.
 #ifndef D88_BYTE_ORDER_H
 #define D88_BYTE_ORDER_H
 

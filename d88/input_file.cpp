@@ -10,6 +10,8 @@
 #include <windows.h>
 
 #include <string>
+
+#include "d88/windows_text.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -45,40 +47,6 @@ std::int32_t readMemory(const std::vector<std::uint8_t>& memory,
 }  // namespace
 
 #ifdef _WIN32
-
-namespace {
-
-// A UTF-8 name for CreateFileW; false when it is not valid UTF-8.
-bool widen(const char* text, std::wstring& wide) {
-  const int length =
-      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-  if (length <= 0) return false;
-  wide.assign(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide.data(),
-                          length) != length) {
-    return false;
-  }
-  wide.pop_back();
-  return true;
-}
-
-// The errno values an open or a read of an existing file can meet.
-int errnoFromWindows(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-      return ENOENT;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return EACCES;
-    default:
-      return EIO;
-  }
-}
-
-}  // namespace
 
 bool InputFile::open(const char* path) {
   close();

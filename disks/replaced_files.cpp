@@ -5,17 +5,30 @@ namespace disks {
 
 namespace {
 
-// At most this many names in a line, then "...": a data disk replaces 26.
+// At most this many names in a line of what an image replaces, then "...":
+// a data disk replaces 26. The mixed set names every file.
 constexpr std::size_t kNamesShown = 2;
+
+std::string countOfDisks(std::size_t count) {
+  static const char* const kWords[] = {"two",   "three", "four", "five", "six",
+                                       "seven", "eight", "nine", "ten"};
+  if (count >= 2 && count - 2 < sizeof kWords / sizeof kWords[0]) {
+    return kWords[count - 2];
+  }
+  return std::to_string(count);
+}
 
 }  // namespace
 
 void ReplacedFiles::wrote(const std::string& name, int image) {
   const auto [at, added] = writer_.emplace(name, image);
-  if (!added) {
+  if (added) {
+    order_.push_back(name);
+  } else {
     if (at->second != image) pending_.emplace_back(name, at->second);
     at->second = image;
   }
+  writers_[name].insert(image);
 }
 
 std::vector<std::string> ReplacedFiles::take(int image) {
@@ -31,7 +44,46 @@ std::vector<std::string> ReplacedFiles::take(int image) {
     if (names.size() > kNamesShown) text += ", ...";
     said.push_back(text + " cut from image " + std::to_string(earlier));
   }
+  if (!byImage.empty()) {
+    const std::string mixed = mixedSet(image);
+    if (!mixed.empty()) said.push_back(mixed);
+  }
   return said;
+}
+
+// The names of one disk's set are those that `image` wrote and, in turn,
+// those of every image that wrote one of them: a disk whose track is
+// damaged writes only some of its files.
+std::string ReplacedFiles::mixedSet(int image) const {
+  std::set<int> images = {image};
+  for (bool grew = true; grew;) {
+    grew = false;
+    for (const auto& [name, by] : writers_) {
+      bool inSet = false;
+      for (const int i : by) inSet |= images.count(i) != 0;
+      if (!inSet) continue;
+      for (const int i : by) grew |= images.insert(i).second;
+    }
+  }
+  std::map<int, std::vector<std::string>> byOwner;
+  for (const std::string& name : order_) {
+    bool inSet = false;
+    for (const int i : writers_.at(name)) inSet |= images.count(i) != 0;
+    if (inSet) byOwner[writer_.at(name)].push_back(name);
+  }
+  if (byOwner.size() < 2) return "";
+  std::string text = "the directory now holds files of " +
+                     countOfDisks(byOwner.size()) + " disks: ";
+  bool first = true;
+  for (const auto& [owner, names] : byOwner) {
+    if (!first) text += "; ";
+    first = false;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      text += (i == 0 ? "" : ", ") + names[i];
+    }
+    text += " from image " + std::to_string(owner);
+  }
+  return text;
 }
 
 }  // namespace disks

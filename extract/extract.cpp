@@ -54,6 +54,7 @@ constexpr char kHelp[] =
     "                       nor other formats\n"
     "      --format=FMT     read the file as FMT, d88 or raw, whatever its\n"
     "                       bytes look like\n"
+    "      --strict         tell by the exit status what was cut (below)\n"
     "      --encoding=ENC   the messages' encoding in a file or pipe: cp932\n"
     "                       (Shift_JIS, the default) or utf-8\n"
     "  -h, --help           show this help and exit\n"
@@ -68,7 +69,10 @@ constexpr char kHelp[] =
     "A file of the same name is replaced only once the new one is complete.\n"
     "One image a run; for several, see \"Several images\" in the manual.\n"
     "Messages are Shift_JIS in a file or pipe, readable text on a terminal.\n"
-    "Exit status: 0 after a pass over the file, 1 on any error.\n";
+    "Exit status: 0 after a pass over the file, 1 on any error.\n"
+    "With --strict: 0 when every file of every recognised disk was cut whole,\n"
+    "3 when no disk was recognised, 4 when a file was not cut or cut short;\n"
+    "1 on any error, as without it.\n";
 
 enum OptionId {
   kDirectory,
@@ -76,6 +80,7 @@ enum OptionId {
   kD88Only,
   kFormat,
   kEncoding,
+  kStrict,
   kHelpOption,
   kVersion
 };
@@ -83,7 +88,8 @@ enum OptionId {
 const platform::OptionSpec kOptions[] = {
     {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
     {kD88Only, 0, "d88-only", false},     {kFormat, 0, "format", true},
-    {kEncoding, 0, "encoding", true},     {kHelpOption, 'h', "help", false},
+    {kEncoding, 0, "encoding", true},     {kStrict, 0, "strict", false},
+    {kHelpOption, 'h', "help", false},
     {kVersion, 'V', "version", false},
 };
 
@@ -95,7 +101,9 @@ struct Run {
   std::string directory;  // where files go; "" for the current directory
   // The readings the command line allows.
   formats::FormatChoice choice = formats::FormatChoice::kAny;
+  bool strict = false;  // the exit status tells what was cut
   bool writeFailed = false;
+  bool cutIncomplete = false;  // a file not cut or cut short
 };
 
 Run& run() {
@@ -113,7 +121,9 @@ void restart(Run& state) {
   state.messages.setVerbose(false);
   state.directory.clear();
   state.choice = formats::FormatChoice::kAny;
+  state.strict = false;
   state.writeFailed = false;
+  state.cutIncomplete = false;
 }
 
 platform::Messages& messages() { return run().messages; }
@@ -169,6 +179,7 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   const disks::CutResult cut =
       disks::cut(theReader, file, transferBuffer, kTransferBufferSize);
   if (cut.readFailed) return false;
+  if (cut.outcome != disks::Outcome::kWhole) run().cutIncomplete = true;
   // Why it is short or not cut: the reader's own account, "" when it has
   // none or the run does not explain.
   const std::string why =
@@ -218,13 +229,13 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
 namespace {
 
 // Cuts the files of every known disk among the images `theReader` holds,
-// the file (or archive member) `file`, shown as `shownImage`; `shownFile` is
-// the file d88info is pointed at. False when a read failed.
+// the file (or archive member) `file`, shown as `shownImage`, of the file
+// `image` d88info is pointed at; `recognised` is set when a disk was. False
+// when a read failed.
 bool cutImages(const formats::OpenedDiskFile& file,
-               const std::string& shownImage,
-               const std::string& shownFile = std::string()) {
+               const std::string& shownImage, const std::string& image,
+               bool& recognised) {
   Run& state = run();
-  const std::string& infoOn = shownFile.empty() ? shownImage : shownFile;
   // The reader goes on with a file that is no D88 file as it always has:
   // only a person is told.
   if (file.kind == formats::Reading::kNotD88) {
@@ -235,7 +246,7 @@ bool cutImages(const formats::OpenedDiskFile& file,
                                   formats::readAsText(file).c_str()));
   }
   const std::int32_t count = theReader.imageCount();
-  bool recognised = false;
+  bool any = false;
   disks::ReplacedFiles replaced;  // a later image's files over an earlier's
   for (std::int32_t i = 0; i < count; ++i) {
     const std::optional<Recognition> opened =
@@ -244,6 +255,7 @@ bool cutImages(const formats::OpenedDiskFile& file,
     if (!opened) continue;
     const Recognition& seen = *opened;
     if (seen.kind == DiskKind::kNone) continue;
+    any = true;
     recognised = true;
     say(seen.kind == DiskKind::kProgram ? kProgramDiskText : kDataDiskText);
     for (const FileCut& cut : disks::cutList(seen.kind)) {
@@ -257,15 +269,17 @@ bool cutImages(const formats::OpenedDiskFile& file,
       state.messages.explain("warning: " + text);
     }
   }
-  if (!recognised && file.kind != formats::Reading::kNotD88 &&
+  if (!any && file.kind != formats::Reading::kNotD88 &&
       state.messages.explains()) {
     // Counted as d88info counts them: bytes after the images that are no
-    // image's are not one.
+    // image's are not one. The command to copy: the path as the shell reads
+    // it back.
     const std::int32_t images = formats::plausibleImageCount(theReader);
     state.messages.explain(format(
-        "no program or data disk in %s (%d image%s); 'd88info %s' shows why",
+        "no program or data disk in %s (%d image%s); see why with: d88info "
+        "%s%s",
         shownImage.c_str(), static_cast<int>(images), images == 1 ? "" : "s",
-        infoOn.c_str()));
+        image[0] == '-' ? "-- " : "", platform::commandWord(image).c_str()));
   }
   return true;
 }
@@ -299,6 +313,9 @@ int extractMain(int argc, char** argv) {
                          platform::showPath(given.value) + "'";
           wrongValue = true;
         }
+        break;
+      case kStrict:
+        state.strict = true;
         break;
       case kEncoding: {
         platform::Encoding encoding = platform::Encoding::kShiftJis;
@@ -367,12 +384,12 @@ int extractMain(int argc, char** argv) {
       return finish(1);
     }
   }
+  bool recognised = false;
   if (file.kind != formats::Reading::kArchive) {
-    if (!cutImages(file, shownImage)) return finish(1);
-    return finish(state.writeFailed ? 1 : 0);
+    if (!cutImages(file, shownImage, image, recognised)) return finish(1);
   }
-  // Each member that holds a disk image is cut as the file it is; the
-  // others are passed over.
+  // Each member of an archive that holds a disk image is cut as the file it
+  // is; the others are passed over.
   for (const std::string& note : file.archive.notes) {
     state.messages.explain(format("%s: %s", shownImage.c_str(), note.c_str()));
   }
@@ -384,13 +401,16 @@ int extractMain(int argc, char** argv) {
     if (member.kind == formats::Reading::kNotD88) continue;
     any = true;
     const std::string shown = shownImage + ": " + platform::showPath(m.name);
-    if (!cutImages(member, shown, shownImage)) return finish(1);
+    if (!cutImages(member, shown, image, recognised)) return finish(1);
   }
-  if (!any) {
+  if (file.kind == formats::Reading::kArchive && !any) {
     state.messages.explain(format("%s: %s", shownImage.c_str(),
                                   formats::notD88Text(file).c_str()));
   }
-  return finish(state.writeFailed ? 1 : 0);
+  if (state.writeFailed) return finish(1);
+  if (state.strict && state.cutIncomplete) return finish(kStrictIncomplete);
+  if (state.strict && !recognised) return finish(kStrictNothingRecognised);
+  return finish(0);
 }
 
 }  // namespace extract

@@ -18,6 +18,13 @@ extern std::uint8_t transferBuffer[kTransferBufferSize];
 /// The run's one reader; its file stays open until the program ends.
 extern d88::D88Reader theReader;
 
+/// With --strict, the exit status of a run that did not fail otherwise:
+/// no disk was recognised, or a file of a recognised disk was not cut or
+/// was cut short (which wins). 0 then means every file of every recognised
+/// disk was cut whole, and 1 keeps its meaning.
+constexpr int kStrictNothingRecognised = 3;
+constexpr int kStrictIncomplete = 4;
+
 /// The entry function: the options and the D88 file, in any order. When
 /// standard error is a terminal, or with -v, it also says why: why the image
 /// did not open, why each file is short or not cut, and that nothing was
@@ -26,7 +33,8 @@ extern d88::D88Reader theReader;
 /// 1 for a wrong command line, a file that cannot be opened or read, a
 /// directory that cannot be made, an output file that could not be written,
 /// or standard output that could not be written. A read error ends the run:
-/// nothing more is cut.
+/// nothing more is cut. With --strict, a run that would end with 0 ends
+/// with kStrictIncomplete or kStrictNothingRecognised where they hold.
 int extractMain(int argc, char** argv);
 
 /// Reads `skip` + `length` bytes of sectors from (track; c, h, r, n) on and

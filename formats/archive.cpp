@@ -121,7 +121,8 @@ bool readLevel(const std::uint8_t* bytes, std::size_t length,
       }
       if (n > budget.unpackLeft) {
         bound = "the archive's size allows (a compression ratio of " +
-                std::to_string(kMaxRatio) + ")";
+                std::to_string(kMaxRatio) + ", at most " +
+                std::to_string(kMaxUnpacked >> 20) + " MiB in all)";
         break;
       }
       budget.unpackLeft -= n;
@@ -169,8 +170,10 @@ ArchiveContents readArchive(const std::uint8_t* bytes, std::size_t length,
                             const std::string& fileName) {
   ArchiveContents out;
   Budget budget;
-  budget.unpackLeft = std::max<std::int64_t>(
-      kRatioFloor, kMaxRatio * static_cast<std::int64_t>(length));
+  budget.unpackLeft = std::min<std::int64_t>(
+      kMaxUnpacked,
+      std::max<std::int64_t>(kRatioFloor,
+                             kMaxRatio * static_cast<std::int64_t>(length)));
   if (!readLevel(bytes, length, fileName, "", 1, budget, out)) {
     out.members.clear();
   }

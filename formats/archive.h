@@ -6,9 +6,10 @@
 //
 // Hostile archives are bounded: at most kMaxMembers members are looked at,
 // at most kMaxMemberBytes of any one are read, all members together unpack
-// to at most kMaxRatio times the archive's size (but always kRatioFloor),
-// and an archive inside an archive is opened one level deep. A bound that
-// is reached is a note, and what is past it is not read.
+// to at most kMaxRatio times the archive's size (but always kRatioFloor,
+// and never more than kMaxUnpacked), and an archive inside an archive is
+// opened one level deep. A bound that is reached is a note, and what is
+// past it is not read.
 #ifndef D88_FORMATS_ARCHIVE_H
 #define D88_FORMATS_ARCHIVE_H
 
@@ -17,12 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "d88/d88_reader.h"
+
 namespace formats {
 
 constexpr std::int32_t kMaxMembers = 256;
 constexpr std::int64_t kMaxMemberBytes = std::int64_t{64} << 20;
 constexpr std::int64_t kMaxRatio = 1000;
 constexpr std::int64_t kRatioFloor = std::int64_t{16} << 20;
+/// All members together, whatever the ratio allows: they are held at once.
+constexpr std::int64_t kMaxUnpacked =
+    d88::kFuzzBounds ? std::int64_t{16} << 20 : std::int64_t{256} << 20;
 
 struct ArchiveMember {
   std::string name;  // its path in the archive ("DISKS/GAME.D88"), or

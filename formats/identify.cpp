@@ -231,8 +231,8 @@ const Signature* findSignature(const std::uint8_t* start, std::int32_t length,
                                std::int64_t size) {
   for (const Signature& s : kSignatures) {
     if (s.at + s.length > length) continue;
-    if (std::memcmp(start + s.at, s.bytes,
-                    static_cast<std::size_t>(s.length)) != 0) {
+    if (s.length > 0 && std::memcmp(start + s.at, s.bytes,
+                                    static_cast<std::size_t>(s.length)) != 0) {
       continue;
     }
     if (s.check != nullptr && !s.check(start, length, size)) continue;
@@ -251,22 +251,24 @@ std::int32_t plausibleImageCount(d88::D88Reader& reader) {
   return count;
 }
 
-bool plausibleImage(const d88::D88Reader& reader) {
-  if (reader.currentImage() < 0) return false;
+HeaderFacts headerFacts(const d88::D88Reader& reader) {
+  HeaderFacts f;
+  if (reader.currentImage() < 0) return f;
   const std::int64_t base = reader.imageOffset(reader.currentImage());
   const std::int64_t fileSize = reader.fileSize();
   const std::int64_t holds = fileSize >= 0 ? fileSize - base : -1;
-  const auto size = static_cast<std::uint32_t>(reader.diskSize());
-  const bool unknownMedia = !d88::knownMedia(reader.mediaType());
-  const bool oddSize = size < static_cast<std::uint32_t>(d88::kHeaderSize) ||
-                       (holds >= 0 && size > holds);
-  bool anyInFile = false, anyOutside = false;
+  f.mediaType = reader.mediaType();
+  f.unknownMedia = !d88::knownMedia(f.mediaType);
+  f.size = static_cast<std::uint32_t>(reader.diskSize());
+  f.sizeBelowHeader = f.size < static_cast<std::uint32_t>(d88::kHeaderSize);
+  f.sizePastFile = !f.sizeBelowHeader && holds >= 0 && f.size > holds;
   for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
     const std::int32_t offset = reader.trackOffset(t);
     if (offset == 0) continue;
     const auto at = static_cast<std::uint32_t>(offset);
-    if (at < static_cast<std::uint32_t>(d88::kShortTableEnd) || at > size) {
-      anyOutside = true;
+    // Below the first track of an older tool's table of 160 entries.
+    if (at < static_cast<std::uint32_t>(d88::kShortTableEnd) || at > f.size) {
+      ++f.outside;
     }
     // Where it stands in the file, as the reader takes the entry, whether
     // or not the size lets it be read: a track of a later image may point
@@ -274,11 +276,20 @@ bool plausibleImage(const d88::D88Reader& reader) {
     const std::int64_t position = base + offset;
     if (position >= 0 &&
         (fileSize < 0 || d88::headerWithin(position, fileSize))) {
-      anyInFile = true;
+      ++f.inFile;
     }
   }
-  if (!anyInFile && (unknownMedia || oddSize)) return false;
-  return !(unknownMedia && oddSize && anyOutside);
+  return f;
+}
+
+bool plausible(const HeaderFacts& f) {
+  const bool oddSize = f.sizeBelowHeader || f.sizePastFile;
+  if (f.inFile == 0 && (f.unknownMedia || oddSize)) return false;
+  return !(f.unknownMedia && oddSize && f.outside > 0);
+}
+
+bool plausibleImage(const d88::D88Reader& reader) {
+  return reader.currentImage() >= 0 && plausible(headerFacts(reader));
 }
 
 D88Evidence d88Evidence(d88::D88Reader& reader, bool weigh) {

@@ -142,6 +142,19 @@ RawEvidence rawEvidence(const std::uint8_t* start, std::int32_t length,
 Identification decide(const Signature* signature, const D88Evidence& d88,
                       const RawEvidence& raw, FormatChoice choice);
 
+/// What the selected image's header says of whether it is one: the facts
+/// plausibleImage weighs, which d88info words where it is not.
+struct HeaderFacts {
+  std::int32_t mediaType = -1;
+  bool unknownMedia = false;
+  std::uint32_t size = 0;  // as the reader takes it
+  bool sizeBelowHeader = false;
+  bool sizePastFile = false;  // beyond what the file holds from the image on
+  std::int32_t inFile = 0;    // table entries that stand in the file
+  std::int32_t outside = 0;   // entries inside the table or past the size
+};
+HeaderFacts headerFacts(const d88::D88Reader& reader);
+
 /// Whether the selected image of `reader` is plausibly a D88 image, rather
 /// than other bytes read as one. An image is taken as one unless its header
 /// is clearly something else: no track it lists lies in the file, and its
@@ -149,6 +162,7 @@ Identification decide(const Signature* signature, const D88Evidence& d88,
 /// larger than the file; or an unknown media byte, such a size and a track
 /// outside the image all at once.
 bool plausibleImage(const d88::D88Reader& reader);
+bool plausible(const HeaderFacts& facts);
 
 /// How many images the file `reader` has open holds, as both tools count
 /// them where no known disk is recognised in it: from image 0 on, each whose

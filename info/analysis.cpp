@@ -9,55 +9,15 @@
 
 #include "disks/replaced_files.h"
 #include "info/analysis_parts.h"
+#include "info/enum_names.h"
 #include "platform/shown_text.h"
 
 namespace info {
-
-const char* diskKindName(disks::DiskKind kind) {
-  switch (kind) {
-    case disks::DiskKind::kProgram:
-      return "program";
-    case disks::DiskKind::kData:
-      return "data";
-    case disks::DiskKind::kNone:
-      break;
-  }
-  return "none";
-}
-
-const char* outcomeName(Outcome outcome) {
-  switch (outcome) {
-    case Outcome::kWhole:
-      return "whole";
-    case Outcome::kShort:
-      return "short";
-    case Outcome::kNotCut:
-      break;
-  }
-  return "not-cut";
-}
 
 namespace {
 
 using d88::D88Reader;
 using parts::TrackSummary;
-
-const char* mediaName(std::int32_t type) {
-  switch (type) {
-    case d88::kMedia2D:
-      return "2D";
-    case d88::kMedia2DD:
-      return "2DD";
-    case d88::kMedia2HD:
-      return "2HD";
-    case d88::kMedia1D:
-      return "1D";
-    case d88::kMedia1DD:
-      return "1DD";
-    default:
-      return "";
-  }
-}
 
 class Analyser {
  public:
@@ -148,7 +108,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
     explained_ += reader_.recordsWalked() - before;
     return c;
   }
-  c.reason.kind = "not-explained";
+  c.reason.kind = cutReasonId(CutReason::kNotExplained);
   c.reason.at = result.stoppedAt;
   c.reason.n = file.n;
   c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +
@@ -286,15 +246,15 @@ void Analyser::readAsMeant(Image& im) {
     // One read of the file, past the reader's window.
     d88::InputFile input;
     if (!input.open(path_.c_str())) return;
-    got = input.readAt(im.offset, image.data(),
-                       static_cast<std::int32_t>(bytes));
+    got =
+        input.readAt(im.offset, image.data(), static_cast<std::int32_t>(bytes));
   } else {
     // An archive's member, which the reader holds in memory.
     while (got < bytes) {
-      const std::int32_t step = reader_.readBytes(
-          im.offset + got, image.data() + got,
-          static_cast<std::int32_t>(
-              std::min<std::int64_t>(bytes - got, d88::kWindowSize)));
+      const std::int32_t step =
+          reader_.readBytes(im.offset + got, image.data() + got,
+                            static_cast<std::int32_t>(std::min<std::int64_t>(
+                                bytes - got, d88::kWindowSize)));
       if (step <= 0) break;
       got += step;
     }
@@ -418,6 +378,19 @@ void analyseOpened(D88Reader& reader, const formats::OpenedDiskFile& opened,
     report.images.push_back(std::move(im));
     ++taken;
   }
+  // Which later image's file replaces each file an image would write.
+  std::map<std::string, std::int32_t> lastWriter;
+  for (auto im = report.images.rbegin(); im != report.images.rend(); ++im) {
+    for (Cut& c : im->cuts) {
+      if (c.outcome == Outcome::kNotCut) continue;
+      const auto later = lastWriter.find(c.name);
+      if (later != lastWriter.end()) {
+        c.replacedBy = later->second;
+      } else {
+        lastWriter.emplace(c.name, im->index);
+      }
+    }
+  }
   // Bytes after the last plausible image are the file's, not an image.
   const std::int64_t size = reader.fileSize();
   if (taken < count) {
@@ -487,9 +460,8 @@ void analyseFile(const std::string& path, Depth depth,
   std::vector<std::string> notes = opened.archive.notes;
   bool any = false;
   for (formats::ArchiveMember& m : opened.archive.members) {
-    const formats::OpenedDiskFile member =
-        formats::openDiskMember(reader, std::move(m.bytes), identity,
-                                depth.choice);
+    const formats::OpenedDiskFile member = formats::openDiskMember(
+        reader, std::move(m.bytes), identity, depth.choice);
     if (member.kind == formats::Reading::kNotD88) continue;
     FileReport one = fileReport(path);
     one.member = m.name;

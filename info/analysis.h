@@ -60,9 +60,6 @@ constexpr std::int32_t kFileRangesKept = kFuzzBounds ? 256 : 4096;
 constexpr std::int64_t kExplanationBudget =
     kFuzzBounds ? std::int64_t{1} << 14 : std::int64_t{1} << 24;
 
-/// "program", "data" or "none": the disk kinds, named once for both views.
-const char* diskKindName(disks::DiskKind kind);
-
 /// Something about an image that other D88 readers trip over, or that a
 /// user should know: its kind, a plain sentence, and its place.
 struct Finding {
@@ -102,9 +99,6 @@ struct Probe {
 /// What becomes of one file of a recognised disk.
 using Outcome = disks::Outcome;
 
-/// "whole", "short" or "not-cut".
-const char* outcomeName(Outcome outcome);
-
 /// What d88extract would write for one file of a recognised disk.
 struct Cut {
   std::string name;
@@ -113,6 +107,9 @@ struct Cut {
   std::int32_t bytes = 0;              // bytes it would write
   std::optional<std::uint32_t> crc32;  // of those bytes, when it is cut
   Reason reason;                       // why it is short or not cut
+  /// The later image whose file of the same name replaces this one, as
+  /// d88extract writes them; -1 when none does.
+  std::int32_t replacedBy = -1;
 };
 
 /// Records of one cylinder, head and size code in a row: a rising run of

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
 // Checksums of sector data: CRC-32 as zlib computes it, with the lengths
 // checked for zlib's narrower types, and the content checksums, whose MD5
-// and SHA-1 come from libgcrypt. The page's build has neither library: web/
-// gives the same CRC-32, MD5 and SHA-1 from Boost's headers.
+// and SHA-1 come from libgcrypt. The page's build has neither library: the
+// two headers beside this file give the same CRC-32, MD5 and SHA-1 from
+// Boost's headers.
 #ifdef __EMSCRIPTEN__
-#include "web/gcrypt_digests.h"
-#include "web/zlib_crc32.h"
+#include "info/gcrypt_digests.h"
+#include "info/zlib_crc32.h"
 #else
 #include <gcrypt.h>
 #include <zlib.h>

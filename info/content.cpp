@@ -44,7 +44,7 @@ std::string tracksText(std::int32_t track) {
 // cylinder, a run from track 0 is single-sided.
 bool shape(const std::vector<std::int32_t>& usable, bool indexedByCylinder,
            Geometry& g, NotRegular& why) {
-  why.id = "tracks-missing";
+  why.id = layoutReasonId(LayoutReason::kTracksMissing);
   if (usable.empty()) {
     why.text = "no track is usable";
     return false;
@@ -116,7 +116,7 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
     } else if (!countsDiffer && s->sectors != first->sectors) {
       countsDiffer = true;
       why.push_back(NotRegular{
-          "sector-counts-differ", t,
+          layoutReasonId(LayoutReason::kSectorCountsDiffer), t,
           tracksText(firstAt) + " holds " + std::to_string(first->sectors) +
               (first->sectors == 1 ? " sector, " : " sectors, ") +
               tracksText(t) + " holds " + std::to_string(s->sectors)});
@@ -124,20 +124,20 @@ void contentLayout(Image& im, const std::vector<const TrackSummary*>& tracks,
     if (sizesDiffer || s->sectors == 0) continue;
     if (s->sectorBytes < 0) {
       sizesDiffer = true;
-      why.push_back(NotRegular{"sector-sizes-differ", t,
-                               tracksText(t) + " holds sectors of " +
-                                   std::to_string(s->sizes[0]) + " and " +
-                                   std::to_string(s->sizes[1]) + " bytes"});
+      why.push_back(NotRegular{
+          layoutReasonId(LayoutReason::kSectorSizesDiffer), t,
+          tracksText(t) + " holds sectors of " + std::to_string(s->sizes[0]) +
+              " and " + std::to_string(s->sizes[1]) + " bytes"});
     } else if (sized < 0) {
       sized = t;
       g.sectorBytes = s->sectorBytes;
     } else if (s->sectorBytes != g.sectorBytes) {
       sizesDiffer = true;
-      why.push_back(NotRegular{"sector-sizes-differ", t,
-                               tracksText(sized) + "'s sectors hold " +
-                                   std::to_string(g.sectorBytes) + " bytes, " +
-                                   tracksText(t) + "'s hold " +
-                                   std::to_string(s->sectorBytes)});
+      why.push_back(NotRegular{
+          layoutReasonId(LayoutReason::kSectorSizesDiffer), t,
+          tracksText(sized) + "'s sectors hold " +
+              std::to_string(g.sectorBytes) + " bytes, " + tracksText(t) +
+              "'s hold " + std::to_string(s->sectorBytes)});
     }
   }
   if (!why.empty()) return;

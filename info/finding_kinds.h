@@ -2,7 +2,10 @@
 // Every kind of finding d88info reports, in one table: its name in the
 // code, its stable identifier, and what it means, in the order docs/json.md's
 // list of findings gives them (a test holds that list equal to this table).
-// A new kind is one row here and one row there.
+// A new kind is one row here and one row there. The reasons a layout is not
+// regular that are no finding of their own, and the kind of reason that the
+// analysis gives a cut of its own (beside the reader's, disks/explain.h),
+// are tables of the same rows below.
 #ifndef D88_INFO_FINDING_KINDS_H
 #define D88_INFO_FINDING_KINDS_H
 
@@ -82,19 +85,22 @@ namespace info {
       "happened)")
 // clang-format on
 
-/// A kind of finding, in the table's order.
-enum class FindingKind : std::uint8_t {
-#define D88_INFO_FINDING_KIND_NAME(name, id, text) name,
-  D88_INFO_FINDING_KINDS(D88_INFO_FINDING_KIND_NAME)
-#undef D88_INFO_FINDING_KIND_NAME
-};
-
-/// One row of the table.
-struct FindingKindRow {
-  FindingKind kind;
+/// One row of a table of kinds: the finding kinds', or a reason's below.
+template <typename Kind>
+struct KindRow {
+  Kind kind;
   const char* id;    // stable: scripts match it in the JSON
   const char* text;  // what it means
 };
+
+// A row's name in its kind's enumeration.
+#define D88_INFO_KIND_NAME(name, id, text) name,
+
+/// A kind of finding, in the table's order.
+enum class FindingKind : std::uint8_t {
+  D88_INFO_FINDING_KINDS(D88_INFO_KIND_NAME)
+};
+using FindingKindRow = KindRow<FindingKind>;
 
 /// The table, in order: kFindingKinds[k].kind is the k-th kind.
 constexpr FindingKindRow kFindingKinds[] = {
@@ -116,6 +122,54 @@ constexpr std::size_t findingIndex(FindingKind kind) {
 constexpr const char* findingId(FindingKind kind) {
   return kFindingKinds[findingIndex(kind)].id;
 }
+
+// The reasons of a layout that is not regular, beside the findings that are
+// reasons too, in the order of docs/json.md's table of reasons (a test holds
+// them equal); and the kind of reason the analysis gives a cut itself, where
+// the reader's (disks/explain.h) are not worked out.
+// clang-format off
+#define D88_INFO_LAYOUT_REASONS(ROW) \
+  ROW(kTracksMissing, "tracks-missing", \
+      "a track of the run is missing, or no track is usable (said: which)") \
+  ROW(kSectorCountsDiffer, "sector-counts-differ", \
+      "two tracks hold different numbers of sectors (said: the first and the one that differs)") \
+  ROW(kSectorSizesDiffer, "sector-sizes-differ", \
+      "sectors of two sizes, within a track or between tracks (said: where)")
+#define D88_INFO_CUT_REASONS(ROW) \
+  ROW(kNotExplained, "not-explained", \
+      "the sector where the run stopped; why is not worked out")
+// clang-format on
+
+/// A reason of a layout that is not regular, and a kind of reason of the
+/// analysis' own, each in its table's order.
+enum class LayoutReason : std::uint8_t {
+  D88_INFO_LAYOUT_REASONS(D88_INFO_KIND_NAME)
+};
+enum class CutReason : std::uint8_t {
+  D88_INFO_CUT_REASONS(D88_INFO_KIND_NAME)
+};
+using LayoutReasonRow = KindRow<LayoutReason>;
+
+#define D88_INFO_LAYOUT_REASON_ROW(name, id, text) \
+  {LayoutReason::name, id, text},
+#define D88_INFO_CUT_REASON_ROW(name, id, text) {CutReason::name, id, text},
+/// The tables, in order: kLayoutReasons[k].kind is the k-th reason.
+constexpr LayoutReasonRow kLayoutReasons[] = {
+    D88_INFO_LAYOUT_REASONS(D88_INFO_LAYOUT_REASON_ROW)};
+constexpr KindRow<CutReason> kCutReasons[] = {
+    D88_INFO_CUT_REASONS(D88_INFO_CUT_REASON_ROW)};
+#undef D88_INFO_LAYOUT_REASON_ROW
+#undef D88_INFO_CUT_REASON_ROW
+
+/// The reason's stable identifier: "sector-sizes-differ", "not-explained".
+constexpr const char* layoutReasonId(LayoutReason reason) {
+  return kLayoutReasons[static_cast<std::size_t>(reason)].id;
+}
+constexpr const char* cutReasonId(CutReason reason) {
+  return kCutReasons[static_cast<std::size_t>(reason)].id;
+}
+
+#undef D88_INFO_KIND_NAME
 
 }  // namespace info
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "formats/identify.h"
 #include "info/analysis_parts.h"
+#include "info/wording.h"
 
 namespace info {
 namespace parts {
@@ -47,26 +49,6 @@ const char* statusName(std::int32_t status) {
     default:
       return "an unknown status";
   }
-}
-
-// "2-163", "5, 9-12".
-std::string trackList(const std::vector<std::int32_t>& tracks) {
-  std::string out;
-  for (std::size_t i = 0; i < tracks.size();) {
-    std::size_t j = i;
-    while (j + 1 < tracks.size() && tracks[j + 1] == tracks[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += std::to_string(tracks[i]);
-    if (j > i) out += "-" + std::to_string(tracks[j]);
-    i = j + 1;
-  }
-  return out;
-}
-
-bool outsideImage(std::int32_t offset, std::uint32_t size) {
-  const auto at = static_cast<std::uint32_t>(offset);
-  // Below the first track of an older tool's table of 160 entries.
-  return at < static_cast<std::uint32_t>(d88::kShortTableEnd) || at > size;
 }
 
 }  // namespace
@@ -130,25 +112,21 @@ void boundedFinding(FindingList& out, FileBudget& file) {
 
 std::string trailingDataText(const d88::D88Reader& reader,
                              std::int64_t length) {
-  const auto size = static_cast<std::uint32_t>(reader.diskSize());
+  const formats::HeaderFacts facts = formats::headerFacts(reader);
   const std::int64_t offset = reader.imageOffset(reader.currentImage());
-  std::int32_t outside = 0;
-  for (std::int32_t t = 0; t < d88::kTrackCount; ++t) {
-    const std::int32_t entry = reader.trackOffset(t);
-    if (entry != 0 && outsideImage(entry, size)) ++outside;
-  }
   std::vector<std::string> why;
-  const std::int32_t media = reader.mediaType();
-  if (!d88::knownMedia(media)) {
-    why.push_back(format("the media byte 0x%02llx is no known type", media));
+  if (facts.unknownMedia) {
+    why.push_back(
+        format("the media byte 0x%02llx is no known type", facts.mediaType));
   }
-  if (size < static_cast<std::uint32_t>(d88::kHeaderSize)) {
-    why.push_back("the size field says " + std::to_string(size) +
+  if (facts.sizeBelowHeader) {
+    why.push_back("the size field says " + std::to_string(facts.size) +
                   " bytes, less than a header");
-  } else if (length >= 0 && size > length) {
-    why.push_back("the size field says " + std::to_string(size) +
+  } else if (facts.sizePastFile) {
+    why.push_back("the size field says " + std::to_string(facts.size) +
                   " bytes where the file holds " + std::to_string(length));
   }
+  const std::int32_t outside = facts.outside;
   if (outside > 0) {
     why.push_back(
         std::to_string(outside) +
@@ -350,7 +328,7 @@ void unsummarisedFinding(FindingList& out,
   out.add(FindingKind::kTracksUnsummarised, leftOut.front(), -1, -1, [&] {
     const std::size_t count = leftOut.size();
     std::string text = (count == 1 ? "track " : "tracks ") +
-                       trackList(leftOut) + (count == 1 ? " is" : " are") +
+                       indexList(leftOut) + (count == 1 ? " is" : " are") +
                        " not summarised: an image's walks may take " +
                        std::to_string(kRecordBudget) + " records and " +
                        std::to_string(kDataBudget) +
@@ -359,9 +337,9 @@ void unsummarisedFinding(FindingList& out,
       return text + "the tracks before took that much";
     }
     return text +
-           (runOn.size() == 1 ? "the walk of track " + trackList(runOn) +
+           (runOn.size() == 1 ? "the walk of track " + indexList(runOn) +
                                     " runs on past its track"
-                              : "the walks of tracks " + trackList(runOn) +
+                              : "the walks of tracks " + indexList(runOn) +
                                     " run on past their tracks") +
            ", over the records of others";
   });

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "info/enum_names.h"
 #include "info/views.h"
 #include "info/wording.h"
 
@@ -266,6 +267,11 @@ void cut(JsonText& j, const Cut& c) {
       j.field("crc32", nullptr);
     }
     reason(j.key("reason"), c.reason);
+    if (c.replacedBy >= 0) {
+      j.field("replaced_by", c.replacedBy);
+    } else {
+      j.field("replaced_by", nullptr);
+    }
   });
 }
 
@@ -578,10 +584,6 @@ std::string jsonLine(const FileReport& report) {
   std::string out;
   jsonLine(report, [&out](const std::string& text) { out += text; });
   return out;
-}
-
-std::string jsonReport(const std::string& path, bool listSectors) {
-  return jsonLine(analyse(path, Depth{listSectors, true}));
 }
 
 }  // namespace info

@@ -30,9 +30,6 @@ ShownName showName(const std::string& bytes);
 /// A path given on the command line, UTF-8 where it is that.
 using platform::showPath;
 
-/// "ascii", "shift_jis" or "bytes".
-const char* formName(NameForm form);
-
 }  // namespace info
 
 #endif  // D88_INFO_NAMES_H

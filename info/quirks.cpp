@@ -8,6 +8,7 @@
 #include <string>
 
 #include "info/analysis_parts.h"
+#include "info/wording.h"
 
 namespace info {
 namespace parts {
@@ -16,20 +17,6 @@ namespace {
 
 std::int32_t swapped16(std::int32_t value) {
   return (value & 0xff) << 8 | (value >> 8 & 0xff);
-}
-
-// "2-163", "5, 9-12".
-std::string indexList(const std::vector<std::int32_t>& items) {
-  std::string out;
-  for (std::size_t i = 0; i < items.size();) {
-    std::size_t j = i;
-    while (j + 1 < items.size() && items[j + 1] == items[j] + 1) ++j;
-    if (!out.empty()) out += ", ";
-    out += std::to_string(items[i]);
-    if (j > i) out += "-" + std::to_string(items[j]);
-    i = j + 1;
-  }
-  return out;
 }
 
 std::string tracksText(const std::vector<std::int32_t>& tracks) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "info/enum_names.h"
 #include "info/views.h"
 #include "info/wording.h"
 

@@ -44,9 +44,6 @@ std::string jsonDocumentEnd(std::size_t files);
 void jsonLine(const FileReport& report, const TextSink& write);
 std::string jsonLine(const FileReport& report);
 
-/// The in-process entry for one file: its analysis as jsonLine gives it.
-std::string jsonReport(const std::string& path, bool listSectors);
-
 /// The version of the JSON document's layout, its "schema" field.
 constexpr int kJsonSchema = 6;
 

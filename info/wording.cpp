@@ -29,6 +29,19 @@ std::string layoutText(const Image& im) {
          "holds it";
 }
 
+std::string indexList(const std::vector<std::int32_t>& items) {
+  std::string out;
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i;
+    while (j + 1 < items.size() && items[j + 1] == items[j] + 1) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(items[i]);
+    if (j > i) out += "-" + std::to_string(items[j]);
+    i = j + 1;
+  }
+  return out;
+}
+
 std::string notRegularText(const NotRegular& why) {
   if (!why.text.empty()) return why.text;
   if (why.track >= 0) return "track " + std::to_string(why.track);
@@ -62,8 +75,19 @@ std::string rawEvidenceText(const formats::RawEvidence& e) {
 std::string identificationText(const FileReport& report) {
   const formats::Identification& id = report.identified;
   switch (id.by) {
-    case formats::DecidedBy::kSignature:
-      return std::string("by its signature, ") + id.signature->name;
+    case formats::DecidedBy::kSignature: {
+      std::string text = std::string("by its signature, ") + id.signature->name;
+      if (report.kind != formats::Reading::kFormat) return text;
+      const std::size_t images = report.images.size();
+      text += ", read as " + std::to_string(images) +
+              (images == 1 ? " image" : " images");
+      if (images == 1) {
+        const std::int32_t tracks = report.images[0].tracksUsable;
+        text += " of " + std::to_string(tracks) +
+                (tracks == 1 ? " track" : " tracks");
+      }
+      return text;
+    }
     case formats::DecidedBy::kOption:
       return report.kind == formats::Reading::kRaw
                  ? "as a raw sector image of " +

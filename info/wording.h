@@ -5,7 +5,9 @@
 #ifndef D88_INFO_WORDING_H
 #define D88_INFO_WORDING_H
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "info/analysis.h"
 
@@ -42,6 +44,9 @@ const char* decidedByName(formats::DecidedBy by);
 
 /// "archive", "sector-image", "flux-image", "other".
 const char* formatClassName(formats::FormatClass kind);
+
+/// Indexes in ascending order as runs: "2-163", "5, 9-12".
+std::string indexList(const std::vector<std::int32_t>& items);
 
 }  // namespace info
 

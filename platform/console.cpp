@@ -4,11 +4,13 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/options.h"
 #include "platform/shift_jis.h"
+#include "platform/shown_text.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -18,6 +20,7 @@
 
 #include "platform/windows_text.h"
 #else
+#include <iconv.h>
 #include <langinfo.h>
 #include <unistd.h>
 #endif
@@ -88,21 +91,83 @@ void ConsoleStream::writeBytes(const std::string& bytes) {
 
 namespace {
 
-bool localeTakesUtf8() {
-  // A UTF-8 locale that is not installed (common in containers) still says
-  // what the terminal shows.
-  if (namesUtf8(namedLocale())) return true;
+// The character set of the user's locale: "UTF-8" where its name says so
+// (a UTF-8 locale that is not installed, common in containers, still says
+// what the terminal shows), else the installed locale's codeset, else the
+// codeset its name gives ("de_DE.ISO-8859-1"), else "" (ASCII, as "C").
+std::string localeCharset() {
+  const std::string named = namedLocale();
+  if (namesUtf8(named)) return "UTF-8";
   // Ask the user's locale without leaving the program in it.
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
-  bool utf8 = false;
+  std::string charset;
   if (std::setlocale(LC_CTYPE, "") != nullptr) {
     const char* codeset = nl_langinfo(CODESET);
-    utf8 = codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 ||
-                                  std::strcmp(codeset, "utf8") == 0);
+    if (codeset != nullptr) charset = codeset;
+  } else if (named.find('.') != std::string::npos) {
+    charset = named.substr(named.find('.') + 1);
+    charset = charset.substr(0, charset.find('@'));
   }
   std::setlocale(LC_CTYPE, saved.c_str());
-  return utf8;
+  if (charset == "utf8") return "UTF-8";
+  return charset;
+}
+
+// `utf8` for a terminal of the character set `charset` (not UTF-8): ASCII
+// as it is, each other character that the set holds, and gives back
+// unchanged, in its bytes there, and every other byte as \xNN, as a
+// Shift_JIS stream shows what code page 932 lacks. A character of one byte
+// from 0x80 to 0x9f is escaped too: an 8-bit terminal takes that byte for
+// a C1 control (0x9b for CSI), whatever the set calls it.
+std::string inCharset(const std::string& utf8, const std::string& charset) {
+  bool ascii = true;
+  for (const char ch : utf8) ascii &= static_cast<unsigned char>(ch) < 0x80;
+  if (ascii) return utf8;
+  const iconv_t to = charset.empty() ? reinterpret_cast<iconv_t>(-1)
+                                     : iconv_open(charset.c_str(), "UTF-8");
+  const iconv_t from = charset.empty() ? reinterpret_cast<iconv_t>(-1)
+                                       : iconv_open("UTF-8", charset.c_str());
+  const auto convert = [](iconv_t how, const std::string& in,
+                          std::string& out) {
+    if (how == reinterpret_cast<iconv_t>(-1)) return false;
+    iconv(how, nullptr, nullptr, nullptr, nullptr);
+    std::string input = in;
+    char buffer[16];
+    char* inAt = input.data();
+    std::size_t inLeft = input.size();
+    char* outAt = buffer;
+    std::size_t outLeft = sizeof buffer;
+    if (iconv(how, &inAt, &inLeft, &outAt, &outLeft) ==
+            static_cast<std::size_t>(-1) ||
+        inLeft != 0) {
+      return false;
+    }
+    out.assign(buffer, sizeof buffer - outLeft);
+    return true;
+  };
+  std::string out;
+  for (std::size_t at = 0; at < utf8.size();) {
+    std::uint32_t code = 0;
+    std::size_t length = utf8Length(utf8, at, code);
+    const std::string character = utf8.substr(at, length != 0 ? length : 1);
+    std::string bytes;
+    std::string back;
+    if (code < 0x80 && length == 1) {
+      out += character;
+    } else if (length != 0 && convert(to, character, bytes) &&
+               !(bytes.size() == 1 &&
+                 static_cast<unsigned char>(bytes[0]) < 0xa0) &&
+               convert(from, bytes, back) && back == character) {
+      out += bytes;
+    } else {
+      out += escapeBytes(character);
+    }
+    at += character.size();
+  }
+  if (to != reinterpret_cast<iconv_t>(-1)) iconv_close(to);
+  if (from != reinterpret_cast<iconv_t>(-1)) iconv_close(from);
+  return out;
 }
 
 }  // namespace
@@ -117,13 +182,21 @@ Utf8Arguments::Utf8Arguments(int argc, char** argv) {
 
 ConsoleStream::ConsoleStream(std::FILE* stream) : stream_(stream) {
   terminal_ = isatty(fileno(stream)) != 0;
-  if (terminal_ && localeTakesUtf8()) kind_ = Kind::kUtf8Terminal;
+  if (!terminal_) return;
+  charset_ = localeCharset();
+  if (charset_ == "UTF-8") kind_ = Kind::kUtf8Terminal;
 }
 
 void ConsoleStream::write(const std::string& bytes, const std::string& utf8) {
-  writeBytes(kind_ == Kind::kUtf8Terminal || encoding_ == Encoding::kUtf8
-                 ? utf8
-                 : bytes);
+  if (kind_ == Kind::kUtf8Terminal || encoding_ == Encoding::kUtf8) {
+    writeBytes(utf8);
+  } else if (terminal_ && encoding_ == Encoding::kAsGiven) {
+    // A terminal of another character set: no byte it would take for a
+    // control, and no character it lacks, reaches it.
+    writeBytes(inCharset(utf8, charset_));
+  } else {
+    writeBytes(bytes);
+  }
 }
 
 void ConsoleStream::writeBytes(const std::string& bytes) {

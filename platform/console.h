@@ -36,7 +36,10 @@ enum class Encoding {
 /// Standard output or standard error as the tools write to it. What goes to
 /// a file or a pipe is the bytes the caller gives for scripts; a terminal
 /// that shows UTF-8 (the locale says so) gets the UTF-8 form, and a Windows
-/// console gets it through WriteConsoleW, whatever its code page.
+/// console gets it through WriteConsoleW, whatever its code page. A
+/// terminal of another character set gets, with kAsGiven, the UTF-8 form
+/// in that set, \xNN where it lacks a character or would take its byte
+/// for a C1 control; with kShiftJis, the Shift_JIS bytes.
 class ConsoleStream {
  public:
   explicit ConsoleStream(std::FILE* stream);
@@ -64,6 +67,8 @@ class ConsoleStream {
   Kind kind_ = Kind::kBytes;
   Encoding encoding_ = Encoding::kAsGiven;
   bool terminal_ = false;
+  // A terminal's character set, as its locale names it; "" for ASCII.
+  std::string charset_;
   int error_ = 0;
 };
 

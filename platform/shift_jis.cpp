@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "platform/shown_text.h"
 
@@ -27,8 +28,9 @@ std::string escaped(const std::string& bytes) {
   return out;
 }
 
-// Converts one character between UTF-8 and code page 932, one way or the
-// other; false when the code page has no such character.
+// Converts between UTF-8 and code page 932, one way or the other: one
+// character to code page 932, any text from it; false when the code page
+// has no such character, or the bytes are not code page 932.
 class Converter {
  public:
   Converter();
@@ -40,7 +42,6 @@ class Converter {
 
  private:
 #ifndef _WIN32
-  static bool convert(iconv_t how, const std::string& in, std::string& out);
   iconv_t to_;
   iconv_t from_;
 #endif
@@ -67,42 +68,64 @@ bool Converter::toCp932(const std::string& utf8, std::string& out) {
 }
 
 bool Converter::fromCp932(const std::string& cp932, std::string& out) {
-  wchar_t wide[4];
-  const int units =
-      MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, cp932.data(),
-                          static_cast<int>(cp932.size()), wide, 4);
+  if (cp932.empty()) {
+    out.clear();
+    return true;
+  }
+  const int count = static_cast<int>(cp932.size());
+  const int units = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, cp932.data(),
+                                        count, nullptr, 0);
   if (units <= 0) return false;
-  char bytes[16];
-  const int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, bytes,
-                                         sizeof bytes, nullptr, nullptr);
+  std::vector<wchar_t> wide(static_cast<std::size_t>(units));
+  MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, cp932.data(), count,
+                      wide.data(), units);
+  const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units,
+                                         nullptr, 0, nullptr, nullptr);
   if (length <= 0) return false;
-  out.assign(bytes, static_cast<std::size_t>(length));
+  out.assign(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, out.data(), length,
+                      nullptr, nullptr);
   return true;
 }
 #else
-Converter::Converter()
-    : to_(iconv_open("CP932", "UTF-8")), from_(iconv_open("UTF-8", "CP932")) {}
-
-Converter::~Converter() {
-  if (to_ != reinterpret_cast<iconv_t>(-1)) iconv_close(to_);
-  if (from_ != reinterpret_cast<iconv_t>(-1)) iconv_close(from_);
+// A C library without code page 932 by that name (musl, as in the page's
+// build) knows Shift_JIS, of which it is an extension: text from it is
+// decoded as that.
+iconv_t openFromCp932() {
+  const iconv_t how = iconv_open("UTF-8", "CP932");
+  if (how != reinterpret_cast<iconv_t>(-1)) return how;
+  return iconv_open("UTF-8", "SHIFT_JIS");
 }
 
-bool Converter::convert(iconv_t how, const std::string& in, std::string& out) {
+void closeConverter(iconv_t how) {
+  if (how != reinterpret_cast<iconv_t>(-1)) iconv_close(how);
+}
+
+bool convert(iconv_t how, const std::string& in, std::string& out) {
   if (how == reinterpret_cast<iconv_t>(-1)) return false;  // no converter
   iconv(how, nullptr, nullptr, nullptr, nullptr);
   std::string input = in;
-  char buffer[16];
+  // Room for the longest result: a byte of code page 932 is at most three
+  // of UTF-8, a character of UTF-8 at most two bytes of code page 932.
+  std::vector<char> buffer(input.size() * 4 + 4);
   char* inAt = input.data();
   std::size_t inLeft = input.size();
-  char* outAt = buffer;
-  std::size_t outLeft = sizeof buffer;
+  char* outAt = buffer.data();
+  std::size_t outLeft = buffer.size();
   if (iconv(how, &inAt, &inLeft, &outAt, &outLeft) == static_cast<size_t>(-1) ||
       inLeft != 0) {
     return false;
   }
-  out.assign(buffer, sizeof buffer - outLeft);
+  out.assign(buffer.data(), buffer.size() - outLeft);
   return true;
+}
+
+Converter::Converter()
+    : to_(iconv_open("CP932", "UTF-8")), from_(openFromCp932()) {}
+
+Converter::~Converter() {
+  closeConverter(to_);
+  closeConverter(from_);
 }
 
 bool Converter::toCp932(const std::string& utf8, std::string& out) {
@@ -115,6 +138,18 @@ bool Converter::fromCp932(const std::string& cp932, std::string& out) {
 #endif
 
 }  // namespace
+
+bool fromShiftJis(const std::string& bytes, std::string& utf8) {
+#ifdef _WIN32
+  return Converter().fromCp932(bytes, utf8);
+#else
+  // The one converter this needs.
+  const iconv_t how = openFromCp932();
+  const bool done = convert(how, bytes, utf8);
+  closeConverter(how);
+  return done;
+#endif
+}
 
 std::string toShiftJis(const std::string& utf8) {
   bool ascii = true;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The tools' own UTF-8 text in Shift_JIS (code page 932), for a file or a
-// pipe whose fixed texts are Shift_JIS: one encoding in one stream.
+// pipe whose fixed texts are Shift_JIS: one encoding in one stream; and
+// Shift_JIS text, as disk names hold it, in UTF-8.
 #ifndef D88_PLATFORM_SHIFT_JIS_H
 #define D88_PLATFORM_SHIFT_JIS_H
 
@@ -14,6 +15,11 @@ namespace platform {
 /// that the result always reads back from CP932 and says which bytes it
 /// could not carry.
 std::string toShiftJis(const std::string& utf8);
+
+/// `bytes` of code page 932 (of Shift_JIS, where the C library has no code
+/// page 932 by that name) in UTF-8, into `utf8`; false when the bytes are
+/// not that.
+bool fromShiftJis(const std::string& bytes, std::string& utf8);
 
 }  // namespace platform
 

@@ -7,14 +7,16 @@
 
 #include <string>
 
+#include "d88/windows_text.h"
+
 namespace platform {
 
-/// UTF-8 to UTF-16; false when `text` is not valid UTF-8.
-bool widen(const char* text, std::wstring& wide);
+/// UTF-8 to UTF-16, and a Windows error code's errno, as the reader has
+/// them.
+using d88::errnoFromWindows;
+using d88::widen;
 /// UTF-16 to UTF-8.
 std::string narrow(const wchar_t* text);
-/// The errno value closest to a Windows error code.
-int errnoFromWindows(unsigned long error);
 
 }  // namespace platform
 

@@ -118,7 +118,8 @@ TEST(ArchiveTest, ABombIsPassedOver) {
       ASSERT_EQ(c.notes.size(), 1u);
       EXPECT_EQ(c.notes[0],
                 "zeros is passed over: it unpacks to more than the archive's "
-                "size allows (a compression ratio of 1000)");
+                "size allows (a compression ratio of 1000, at most 256 MiB in "
+                "all)");
     }
   }
 }

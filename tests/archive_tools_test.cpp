@@ -14,6 +14,7 @@
 #include "tests/format_writers.h"
 #include "tests/in_process.h"
 #include "tests/sample_disks.h"
+#include "tests/teledisk_writer.h"
 #include "tests/tool_fixture.h"
 
 namespace {
@@ -142,6 +143,44 @@ TEST_F(ArchiveToolsTest, ArchivesWithoutADiskAndArchivesThatCannotBeRead) {
         bad.err.rfind("d88info: " + path + ": cannot read a ZIP archive: ", 0),
         0u)
         << bad.err;
+  }
+}
+
+// A TeleDisk image, in both compressions, gives its disk's files, and the
+// checksums of its D88 file.
+TEST_F(ArchiveToolsTest, TeleDiskImagesGiveTheirDisksFiles) {
+  struct Row {
+    const char* what;
+    Bytes d88;
+    Files files;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"program", d88test::programDisk(), d88test::programFiles(),
+       d88test::kProgramDiskLine},
+      {"data", d88test::dataDisk(), d88test::dataFiles(),
+       d88test::kDataDiskLine},
+  };
+  for (const Row& k : rows) {
+    for (const bool advanced : {false, true}) {
+      SCOPED_TRACE(std::string(k.what) + (advanced ? ", advanced" : ""));
+      d88test::TdImage td = d88test::teleDiskFromD88(k.d88);
+      td.advanced = advanced;
+      const std::string path =
+          inputs.write("disk.td0", d88test::writeTeleDisk(td));
+      const d88test::TempDir out;
+      const d88test::ToolRun r = d88test::runTool(out.path(), {path});
+      EXPECT_EQ(r.status, 0);
+      EXPECT_EQ(r.out,
+                d88test::consoleText(k.line + d88test::cuttingLines(k.files)));
+      expectFilesIn(out.path(), k.files);
+      const json fromTd = json::parse(info({"--json", path}).out)["files"][0];
+      const json fromD88 = json::parse(
+          info({"--json", inputs.write("disk.d88", k.d88)}).out)["files"][0];
+      EXPECT_EQ(fromTd["format"], "teledisk");
+      EXPECT_EQ(fromTd["images"][0]["content_checksum"],
+                fromD88["images"][0]["content_checksum"]);
+    }
   }
 }
 

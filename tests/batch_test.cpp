@@ -4,6 +4,7 @@
 // -v) and leave the bytes of a file or a pipe as they always were.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,18 @@ d88test::Bytes programDisk(std::uint8_t salt) {
 
 const std::vector<int> kOnlyTrack60 = {61, 62, 63, 64, 65, 66, 67, 68, 69};
 const std::vector<int> kTrack60AndVoice = {61, 62, 63, 64, 65, 66, 67, 68};
+const std::vector<int> kOnlyVoice = {60, 61, 62, 63, 64, 65, 66, 67, 68};
+
+// "MUSfirst, ..., MUSlast", every name.
+std::string music(int first, int last) {
+  std::string names;
+  for (int k = first; k <= last; ++k) {
+    char name[8];
+    std::snprintf(name, sizeof name, "MUS%02d", k);
+    names += (k == first ? "" : ", ") + std::string(name);
+  }
+  return names;
+}
 
 std::vector<Layout> layouts() {
   return {
@@ -122,6 +135,38 @@ std::vector<Layout> layouts() {
        {dataDisk(1, kOnlyTrack60), dataDisk(2, {60}), dataDisk(3, {})},
        "image 2 replaces MUS00, MUS01 cut from image 0\n"
        "image 2 replaces VOICE, MUS02, ... cut from image 1\n"},
+      // A later image that replaces only some files leaves a mixed set,
+      // named in full by image.
+      {"a whole data disk, then one of track 60 alone",
+       {dataDisk(1, {}), dataDisk(2, kOnlyTrack60)},
+       "image 1 replaces MUS00, MUS01 cut from image 0\n"
+       "the directory now holds files of two disks: VOICE, " +
+           music(2, 24) + " from image 0; MUS00, MUS01 from image 1\n"},
+      // Still mixed when the part is replaced again, whole.
+      {"then another of track 60 alone",
+       {dataDisk(1, {}), dataDisk(2, kOnlyTrack60), dataDisk(3, kOnlyTrack60)},
+       "image 1 replaces MUS00, MUS01 cut from image 0\n"
+       "the directory now holds files of two disks: VOICE, " +
+           music(2, 24) + " from image 0; MUS00, MUS01 from image 1\n" +
+           "image 2 replaces MUS00, MUS01 cut from image 1\n"
+           "the directory now holds files of two disks: VOICE, " +
+           music(2, 24) + " from image 0; MUS00, MUS01 from image 2\n"},
+      {"files of three disks",
+       {dataDisk(1, {}), dataDisk(2, kOnlyTrack60), dataDisk(3, kOnlyVoice)},
+       "image 1 replaces MUS00, MUS01 cut from image 0\n"
+       "the directory now holds files of two disks: VOICE, " +
+           music(2, 24) + " from image 0; MUS00, MUS01 from image 1\n" +
+           "image 2 replaces VOICE cut from image 0\n"
+           "the directory now holds files of three disks: " +
+           music(2, 24) +
+           " from image 0; MUS00, MUS01 from image 1; VOICE from image 2\n"},
+      // The set is that of the names the images wrote, also those the
+      // replacing image did not: a program disk's DRIVER is none of it.
+      {"a part of a data disk over a whole one, beside a program disk",
+       {programDisk(1), dataDisk(2, {}), dataDisk(3, kOnlyVoice)},
+       "image 2 replaces VOICE cut from image 1\n"
+       "the directory now holds files of two disks: " +
+           music(0, 24) + " from image 1; VOICE from image 2\n"},
   };
 }
 
@@ -158,10 +203,15 @@ TEST_F(ToolTest, ImageThatReplacesAnEarlierOnesFilesSaysSo) {
     EXPECT_EQ(told.out, piped.out);
     // Among the explanations of files not cut, the warnings, in order.
     std::string warnings;
-    const std::string mark = consoleText("d88extract: warning: image ");
+    const std::string mark = consoleText("d88extract: warning: ");
     for (std::size_t at = told.err.find(mark); at != std::string::npos;
          at = told.err.find(mark, at + 1)) {
-      warnings += told.err.substr(at, told.err.find('\n', at) + 1 - at);
+      const std::string line =
+          told.err.substr(at, told.err.find('\n', at) + 1 - at);
+      if (line.compare(mark.size(), 6, "image ") == 0 ||
+          line.compare(mark.size(), 14, "the directory ") == 0) {
+        warnings += line;
+      }
     }
     EXPECT_EQ(warnings,
               consoleText(warned(k.warnings, "d88extract: warning: ")));
@@ -180,9 +230,12 @@ TEST_F(ToolTest, ImageThatReplacesAnEarlierOnesFilesSaysSo) {
       EXPECT_GT(found, at);
       at = found;
     }
-    if (!k.warnings.empty()) {
+    const std::size_t lastImage = k.warnings.find(
+        "image " + std::to_string(k.images.size() - 1) + " replaces");
+    if (lastImage != std::string::npos) {
       // After the last image's files, and nothing after it.
-      const std::string last = warned(k.warnings, "d88extract: warning: ");
+      const std::string last =
+          warned(k.warnings.substr(lastImage), "d88extract: warning: ");
       EXPECT_EQ(shown.substr(shown.size() - d88test::onTerminal(last).size()),
                 d88test::onTerminal(last));
     }
@@ -218,6 +271,33 @@ TEST(InfoBatchTest, PredictsWhatAnImageWouldReplace) {
     const d88test::Captured j = d88test::runInDirectory(
         inputs.path(), [&jsonArgv] { return info::infoMain(3, jsonArgv); });
     EXPECT_EQ(j.out.find("replaces"), std::string::npos);
+  }
+}
+
+// The count of disks in words to ten, then in digits: image 0 writes A to K,
+// each later one image of them.
+TEST(ReplacedFilesTest, CountsTheDisksOfAMixedSet) {
+  disks::ReplacedFiles files;
+  const std::string names = "ABCDEFGHIJK";
+  for (const char name : names) files.wrote(std::string(1, name), 0);
+  EXPECT_TRUE(files.take(0).empty());
+  std::string rest = "A, B, C, D, E, F, G, H, I, J, K";
+  std::string later;
+  const char* const words[] = {"two",   "three", "four", "five", "six",
+                               "seven", "eight", "nine", "ten",  "11"};
+  for (int image = 1; image <= 10; ++image) {
+    SCOPED_TRACE(image);
+    const std::string name(1, names[image - 1]);
+    files.wrote(name, image);
+    rest.erase(0, 3);
+    later += "; " + name + " from image " + std::to_string(image);
+    const std::vector<std::string> said = files.take(image);
+    ASSERT_EQ(said.size(), 2u);
+    EXPECT_EQ(said[0], "image " + std::to_string(image) + " replaces " + name +
+                           " cut from image 0");
+    EXPECT_EQ(said[1], "the directory now holds files of " +
+                           std::string(words[image - 1]) + " disks: " + rest +
+                           " from image 0" + later);
   }
 }
 

@@ -15,6 +15,7 @@
 #include "info/views.h"
 #include "tests/checksums.h"
 #include "tests/d88_builder.h"
+#include "tests/info_reports.h"
 #include "tests/temp_files.h"
 
 namespace {
@@ -89,12 +90,10 @@ void addTrack(D88Builder& b, int t, int sectors = 8, int bytes = 256,
 class ContentTest : public ::testing::Test {
  protected:
   json reportOn(const Bytes& file) {
-    const std::string path = dir.write("disk.d88", file);
-    return json::parse(info::jsonReport(path, false))["images"][0];
+    return d88test::firstImageReport(dir, file);
   }
   std::string textOn(const Bytes& file) {
-    return info::textView(
-        info::analyse(dir.write("disk.d88", file), info::Depth{false, false}));
+    return d88test::textReport(dir, file);
   }
 
   d88test::TempDir dir;
@@ -408,7 +407,7 @@ TEST_F(ContentTest, EveryImageHasItsOwnBudget) {
     for (int t = 0; t < 80; ++t) addTrack(b, t, 16, 1024, image);
   }
   const std::string path = dir.write("disk.d88", b.build());
-  const json report = json::parse(info::jsonReport(path, false));
+  const json report = json::parse(d88test::jsonReport(path, false));
   ASSERT_EQ(report["images"].size(), 4u);
   for (const json& im : report["images"]) {
     EXPECT_EQ(im["content_checksum"]["bytes"], 80 * 16 * 1024);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "d88/byte_order.h"
+
 namespace d88test {
 
 namespace {
@@ -113,6 +115,15 @@ Bytes D88Builder::build() const {
   return out;
 }
 
+Sector record(int c, int h, int r, int n, int length, int count) {
+  Sector s;
+  s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
+          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
+  s.data = sectorData(c * 2 + h, r, length);
+  s.count = count;
+  return s;
+}
+
 Bytes sectorData(int track, int r, int size) {
   Bytes data(static_cast<std::size_t>(size));
   for (int i = 0; i < size; ++i) {
@@ -143,16 +154,25 @@ Bytes textSector(const std::string& text, int at, int size) {
   return data;
 }
 
+namespace {
+
+// A field that would not fit is a fault of the test that asks for it.
+void needRoom(const Bytes& bytes, std::size_t at, std::size_t width) {
+  if (at > bytes.size() || bytes.size() - at < width) {
+    throw std::out_of_range("a field past the end of the bytes");
+  }
+}
+
+}  // namespace
+
 void putLe16(Bytes& bytes, std::size_t at, std::uint16_t value) {
-  bytes.at(at) = static_cast<std::uint8_t>(value);
-  bytes.at(at + 1) = static_cast<std::uint8_t>(value >> 8);
+  needRoom(bytes, at, 2);
+  d88::writeLe16(bytes.data() + at, value);
 }
 
 void putLe32(Bytes& bytes, std::size_t at, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (std::size_t i = 0; i < 4; ++i) {
-    bytes.at(at + i) = static_cast<std::uint8_t>(u >> (8 * i));
-  }
+  needRoom(bytes, at, 4);
+  d88::writeLe32(bytes.data() + at, static_cast<std::uint32_t>(value));
 }
 
 std::string describeDifference(const Bytes& want, const Bytes& got) {

@@ -73,6 +73,11 @@ class D88Builder {
 /// sector shows.
 Bytes sectorData(int track, int r, int size = 256);
 
+/// The record of ID C, H, R, N holding `length` bytes of sectorData() of
+/// track 2 x C + H, with `count` in its record count field (-1: the track's
+/// real count).
+Sector record(int c, int h, int r, int n, int length, int count = -1);
+
 /// Sector data R`first`..R`last` of `track`, concatenated.
 Bytes trackRun(int track, int first, int last);
 

@@ -11,12 +11,14 @@
 #include "tests/console_texts.h"
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
+#include "tests/shown_cases.h"
 #include "tests/terminal.h"
 #include "tests/tool_fixture.h"
 
 namespace {
 
 using d88test::consoleText;
+using d88test::D88Builder;
 using d88test::shellQuote;
 using d88test::ToolTest;
 
@@ -181,6 +183,56 @@ TEST_F(ToolTest, EncodingLeavesATerminalAlone) {
                             "d88extract: cannot open " + inputs.path() + "/" +
                             kDiskCp932 + ".d88: No such file or directory\n"));
   }
+}
+
+// d88info writes UTF-8 to a terminal whose locale says UTF-8; one of another
+// character set gets what that set holds, and \xNN of the UTF-8 bytes of
+// what it lacks, so that no byte an 8-bit terminal takes for a C1 control
+// (0x9b is CSI) reaches it. The locales named here but C are not installed:
+// their names give the set.
+TEST_F(ToolTest, InfoOnATerminalOfAnotherCharacterSet) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
+  D88Builder b;
+  b.image(kDiskCp932);
+  // "café€", so that each set lacks something.
+  const std::string path =
+      inputs.write("caf\xc3\xa9\xe2\x82\xac.d88", b.build());
+  const std::string dir = inputs.path() + "/";
+  struct Case {
+    const char* locale;
+    std::string file, name;  // how the first line and the name line show
+  };
+  const Case cases[] = {
+      {"C.UTF-8", "caf\xc3\xa9\xe2\x82\xac", kDiskUtf8},
+      {"C", "caf\\xc3\\xa9\\xe2\\x82\\xac", d88test::escapedHex(kDiskUtf8)},
+      {"de_DE.ISO-8859-1", "caf\xe9\\xe2\\x82\\xac",
+       d88test::escapedHex(kDiskUtf8)},
+      {"de_DE.ISO-8859-15", "caf\xe9\xa4", d88test::escapedHex(kDiskUtf8)},
+      // Code page 1252 has the euro sign at 0x80.
+      {"en_US.CP1252", "caf\xe9\\xe2\\x82\\xac",
+       d88test::escapedHex(kDiskUtf8)},
+      // A set that names no converter: ASCII.
+      {"xx_XX.NOSUCHSET", "caf\\xc3\\xa9\\xe2\\x82\\xac",
+       d88test::escapedHex(kDiskUtf8)},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.locale);
+    const std::string shown = d88test::runOnTerminal(
+        D88INFO_PATH, work.path(), {path}, {{"LANG", k.locale}});
+    EXPECT_EQ(shown.substr(0, shown.find('\r')),
+              dir + k.file + ".d88: 1 image");
+    EXPECT_NE(shown.find("  name:    \"" + k.name + "\"\r\n"),
+              std::string::npos)
+        << shown;
+    if (std::string(k.locale) == "C.UTF-8") continue;
+    for (const char ch : shown) {
+      const auto byte = static_cast<unsigned char>(ch);
+      EXPECT_FALSE(byte >= 0x80 && byte < 0xa0) << static_cast<int>(byte);
+    }
+  }
+  // A pipe gets UTF-8 whatever the locale.
+  const d88test::ToolRun piped = d88test::runInfo(work.path(), {path});
+  EXPECT_EQ(piped.out.substr(0, piped.out.find('\n')), path + ": 1 image");
 }
 
 }  // namespace

@@ -578,7 +578,7 @@ TEST_F(FrontDoorFilesTest, BothToolsCountTheSameImages) {
               d88test::consoleText("d88extract: no program or data disk in " +
                                    path + " (" + std::to_string(k.images) +
                                    (k.images == 1 ? " image" : " images") +
-                                   "); 'd88info " + path + "' shows why\n"));
+                                   "); see why with: d88info " + path + "\n"));
     const d88test::Captured text = info({path});
     EXPECT_EQ(text.out.rfind(path + ": " + std::to_string(k.images) +
                                  (k.images == 1 ? " image\n" : " images\n"),
@@ -613,6 +613,29 @@ TEST_F(FrontDoorFilesTest, AFormatsFileIsBounded) {
     EXPECT_EQ(said.find("it is larger than 64 MiB") != std::string::npos,
               extra == 1)
         << said;
+  }
+}
+
+// The JSON says which later image's file replaces each file, as the text
+// view's warning does: the page takes it from there.
+TEST_F(FrontDoorFilesTest, TheJsonSaysWhichImageReplacesAFile) {
+  D88Builder b;
+  d88test::addDataDisk(b, 1);
+  d88test::addProgramDisk(b);
+  d88test::addDataDisk(b, 2, {60});
+  const json f = fileJson(inputs.write("three.d88", b.build()));
+  ASSERT_EQ(f["images"].size(), 3u);
+  for (const json& cut : f["images"][0]["d88extract"]["files"]) {
+    SCOPED_TRACE(cut["name"].get<std::string>());
+    // Image 2 lacks track 60, so MUS00 and MUS01 stay image 0's.
+    const bool kept = cut["name"] == "MUS00" || cut["name"] == "MUS01";
+    EXPECT_EQ(cut["replaced_by"], kept ? json(nullptr) : json(2));
+  }
+  for (const json& cut : f["images"][1]["d88extract"]["files"]) {
+    EXPECT_EQ(cut["replaced_by"], nullptr);
+  }
+  for (const json& cut : f["images"][2]["d88extract"]["files"]) {
+    EXPECT_EQ(cut["replaced_by"], nullptr);
   }
 }
 

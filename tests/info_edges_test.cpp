@@ -17,6 +17,7 @@
 #include "info/finding_kinds.h"
 #include "info/views.h"
 #include "tests/d88_builder.h"
+#include "tests/info_reports.h"
 #include "tests/temp_files.h"
 
 namespace {
@@ -24,27 +25,17 @@ namespace {
 using d88::D88Reader;
 using d88test::Bytes;
 using d88test::D88Builder;
+using d88test::record;
 using d88test::Sector;
 using nlohmann::json;
-
-Sector record(int c, int h, int r, int n, int length, int count = -1) {
-  Sector s;
-  s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
-          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
-  s.data = d88test::sectorData(c * 2 + h, r, length);
-  s.count = count;
-  return s;
-}
 
 class InfoEdgesTest : public ::testing::Test {
  protected:
   json imageOf(const Bytes& file) {
-    const std::string path = dir.write("disk.d88", file);
-    return json::parse(info::jsonReport(path, false))["images"][0];
+    return d88test::firstImageReport(dir, file);
   }
   std::string textOf(const Bytes& file) {
-    return info::textView(
-        info::analyse(dir.write("disk.d88", file), info::Depth{false, false}));
+    return d88test::textReport(dir, file);
   }
 
   d88test::TempDir dir;

@@ -23,6 +23,7 @@
 #include "tests/d88_builder.h"
 #include "tests/hostile_images.h"
 #include "tests/in_process.h"
+#include "tests/info_reports.h"
 #include "tests/sample_disks.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
@@ -197,6 +198,14 @@ TEST_F(InfoTest, SaysWhyAnImageIsNotRecognised) {
        "    program disk: C2 H0 R4 (track 4) holds \"\\\"PUSH\\\\SPACE\\\"KY\" "
        "at byte 0, not \"PUSH SPACE KEY\"\n"
        "    data disk:    C0 H0 R2 (track 0) holds \".WELCOME T\" at byte 2, "
+       "not \"WELCOME TO\"\n"},
+      // DEL is a control, shown as a dot; the tilde before it is text.
+      {"DEL and the tilde in the bytes",
+       d88test::textSector("PUSH\x7fSPACE~KEY", 0),
+       d88test::textSector("WELC\x1fME TO", 2),
+       "    program disk: C2 H0 R4 (track 4) holds \"PUSH.SPACE~KEY\" "
+       "at byte 0, not \"PUSH SPACE KEY\"\n"
+       "    data disk:    C0 H0 R2 (track 0) holds \"WELC.ME TO\" at byte 2, "
        "not \"WELCOME TO\"\n"},
   };
   for (const Case& k : cases) {
@@ -820,6 +829,84 @@ TEST_F(InfoTest, HostileLayoutsAreBoundedAndSaySo) {
   }
 }
 
+// The scan of images stops at 64 whatever follows: a 65th image is no tail
+// "fewer than a header", which only a scan that ran out of bytes can say.
+TEST_F(InfoTest, ShortTailOnlyWhereTheScanRanOutOfBytes) {
+  struct Case {
+    int images;
+    std::size_t tail;  // bytes after them
+    bool shortTail;    // said to be fewer than a header
+  };
+  const Case cases[] = {
+      {63, 100, true},
+      {63, 687, true},
+      {64, 688, false},  // a 65th image, past the limit
+      {64, 2 * 688, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.images) + " images, " +
+                 std::to_string(k.tail) + " bytes after them");
+    D88Builder b;
+    for (int i = 0; i < k.images; ++i) b.image("BLANK");
+    Bytes file = b.build();
+    if (k.tail >= 688) {
+      D88Builder more;
+      for (std::size_t i = 0; i < k.tail / 688; ++i) more.image("MORE");
+      const Bytes after = more.build();
+      file.insert(file.end(), after.begin(), after.end());
+    } else {
+      file.resize(file.size() + k.tail, 0);
+    }
+    const json f = jsonOn(file)["files"][0];
+    EXPECT_EQ(f["images"].size(), static_cast<std::size_t>(k.images));
+    bool said = false;
+    for (const json& finding : f["findings"]) {
+      said |= finding["text"].get<std::string>().find(
+                  "fewer than an image's header") != std::string::npos;
+    }
+    EXPECT_EQ(said, k.shortTail) << f["findings"].dump();
+  }
+}
+
+// Each media byte the format knows, 1DD's 0x40 the last of them, is no
+// reason to doubt an image: one with no track at all is still an image, and
+// after an image a header with a wrong size field is trailing data for that
+// reason alone. A byte the format does not know is a reason.
+TEST_F(InfoTest, KnownMediaBytesAreNoReasonForDoubt) {
+  struct Case {
+    std::uint8_t media;
+    bool known;
+  };
+  const Case cases[] = {{0x00, true},  {0x10, true},  {0x20, true},
+                        {0x30, true},  {0x40, true},  {0x01, false},
+                        {0x3f, false}, {0x41, false}, {0x50, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(static_cast<int>(k.media));
+    D88Builder blank;
+    blank.image("BLANK", k.media);
+    const Report alone = infoOn(blank.build());
+    EXPECT_EQ(alone.out.substr(alone.out.find(": ") + 2,
+                               alone.out.find('\n') - alone.out.find(": ") - 2),
+              k.known ? "1 image" : "not a D88 file");
+    D88Builder b;
+    d88test::addProgramDisk(b);
+    Bytes file = b.build();
+    file.resize(file.size() + 1000, 0);
+    file[9392 + 0x1b] = k.media;
+    d88test::putLe32(file, 9392 + 0x1c, 100);
+    const json f = jsonOn(file)["files"][0];
+    ASSERT_EQ(f["findings"].size(), 1u);
+    char media[64];
+    std::snprintf(media, sizeof media,
+                  "the media byte 0x%02x is no known type, and ", k.media);
+    EXPECT_EQ(f["findings"][0]["text"],
+              "the bytes from offset 9392 (1000 of them) look like data after "
+              "the images, not an image: " +
+                  std::string(k.known ? "" : media) +
+                  "the size field says 100 bytes, less than a header");
+  }
+}
+
 // Bytes after the last image are one finding of the file, with their offset
 // and length, not an image: whether they are long enough for a header that
 // is none, or shorter than one.
@@ -1038,7 +1125,7 @@ TEST_F(InfoTest, ADiskD88extractReadsIsAnImageWhateverItsHeader) {
   Bytes file = b.build();
   file[0x1b] = 0x04;  // no known media
   const std::int32_t size = static_cast<std::int32_t>(file.size()) + 4096;
-  for (int i = 0; i < 4; ++i) file[0x1c + i] = (size >> (8 * i)) & 0xff;
+  d88test::putLe32(file, 0x1c, size);
   file[0x20 + 4 * 100] = 0x10;  // track 100 inside the header
   const std::string path = inputs.write("odd.d88", file);
   const json doc = json::parse(info({"--json", path}).out);
@@ -1102,7 +1189,7 @@ TEST_F(InfoTest, JsonStreamsFileByFile) {
     at = end + 1;
   }
   EXPECT_EQ(at, lines.out.size());
-  EXPECT_EQ(info::jsonReport(two, false) + "\n",
+  EXPECT_EQ(d88test::jsonReport(two, false) + "\n",
             lines.out.substr(lines.out.rfind('\n', lines.out.size() - 2) + 1));
   EXPECT_EQ(info({"--json"}).status, 1);
   // No files that open: still one document.

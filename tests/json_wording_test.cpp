@@ -12,6 +12,7 @@
 #include "info/views.h"
 #include "tests/d88_builder.h"
 #include "tests/hostile_images.h"
+#include "tests/info_reports.h"
 #include "tests/temp_files.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST(JsonWordingTest, TheTextViewsLinesAreTheJsonsFields) {
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     const std::string path = dir.write("disk.d88", k.file);
-    const json im = json::parse(info::jsonReport(path, false))["images"][0];
+    const json im = json::parse(d88test::jsonReport(path, false))["images"][0];
     EXPECT_EQ(im["record_checksum"]["text"], k.record);
     if (im["content_checksum"]["sectors"] == 1) {
       EXPECT_EQ(im["content_checksum"]["text"],
@@ -113,8 +114,8 @@ TEST(JsonWordingTest, NamesDecodeByCodePage932) {
   d88test::TempDir dir;
   D88Builder b;
   b.image("\x87\x40").fullTrack(0);
-  const json name = json::parse(info::jsonReport(dir.write("n.d88", b.build()),
-                                                 false))["images"][0]["name"];
+  const json name = json::parse(d88test::jsonReport(
+      dir.write("n.d88", b.build()), false))["images"][0]["name"];
   EXPECT_EQ(name["form"], "shift_jis") << name.dump();
   EXPECT_EQ(name["text"], "\u2460") << name.dump();
 }
@@ -124,7 +125,7 @@ TEST(JsonWordingTest, ContentAndReasons) {
   Bytes shared = disk(4);
   d88test::putLe32(shared, 0x20 + 3 * 4, d88::readLe32(shared.data() + 0x28));
   const json im = json::parse(
-      info::jsonReport(dir.write("disk.d88", shared), false))["images"][0];
+      d88test::jsonReport(dir.write("disk.d88", shared), false))["images"][0];
   EXPECT_EQ(im["content_checksum"]["text"],
             "32 sectors in logical order, 8192 bytes");
   // A reason with a text of its own says it; one without, its track.
@@ -145,7 +146,7 @@ TEST(JsonWordingTest, ContentAndReasons) {
     b.image("REPEAT").track(0);
     b.sector({0, 0, 1, 1}, d88test::sectorData(0, 1));
     b.sector({0, 0, 1, 1}, d88test::sectorData(0, 2));
-    const json layout = json::parse(info::jsonReport(
+    const json layout = json::parse(d88test::jsonReport(
         dir.write("r.d88", b.build()), false))["images"][0]["content_layout"];
     ASSERT_FALSE(layout["not_regular"].empty()) << layout.dump();
     EXPECT_EQ(layout["not_regular"][0]["track"], 0);
@@ -160,7 +161,7 @@ TEST(JsonWordingTest, ContentAndReasons) {
   const auto end = static_cast<std::int64_t>(file.size());
   file.resize(file.size() + 700, 0);
   const json doc =
-      json::parse(info::jsonReport(dir.write("t.d88", file), false));
+      json::parse(d88test::jsonReport(dir.write("t.d88", file), false));
   EXPECT_EQ(doc["trailing_data"]["offset"], end) << doc.dump();
   ASSERT_FALSE(doc["images"].empty());
   for (const json& one : doc["images"]) {

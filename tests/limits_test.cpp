@@ -20,6 +20,7 @@
 #include "info/views.h"
 #include "tests/d88_builder.h"
 #include "tests/in_process.h"
+#include "tests/info_reports.h"
 #include "tests/temp_files.h"
 #include "tests/tool_runner.h"
 #include "tests/traced_reads.h"
@@ -34,17 +35,9 @@ namespace {
 using d88::D88Reader;
 using d88test::Bytes;
 using d88test::D88Builder;
+using d88test::record;
 using d88test::Sector;
 using nlohmann::json;
-
-Sector record(int c, int h, int r, int n, int length, int count = -1) {
-  Sector s;
-  s.id = {static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(h),
-          static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(n)};
-  s.data = d88test::sectorData(c * 2 + h, r, length);
-  s.count = count;
-  return s;
-}
 
 // The texts of the findings of kind `id` in one image's JSON.
 std::vector<std::string> findingTexts(const json& image,
@@ -54,11 +47,6 @@ std::vector<std::string> findingTexts(const json& image,
     if (f["id"] == id) out.push_back(f["text"]);
   }
   return out;
-}
-
-json imageReport(const d88test::TempDir& dir, const Bytes& file) {
-  const std::string path = dir.write("disk.d88", file);
-  return json::parse(info::jsonReport(path, false))["images"][0];
 }
 
 // ---------------------------------------------------------------------------
@@ -134,7 +122,7 @@ TEST(RecordAtTheEndTest, HeaderEndingAtTheRoomsEndIsLaidOut) {
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    const json im = imageReport(dir, k.file);
+    const json im = d88test::firstImageReport(dir, k.file);
     EXPECT_EQ(findingTexts(im, "record-count-mismatch"), k.mismatches)
         << im["findings"].dump(2);
   }
@@ -345,6 +333,48 @@ TEST(ReachTest, OverflowOnlyWhereTheFileGoesOnPastTheReach) {
   }
 }
 
+// A file that ends at 2^31 - 1 is simply ended there, as any file ends: a
+// record whose data runs on past its end is short, with no overflow, and
+// d88info reads the file whole. A byte more in the file is one the reader
+// cannot give.
+TEST(ReachTest, FileThatEndsAtTheReachIsSimplyEnded) {
+  struct Case {
+    const char* why;
+    std::int64_t size;
+    std::int32_t track4;
+    std::int32_t got;
+    int error;
+  };
+  const Case cases[] = {
+      {"data ends with the file", kReach, INT32_MAX - 272, 256, 0},
+      {"data runs on past the file's end", kReach, INT32_MAX - 271, 255, 0},
+      {"the file goes on a byte", kReach + 1, INT32_MAX - 271, 255, EOVERFLOW},
+  };
+  d88test::TempDir dir;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string path = sparseImage(dir, "end.d88", k.size, k.track4);
+    ASSERT_FALSE(path.empty()) << std::strerror(errno);
+    D88Reader reader;
+    ASSERT_TRUE(reader.open(path.c_str()));
+    ASSERT_TRUE(reader.selectImage(0));
+    std::uint8_t buffer[256];
+    EXPECT_EQ(reader.readSector(4, 2, 0, 4, 1, buffer, 256), k.got);
+    EXPECT_EQ(reader.ioError(), k.error);
+    std::string program = "d88info";
+    std::string arg = path;
+    char* argv[] = {program.data(), arg.data(), nullptr};
+    const d88test::Captured r = d88test::runInDirectory(
+        dir.path(), [&argv] { return info::infoMain(2, argv); });
+    EXPECT_EQ(r.status, k.error == 0 ? 0 : 1);
+    EXPECT_EQ(r.err, k.error == 0 ? ""
+                                  : "d88info: cannot read " + path + ": " +
+                                        std::strerror(k.error) + "\n");
+    EXPECT_NE(r.out.find("  d88extract: program disk\n"), std::string::npos)
+        << r.out;
+  }
+}
+
 // A loop device over a file, detached when it goes.
 class LoopDevice {
  public:
@@ -393,7 +423,7 @@ TEST(ReachTest, DeviceReadPastTheReach) {
   EXPECT_EQ(reader.fileSize(), -1);
   EXPECT_EQ(reader.imageCount(), 1);
   EXPECT_EQ(reader.ioError(), EOVERFLOW);
-  const json report = json::parse(info::jsonReport(device.path(), false));
+  const json report = json::parse(d88test::jsonReport(device.path(), false));
   EXPECT_TRUE(report.contains("size"));
   EXPECT_EQ(report["size"], nullptr);
   EXPECT_EQ(report["read_error"], std::strerror(EOVERFLOW));
@@ -474,7 +504,7 @@ TEST(BudgetTest, SummariesTakeTheirBudgetsToTheLastRecordAndByte) {
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    const json im = imageReport(dir, k.file);
+    const json im = d88test::firstImageReport(dir, k.file);
     EXPECT_EQ(im["tracks"]["usable"], k.usable);
     EXPECT_EQ(im["tracks"]["summarised"], k.summarised);
     EXPECT_EQ(im["record_checksum"]["bytes"], k.bytes);
@@ -532,7 +562,7 @@ TEST(BudgetTest, ContentIsChecksummedToTheLastSectorAndByte) {
   d88test::TempDir dir;
   for (const Case& k : cases) {
     SCOPED_TRACE(k.why);
-    const json im = imageReport(dir, k.file);
+    const json im = d88test::firstImageReport(dir, k.file);
     if (k.checksummed) {
       EXPECT_EQ(im["content_left_out"], nullptr);
       EXPECT_EQ(im["content_checksum"]["bytes"], k.bytes);
@@ -602,7 +632,7 @@ TEST(ShownListTest, FirstOnesAndHowManyMore) {
     SCOPED_TRACE(ranges);
     const std::string path = dir.write("list.d88", separateRanges(ranges));
     const json track =
-        json::parse(info::jsonReport(path, true))["images"][0]["sectors"][0];
+        json::parse(d88test::jsonReport(path, true))["images"][0]["sectors"][0];
     EXPECT_EQ(track["ids"].size(), 16u);
     EXPECT_EQ(track["ids"][15]["r_first"], 31);
     EXPECT_EQ(track["ids_more"], ranges - 16);
@@ -704,7 +734,7 @@ TEST(ReaderBoundsTest, SignatureSectorJustLongEnough) {
     b.image("SIG").track(k.track).sector(
         {static_cast<std::uint8_t>(k.c), 0, static_cast<std::uint8_t>(k.r), 1},
         k.sector);
-    const json im = imageReport(dir, b.build());
+    const json im = d88test::firstImageReport(dir, b.build());
     EXPECT_EQ(im["d88extract"]["disk"], k.disk);
   }
 }

@@ -35,13 +35,7 @@ Bytes diskOf(const std::function<int(int track, int r)>& countOf,
   for (int t = 0; t < kTracks; ++t) {
     b.track(t);
     for (int r = 1; r <= 16; ++r) {
-      Sector s;
-      s.id = {static_cast<std::uint8_t>(t / 2),
-              static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
-              1};
-      s.data = d88test::sectorData(t, r);
-      s.count = countOf(t, r);
-      b.sector(s);
+      b.sector(d88test::record(t / 2, t % 2, r, 1, 256, countOf(t, r)));
     }
   }
   if (more) more(b);
@@ -306,12 +300,7 @@ TEST_F(QuirksTest, SwappedCountsPastTheSummariesBudget) {
   for (int t = 0; t < 160; ++t) {
     b.track(t);
     for (int r = 1; r <= 18; ++r) {
-      Sector s;
-      s.id = {static_cast<std::uint8_t>(t / 2),
-              static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
-              2};
-      s.data = d88test::sectorData(t, r, 512);
-      s.count = 18 << 8;
+      const Sector s = d88test::record(t / 2, t % 2, r, 2, 512, 18 << 8);
       b.sector(s);
       content.insert(content.end(), s.data.begin(), s.data.end());
     }
@@ -336,6 +325,32 @@ TEST_F(QuirksTest, SwappedCountsPastTheSummariesBudget) {
                                                     {"heads", 2},
                                                     {"sectors", 18},
                                                     {"sector_bytes", 512}}));
+}
+
+// An image whose mended reading gives the same content and layout as the
+// reading as it stands is still read as meant, with no as_read beside it:
+// a table of 160 entries whose entries 160-163, the first record's header,
+// all point outside the image (its records in single density).
+TEST_F(QuirksTest, ReadAsMeantWhereTheReadingsAgree) {
+  D88Builder b;
+  b.image("SAME");
+  for (int t = 0; t < kTracks; ++t) {
+    b.track(t);
+    for (int r = 1; r <= 16; ++r) {
+      Sector s;
+      s.id = {static_cast<std::uint8_t>(t / 2),
+              static_cast<std::uint8_t>(t % 2), static_cast<std::uint8_t>(r),
+              1};
+      s.data = d88test::sectorData(t, r);
+      s.density = 0x40;
+      b.sector(s);
+    }
+  }
+  const json im = fileJson(table160(b.build()))["images"][0];
+  EXPECT_EQ(findingsOf(im, "track-table-160").size(), 1u)
+      << im["findings"].dump(2);
+  EXPECT_EQ(im["read_as_meant"], true);
+  EXPECT_TRUE(im["as_read"].is_null()) << im["as_read"];
 }
 
 // The images of one file are read again to be mended up to a budget for

@@ -172,6 +172,9 @@ std::vector<NotD88> notD88Files() {
        "a D64 image (Commodore 1541)"},
       // Not text: a control byte; near misses of signatures.
       {"binary", padded(bytesOf("ab\x01"), 3000, 0xff), ""},
+      // DEL is a control too; the byte before it is text.
+      {"text with DEL", bytesOf("a line\x7f of text\n"), ""},
+      {"text with a tilde", bytesOf("a line~ of text\n"), "text"},
       {"TD without its 0", padded(bytesOf("TDx\x01"), 3000, 0xff), ""},
       {"gzip of another method", padded(bytesOf("\x1f\x8b\x07"), 3000, 0xff),
        ""},

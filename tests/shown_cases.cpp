@@ -3,6 +3,8 @@
 
 #include <cstdio>
 
+#include "platform/shift_jis.h"
+
 namespace d88test {
 
 std::string utf8Of(std::uint32_t code) {
@@ -11,6 +13,11 @@ std::string utf8Of(std::uint32_t code) {
     out += static_cast<char>(code);
   } else if (code < 0x800) {
     out += static_cast<char>(0xc0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3f));
+  } else if (code >= 0x10000) {
+    out += static_cast<char>(0xf0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3f));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3f));
     out += static_cast<char>(0x80 | (code & 0x3f));
   } else {
     out += static_cast<char>(0xe0 | (code >> 12));
@@ -92,21 +99,40 @@ std::vector<ShownCase> shownCases() {
       {"bytes not UTF-8 beside Japanese text", "\xe3\x83\x87\xff",
        "\\xe3\\x83\\x87\\xff", false},
   };
-  // Bidirectional controls, and the line and paragraph separators.
+  // The line and paragraph separators, and the format characters of
+  // Unicode 15 (General_Category Cf), the first and the last of each range:
+  // the soft hyphen, the Arabic number signs, the Arabic letter mark, the
+  // Syriac abbreviation mark, the Mongolian vowel separator, the zero-width
+  // space, joiners and the left-to-right and right-to-left marks, the
+  // bidirectional embeddings, overrides and isolates, the word joiner and
+  // the invisible operators, the byte order mark, the interlinear
+  // annotation marks, Kaithi, Egyptian, shorthand and musical format
+  // controls, and the tag characters (taken as their whole block).
   for (const std::uint32_t code :
-       {0x202au, 0x202bu, 0x202cu, 0x202du, 0x202eu, 0x2066u, 0x2067u, 0x2068u,
-        0x2069u, 0x2028u, 0x2029u}) {
+       {0x2028u,  0x2029u,  0x00adu,  0x0600u,  0x0605u,  0x061cu,  0x06ddu,
+        0x070fu,  0x0890u,  0x0891u,  0x08e2u,  0x180eu,  0x200bu,  0x200cu,
+        0x200du,  0x200eu,  0x200fu,  0x202au,  0x202bu,  0x202cu,  0x202du,
+        0x202eu,  0x2060u,  0x2064u,  0x2066u,  0x2067u,  0x2068u,  0x2069u,
+        0x206au,  0x206fu,  0xfeffu,  0xfff9u,  0xfffbu,  0x110bdu, 0x110cdu,
+        0x13430u, 0x1343fu, 0x1bca0u, 0x1bca3u, 0x1d173u, 0x1d17au, 0xe0000u,
+        0xe0001u, 0xe0020u, 0xe007fu}) {
     char why[32];
     std::snprintf(why, sizeof why, "U+%04X", static_cast<unsigned>(code));
     cases.push_back(
         {why, "a" + utf8Of(code) + "b", "a" + escapedHex(utf8Of(code)) + "b"});
   }
-  // Their neighbours are text.
-  for (const std::uint32_t code : {0x2027u, 0x202fu, 0x2065u, 0x206au}) {
+  // Their neighbours are text (in code page 932 where it has them).
+  for (const std::uint32_t code :
+       {0x00acu,  0x00aeu,  0x05ffu,  0x0606u,  0x061bu,  0x061du,  0x06dcu,
+        0x06deu,  0x070eu,  0x0710u,  0x088fu,  0x0892u,  0x08e1u,  0x08e3u,
+        0x180du,  0x180fu,  0x200au,  0x2010u,  0x2027u,  0x202fu,  0x205fu,
+        0x2065u,  0x2070u,  0xfefeu,  0xff00u,  0xfff8u,  0xfffcu,  0x110bcu,
+        0x110beu, 0x110ccu, 0x110ceu, 0x1342fu, 0x13440u, 0x1bc9fu, 0x1bca4u,
+        0x1d172u, 0x1d17bu, 0xdffffu, 0xe0080u}) {
     char why[40];
     std::snprintf(why, sizeof why, "U+%04X stays", static_cast<unsigned>(code));
-    cases.push_back(
-        {why, utf8Of(code), utf8Of(code), true, escapedHex(utf8Of(code))});
+    cases.push_back({why, utf8Of(code), utf8Of(code), true,
+                     platform::toShiftJis(utf8Of(code))});
   }
   return cases;
 }

@@ -22,7 +22,7 @@ struct ShownCase {
 
 std::vector<ShownCase> shownCases();
 
-/// The UTF-8 bytes of code point `code`, below U+10000.
+/// The UTF-8 bytes of code point `code`.
 std::string utf8Of(std::uint32_t code);
 
 /// Each byte of `bytes` as \xNN.

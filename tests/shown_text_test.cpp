@@ -2,9 +2,12 @@
 // Paths as the tools show them in every place they stand: d88info's report
 // and its JSON, which gives the bytes of a path that is not UTF-8, and
 // d88extract's pointer to d88info.
+#include "platform/shown_text.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -78,20 +81,112 @@ TEST_F(ShownPathTest, ReportAndJsonShowThePathSafely) {
   }
 }
 
-// The path d88extract names, and the command it gives to see why, are shown
-// alike.
+// What `shell` reads `word` back as: the argument printf gets, or
+// "(failed)".
+std::string readBack(const char* shell, const std::string& word) {
+  const d88test::TempDir dir;
+  const std::string out = dir.file("out");
+  const std::string run = std::string(shell) + " -c " +
+                          d88test::shellQuote("printf %s " + word) + " >" +
+                          d88test::shellQuote(out) + " 2>/dev/null";
+  if (std::system(run.c_str()) != 0) return "(failed)";
+  const d88test::Bytes got = d88test::readWholeFile(out);
+  return std::string(got.begin(), got.end());
+}
+
+// Whether `text` shows as it is: nothing in it that shown text escapes but
+// `\` and `"`.
+bool showsAsItIs(const std::string& text) {
+  std::string shown;
+  if (!platform::escapeUtf8(text, shown)) return false;
+  std::string plain;
+  for (const char ch : text) {
+    if (ch == '\\' || ch == '"') plain += '\\';
+    plain += ch;
+  }
+  return shown == plain;
+}
+
+// A path as a command to copy: what the shell reads back is the path, and
+// nothing in it acts on a terminal.
+TEST(CommandWordTest, ShellReadsBackThePath) {
+  struct Case {
+    const char* why;
+    std::string path, word;
+  };
+  const Case cases[] = {
+      {"plain", "build/sample/unknown.d88", "build/sample/unknown.d88"},
+      {"every safe character", "aZ09_@%+=:,./-", "aZ09_@%+=:,./-"},
+      {"empty", "", "''"},
+      {"a space", "my disk.d88", "'my disk.d88'"},
+      {"a command in the name", "a;touch PWNED;b.d88", "'a;touch PWNED;b.d88'"},
+      {"a single quote", "it's.d88", "'it'\\''s.d88'"},
+      {"expansions", "$HOME`id`$(id)*?[a]~!#&|<>{}",
+       "'$HOME`id`$(id)*?[a]~!#&|<>{}'"},
+      {"a tilde first", "~root", "'~root'"},
+      {"backslash and double quote", "a\\b\"c", "'a\\b\"c'"},
+      {"Japanese", d88test::utf8Of(0x30c7),
+       "'" + d88test::utf8Of(0x30c7) + "'"},
+      // What shown text escapes is written in octal in $'...'.
+      {"an escape", "a\x1b[2Jb", "$'a\\033[2Jb'"},
+      {"a control before a digit",
+       "\x01"
+       "7",
+       "$'\\0017'"},
+      {"a newline", "a\nb", "$'a\\012b'"},
+      {"DEL", "\x7f", "$'\\177'"},
+      {"the right-to-left mark", "a" + d88test::utf8Of(0x200f) + "b",
+       "$'a\\342\\200\\217b'"},
+      {"a tag character", d88test::utf8Of(0xe0041), "$'\\363\\240\\201\\201'"},
+      {"not UTF-8", "a\xff", "$'a\\377'"},
+      {"a C1 control", "\xc2\x9b", "$'\\302\\233'"},
+      {"quote and backslash beside a control", "'\\\x01", "$'\\'\\\\\\001'"},
+      {"text beside a control", d88test::utf8Of(0x30c7) + "\t",
+       "$'" + d88test::utf8Of(0x30c7) + "\\011'"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.why);
+    const std::string word = platform::commandWord(k.path);
+    EXPECT_EQ(word, k.word);
+    EXPECT_TRUE(showsAsItIs(word)) << word;
+    EXPECT_EQ(readBack("bash", word), k.path);
+    // A plain or '...' word is POSIX sh's too.
+    if (word.rfind("$'", 0) != 0) {
+      EXPECT_EQ(readBack("sh", word), k.path);
+    }
+  }
+}
+
+// The path d88extract names is shown as every message shows it, and the
+// command it gives to see why reads back as that path.
 TEST_F(ShownPathTest, PointerToD88infoShowsThePathSafely) {
   for (const ShownCase& k : d88test::shownCases()) {
     SCOPED_TRACE(k.why);
     const std::string path = inputs.write("y" + k.raw + ".d88", image);
-    // Redirected, d88extract writes Shift_JIS.
-    const std::string shown =
-        inputs.path() + "/y" + (k.piped.empty() ? k.shown : k.piped) + ".d88";
-    const d88test::ToolRun r = d88test::runTool(work.path(), {"-v", path});
+    const std::string shown = inputs.path() + "/y" + k.shown + ".d88";
+    // In UTF-8, so that the command is the bytes a shell gets.
+    const d88test::ToolRun r =
+        d88test::runTool(work.path(), {"-v", "--encoding=utf-8", path});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "d88extract: no program or data disk in " + shown +
-                         " (1 image); 'd88info " + shown + "' shows why\n");
+    const std::string lead = "d88extract: no program or data disk in " + shown +
+                             " (1 image); see why with: d88info ";
+    ASSERT_EQ(r.err.substr(0, lead.size()), lead) << r.err;
+    ASSERT_EQ(r.err.back(), '\n');
+    const std::string word =
+        r.err.substr(lead.size(), r.err.size() - lead.size() - 1);
+    EXPECT_TRUE(showsAsItIs(word)) << word;
+    EXPECT_EQ(readBack("bash", word), path);
   }
+}
+
+// A path that begins with a dash is an operand after "--".
+TEST_F(ShownPathTest, PointerToD88infoEndsTheOptions) {
+  work.write("-disk.d88", image);
+  const d88test::ToolRun r =
+      d88test::runTool(work.path(), {"-v", "--", "-disk.d88"});
+  EXPECT_EQ(r.err,
+            "d88extract: no program or data disk in -disk.d88 (1 image); see "
+            "why with: d88info -- -disk.d88\n");
 }
 
 }  // namespace

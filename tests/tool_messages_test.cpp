@@ -250,7 +250,7 @@ TEST_F(ToolTest, ExplanationsGoToATerminalOrWithVerbose) {
   const std::string tryHelp = "Try 'd88extract --help' for more information.\n";
   auto nothingIn = [](const std::string& path, const std::string& images) {
     return explained("d88extract: no program or data disk in " + path + " (" +
-                     images + "); 'd88info " + path + "' shows why\n");
+                     images + "); see why with: d88info " + path + "\n");
   };
   const Story stories[] = {
       {"a missing image",

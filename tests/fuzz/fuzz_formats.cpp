@@ -13,6 +13,7 @@
 #include "formats/fdi.h"
 #include "formats/imd.h"
 #include "formats/nfd.h"
+#include "formats/teledisk.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ using Loader = formats::LoadedDisk (*)(const std::uint8_t*, std::size_t);
 // Every loader the target feeds; one line each.
 const Loader kLoaders[] = {
     formats::loadImd, formats::loadDsk, formats::loadNfd,
-    formats::loadFdi, formats::loadDim,
+    formats::loadFdi, formats::loadDim, formats::loadTeleDisk,
 };
 
 void check(bool condition) {

@@ -15,6 +15,7 @@
 #include "tests/hostile_images.h"
 #include "tests/image_files.h"
 #include "tests/sample_disks.h"
+#include "tests/teledisk_writer.h"
 
 namespace {
 
@@ -85,6 +86,10 @@ int main(int argc, char** argv) {
     d88test::D88Builder b;
     d88test::addProgramDisk(b);
     ok &= writeSeed(dir, "program", b.build());
+    // Bytes after the image that are no image's: trailing data.
+    d88test::Bytes tail = b.build();
+    tail.resize(tail.size() + 700, 0);
+    ok &= writeSeed(dir, "program-trailing-bytes", tail);
   }
   {
     d88test::D88Builder b;
@@ -151,6 +156,7 @@ int main(int argc, char** argv) {
     ok &= writeSeed(dir, "damaged-" + image.name, image.file);
   }
   ok &= writeFormatSeeds(dir);
+  ok &= d88test::writeTeleDiskSeeds(dir);
   ok &= d88test::writeFluxSeeds(dir);
   return ok ? 0 : 1;
 }

@@ -454,8 +454,9 @@
 
   // The files of one recognised image, with links to what d88extract wrote.
   // A later image that cuts a file of the same name replaces it, as
-  // d88extract does; the earlier one then has no bytes to offer.
-  function cutsTable(image, written, laterNames) {
+  // d88extract does and d88info says; the earlier one then has no bytes to
+  // offer.
+  function cutsTable(image, written) {
     const caption = element('caption', { class: 'visually-hidden' }, w('image', image.index), ': ', w('disk')[image.d88extract.disk]);
     const table = element('table', { class: 'cuts' }, caption,
       element('thead', {}, element('tr', {},
@@ -467,8 +468,8 @@
       else if (cut.outcome === 'short') state = element('span', { class: 'short' }, w('short', number(cut.bytes)), said(cut.reason.text));
       else state = element('span', { class: 'whole' }, w('whole'));
       let link = '';
-      if (cut.cut && laterNames.has(cut.name)) {
-        link = w('replacedBy', laterNames.get(cut.name));
+      if (cut.cut && cut.replaced_by !== null) {
+        link = w('replacedBy', cut.replaced_by);
       } else if (cut.cut && written.has(cut.name)) {
         link = downloadLink(written.get(cut.name), cut.name, cut.name);
         link.setAttribute('aria-label', w('downloadOne', cut.name, number(cut.bytes)));
@@ -526,7 +527,7 @@
     return pairs;
   }
 
-  function imageSection(image, written, laterNames, job) {
+  function imageSection(image, written, job) {
     const section = element('section', { class: 'image', 'data-index': image.index });
     const name = image.header_read ? image.name.text : null;
     section.append(element('h3', {}, w('image', image.index),
@@ -560,7 +561,7 @@
       }
       section.append(probes);
     } else {
-      section.append(cutsTable(image, written, laterNames));
+      section.append(cutsTable(image, written));
     }
     return section;
   }
@@ -624,13 +625,8 @@
     }
 
     for (const image of schemaKnown ? images : []) {
-      const laterNames = new Map();
-      for (const later of recognised) {
-        if (later.index <= image.index) continue;
-        for (const cut of later.d88extract.files) if (cut.cut) laterNames.set(cut.name, later.index);
-      }
       try {
-        out.push(imageSection(image, written, laterNames, job));
+        out.push(imageSection(image, written, job));
       } catch (error) {
         // A report laid out in a way this page does not know: d88info's text
         // below still says it all.

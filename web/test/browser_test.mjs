@@ -829,12 +829,17 @@ try {
       'content that would take too much is not checksummed, and the page says why', r.text.slice(0, 600));
     await sameChecksumsAsNative(seed('hostile-shared-pairs.d88'), 'shared pairs');
     await shot('not-checksummed');
-    r = await choose(seed('damaged-size-one.d88'));
+    r = await choose(seed('program-trailing-bytes.d88'));
     // The bytes after the last plausible image are the file's trailing data,
     // not an image: the one image before them keeps its checksums.
     check(r.state === 'done' && /trailing-data/.test(r.text) && /\b1 image\b/.test(r.text),
       'trailing data is named, and is not an image', r.text.slice(0, 600));
-    await sameChecksumsAsNative(seed('damaged-size-one.d88'), 'trailing data');
+    await sameChecksumsAsNative(seed('program-trailing-bytes.d88'), 'trailing data');
+    // A size field that cannot be right is mended, and the disk read whole.
+    r = await choose(seed('damaged-size-one.d88'));
+    check(r.state === 'done' && /size-field-mended/.test(r.text) && /\b1 image\b/.test(r.text) &&
+      !/trailing-data/.test(r.text), 'a size field of 1 is mended: one image, no trailing data', r.text.slice(0, 600));
+    await sameChecksumsAsNative(seed('damaged-size-one.d88'), 'mended size');
   }
 
   console.log('a name that would turn the text about');

@@ -3,8 +3,8 @@
 // a handle of message digests, for the web build: Emscripten here has no
 // libgcrypt to link, so the digests come from Boost's header-only ones (of
 // Boost.Uuid's name-based UUIDs). The digests' bytes are libgcrypt's.
-#ifndef D88_WEB_GCRYPT_DIGESTS_H
-#define D88_WEB_GCRYPT_DIGESTS_H
+#ifndef D88_INFO_GCRYPT_DIGESTS_H
+#define D88_INFO_GCRYPT_DIGESTS_H
 
 #include <boost/uuid/detail/md5.hpp>
 #include <boost/uuid/detail/sha1.hpp>
@@ -125,4 +125,4 @@ inline unsigned int gcry_md_get_algo_dlen(int algo) {
 
 inline void gcry_md_close(gcry_md_hd_t h) { delete h; }
 
-#endif  // D88_WEB_GCRYPT_DIGESTS_H
+#endif  // D88_INFO_GCRYPT_DIGESTS_H

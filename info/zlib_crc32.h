@@ -5,8 +5,8 @@
 // As fast as the page needs on the hostile layouts, which checksum a
 // gigabyte: eight bytes a step through eight tables, and a combination in
 // steps of log2 of the length, as zlib's own.
-#ifndef D88_WEB_ZLIB_CRC32_H
-#define D88_WEB_ZLIB_CRC32_H
+#ifndef D88_INFO_ZLIB_CRC32_H
+#define D88_INFO_ZLIB_CRC32_H
 
 #include <cstddef>
 #include <cstdint>
@@ -99,4 +99,4 @@ inline uLong crc32_combine(uLong crc1, uLong crc2, z_off_t len2) {
          static_cast<std::uint32_t>(crc2);
 }
 
-#endif  // D88_WEB_ZLIB_CRC32_H
+#endif  // D88_INFO_ZLIB_CRC32_H

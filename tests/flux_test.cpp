@@ -1156,3 +1156,18 @@ TEST(FluxBounds, TheDisksCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// HFE's write-allowed byte: 0 is a protected disk.
+TEST(FluxFormats, HfeWriteProtection) {
+  for (std::uint8_t allowed : {std::uint8_t{0x00}, std::uint8_t{0xff}}) {
+    Bytes hfe = smallFile(0);
+    hfe[0x14] = allowed;
+    const LoadedDisk loaded = load(0, hfe);
+    ASSERT_EQ(loaded.refusal, "");
+    EXPECT_EQ(loaded.disks[0].writeProtected, allowed == 0);
+  }
+}
+
+}  // namespace

@@ -2,14 +2,16 @@
 // Writes the fuzz targets' seed inputs into the directory named on the
 // command line, made if need be: the sample disks, alone and together, a
 // hostile file that is slow to walk, the inspector's hostile layouts,
-// every damaged image of the damaged-image table, and the sample disks in
-// each other format the loaders read.
+// every damaged image of the damaged-image table, the sample disks in each
+// other format the loaders read, and small HFE, MFI and SCP files and a
+// track's cells for the flux formats' target.
 #include <cstdio>
 #include <string>
 
 #include "tests/archive_writer.h"
 #include "tests/d88_builder.h"
 #include "tests/damaged_images.h"
+#include "tests/flux_writer.h"
 #include "tests/format_writers.h"
 #include "tests/hostile_images.h"
 #include "tests/image_files.h"
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
   }
   ok &= writeFormatSeeds(dir);
   ok &= d88test::writeTeleDiskSeeds(dir);
+  ok &= d88test::writeFluxSeeds(dir);
 #ifdef D88_SEED_ARCHIVES
   {
     // The program disk in a ZIP, and the data disk in an LZH archive under

@@ -835,6 +835,18 @@ try {
     }
   }
 
+  console.log('other formats');
+  {
+    // Each format's file read by the page as the native tools read it.
+    for (const name of ['program.imd', 'teledisk-program.td0', 'flux-mfm.hfe', 'flux-mfm.scp',
+      'flux-mfm-mame.mfi']) {
+      const r = await choose(seed(name));
+      check(r.state === 'done' && /\b1 image\b/.test(r.text), `${name}: read as its disk`, r.text.slice(0, 400));
+      await sameChecksumsAsNative(seed(name), name);
+    }
+    await sameAsNative(seed('program.imd'), 'program.imd');
+  }
+
   console.log('content not checksummed, trailing data');
   {
     let r = await choose(seed('hostile-shared-pairs.d88'));

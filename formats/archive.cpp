@@ -42,6 +42,7 @@ std::string streamName(const std::string& fileName) {
 
 struct Budget {
   std::int64_t unpackLeft;
+  bool convertNames = true;  // member names read as Shift_JIS
   std::int32_t membersLeft = kMaxMembers;
   bool membersNoted = false;
 };
@@ -64,8 +65,8 @@ bool readLevel(const std::uint8_t* bytes, std::size_t length,
   archive_read_support_format_all(a);
   archive_read_support_format_raw(a);
   // Japanese archives name their members in Shift_JIS: without being told,
-  // the LZH reader fails on such a name.
-  archive_read_set_options(a, "hdrcharset=CP932");
+  // the LZH reader of a build with iconv fails on such a name.
+  if (budget.convertNames) archive_read_set_options(a, "hdrcharset=CP932");
   bool ok = true;
   if (archive_read_open_memory(a, bytes, length) != ARCHIVE_OK) {
     const char* why = archive_error_string(a);
@@ -185,8 +186,18 @@ ArchiveContents readArchive(const std::uint8_t* bytes, std::size_t length,
       kMaxUnpacked,
       std::max<std::int64_t>(kRatioFloor,
                              kMaxRatio * static_cast<std::int64_t>(length)));
+  const Budget start = budget;
   if (!readLevel(bytes, length, fileName, "", 1, budget, out)) {
-    out.members.clear();
+    // A build that cannot convert names (no iconv: the page) reads them as
+    // they stand, untold.
+    ArchiveContents asTheyStand;
+    budget = start;
+    budget.convertNames = false;
+    if (readLevel(bytes, length, fileName, "", 1, budget, asTheyStand)) {
+      out = std::move(asTheyStand);
+    } else {
+      out.members.clear();
+    }
   }
   std::setlocale(LC_CTYPE, saved.c_str());
   return out;

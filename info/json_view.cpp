@@ -460,6 +460,7 @@ void identified(JsonText& j, const FileReport& report) {
     if (id.d88.headerRead) {
       j.key("d88_evidence").object([&] {
         j.field("strength", strengthName(id.d88.strength));
+        j.field("weighed", id.d88.weighed);
         j.field("media_known", id.d88.knownMedia);
         j.field("size_mended", id.d88.sizeMended);
         j.field("tracks_examined", id.d88.examined);

@@ -173,33 +173,32 @@ bool archivesRead() { return true; }
 
 ArchiveContents readArchive(const std::uint8_t* bytes, std::size_t length,
                             const std::string& fileName) {
-  // Member names are converted to the locale's character set: UTF-8 while
-  // the archive is read, whatever the run's is, so that every name can be
-  // (a Shift_JIS name cannot be shown in ASCII, and an LZH reader that
-  // cannot convert one stops).
-  const char* was = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = was != nullptr ? was : "C";
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  ArchiveContents out;
   Budget budget;
   budget.unpackLeft = std::min<std::int64_t>(
       kMaxUnpacked,
       std::max<std::int64_t>(kRatioFloor,
                              kMaxRatio * static_cast<std::int64_t>(length)));
   const Budget start = budget;
-  if (!readLevel(bytes, length, fileName, "", 1, budget, out)) {
-    // A build that cannot convert names (no iconv: the page) reads them as
-    // they stand, untold.
-    ArchiveContents asTheyStand;
-    budget = start;
-    budget.convertNames = false;
-    if (readLevel(bytes, length, fileName, "", 1, budget, asTheyStand)) {
-      out = std::move(asTheyStand);
-    } else {
-      out.members.clear();
-    }
-  }
+  // Member names are read as Shift_JIS, as Japanese archives write them,
+  // and converted to UTF-8: the locale's character set while the archive is
+  // read, whatever the run's is (an LZH reader that cannot convert a name
+  // stops at it).
+  const char* was = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = was != nullptr ? was : "C";
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  ArchiveContents out;
+  const bool converted = readLevel(bytes, length, fileName, "", 1, budget, out);
   std::setlocale(LC_CTYPE, saved.c_str());
+  if (converted) return out;
+  // A build that converts no names (without iconv: the page) reads them as
+  // they stand, in the run's own locale.
+  ArchiveContents asTheyStand;
+  budget = start;
+  budget.convertNames = false;
+  if (readLevel(bytes, length, fileName, "", 1, budget, asTheyStand)) {
+    return asTheyStand;
+  }
+  out.members.clear();
   return out;
 }
 

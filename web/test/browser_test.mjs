@@ -843,8 +843,9 @@ try {
       const r = await choose(seed(name));
       check(r.state === 'done' && /\b1 image\b/.test(r.text), `${name}: read as its disk`, r.text.slice(0, 400));
       await sameChecksumsAsNative(seed(name), name);
+      // The program disk's DRIVER, as d88extract cuts it from the IMD file.
+      if (name === 'program.imd') await sameAsNative(seed(name), name);
     }
-    await sameAsNative(seed('program.imd'), 'program.imd');
   }
 
   console.log('content not checksummed, trailing data');

@@ -798,9 +798,12 @@ TEST_F(ToolTest, LinkPlantedAtTheTemporaryNameIsNotWrittenThrough) {
     work.write("DRIVER", kOldBytes);
     d88test::RunOptions options;
     // exec keeps the shell's process ID, $$, for the tool, and strace -D
-    // the tool's.
-    std::string wrapper = "ln -s " + d88test::shellQuote(target) + " .d88-" +
-                          key + "-$$-0.tmp && exec strace -D -qq -o /dev/null";
+    // the tool's. LeakSanitizer cannot work under ptrace.
+    std::string wrapper =
+        "ln -s " + d88test::shellQuote(target) + " .d88-" + key +
+        "-$$-0.tmp && export "
+        "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" && "
+        "exec strace -D -qq -o /dev/null";
     for (const std::string& word : strace) {
       wrapper += " " + d88test::shellQuote(word);
     }

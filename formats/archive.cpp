@@ -75,7 +75,8 @@ bool readLevel(const std::uint8_t* bytes, std::size_t length,
     return false;
   }
   struct archive_entry* entry = nullptr;
-  std::vector<std::uint8_t> buffer;
+  // On the heap: the page's stack is small, and archives nest.
+  std::vector<std::uint8_t> block(std::size_t{1} << 16);
   for (;;) {
     const int status = archive_read_next_header(a, &entry);
     if (status == ARCHIVE_EOF) break;
@@ -107,9 +108,8 @@ bool readLevel(const std::uint8_t* bytes, std::size_t length,
     ArchiveMember member;
     member.name = name;
     std::string bound;  // the bound the member passed
-    std::uint8_t block[1 << 16];
     for (;;) {
-      const la_ssize_t got = archive_read_data(a, block, sizeof block);
+      const la_ssize_t got = archive_read_data(a, block.data(), block.size());
       if (got == 0) break;
       if (got < 0) {
         const char* why = archive_error_string(a);
@@ -131,7 +131,8 @@ bool readLevel(const std::uint8_t* bytes, std::size_t length,
         break;
       }
       budget.unpackLeft -= n;
-      member.bytes.insert(member.bytes.end(), block, block + got);
+      member.bytes.insert(member.bytes.end(), block.begin(),
+                          block.begin() + got);
     }
     if (!ok) break;
     if (!bound.empty()) {

@@ -123,7 +123,12 @@ int infoMain(int argc, char** argv) {
   bool reported = false;  // a text report stands before the next one
   if (json) out.write(jsonDocumentStart());
   std::size_t reports = 0;  // an archive gives one for each disk it holds
-  const TextSink write = [&out](const std::string& text) { out.write(text); };
+  // A terminal of another character set would show JSON's strings with
+  // \xNN, which JSON does not have: it gets them as \u escapes.
+  const bool asciiOnly = out.showsOtherCharset();
+  const TextSink write = [&out, asciiOnly](const std::string& text) {
+    out.write(asciiOnly ? asciiJson(text) : text);
+  };
   const auto report = [&](const FileReport& one) {
     if (jsonLines) {
       jsonLine(one, write);
@@ -151,8 +156,7 @@ int infoMain(int argc, char** argv) {
       out.flush();
       err.write("d88info: cannot " +
                 std::string(one.opened ? "read " : "open ") + one.shownPath +
-                ": " +
-                std::strerror(one.opened ? one.ioError : one.openError) +
+                ": " + std::strerror(one.opened ? one.ioError : one.openError) +
                 "\n");
     }
   };

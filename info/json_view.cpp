@@ -11,6 +11,7 @@
 #include "info/enum_names.h"
 #include "info/views.h"
 #include "info/wording.h"
+#include "platform/shown_text.h"
 
 namespace info {
 
@@ -584,6 +585,40 @@ std::string jsonView(const std::vector<FileReport>& reports) {
 std::string jsonLine(const FileReport& report) {
   std::string out;
   jsonLine(report, [&out](const std::string& text) { out += text; });
+  return out;
+}
+
+std::string asciiJson(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  const auto add = [&out](std::uint32_t unit) {  // unit: 16 bits
+    static const char kHex[] = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      out += kHex[(unit >> shift) & 0xf];
+    }
+  };
+  for (std::size_t at = 0; at < json.size();) {
+    if (static_cast<unsigned char>(json[at]) < 0x80) {
+      out += json[at++];
+      continue;
+    }
+    std::uint32_t code = 0;
+    const std::size_t length = platform::utf8Length(json, at, code);
+    if (length == 0) {  // the views write UTF-8; a stray byte shows as such
+      add(0xfffd);
+      ++at;
+      continue;
+    }
+    if (code > 0xffff) {
+      code -= 0x10000;
+      add(0xd800 + (code >> 10));
+      add(0xdc00 + (code & 0x3ff));
+    } else {
+      add(code);
+    }
+    at += length;
+  }
   return out;
 }
 

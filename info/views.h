@@ -44,6 +44,11 @@ std::string jsonDocumentEnd(std::size_t files);
 void jsonLine(const FileReport& report, const TextSink& write);
 std::string jsonLine(const FileReport& report);
 
+/// JSON text with every character past ASCII written as a \u escape (two
+/// for one past U+FFFF): the same document in bytes that any terminal shows
+/// as they are. JSON holds such characters only inside its strings.
+std::string asciiJson(const std::string& json);
+
 /// The version of the JSON document's layout, its "schema" field.
 constexpr int kJsonSchema = 6;
 

@@ -59,6 +59,10 @@ class ConsoleStream {
   int error() const { return error_; }
   /// Whether a person reads it: a terminal or a console.
   bool isTerminal() const { return kind_ != Kind::kBytes || terminal_; }
+  /// Whether a person reads it on a terminal whose character set is not
+  /// UTF-8: what it is given is shown in that set, \xNN where it lacks a
+  /// character.
+  bool showsOtherCharset() const { return kind_ == Kind::kBytes && terminal_; }
 
  private:
   enum class Kind { kBytes, kUtf8Terminal, kWindowsConsole };

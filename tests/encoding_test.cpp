@@ -4,10 +4,13 @@
 // included, so that iconv reads it either way; and the conversion itself.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "info/views.h"
 #include "platform/shift_jis.h"
+#include "platform/shown_text.h"
 #include "tests/console_texts.h"
 #include "tests/d88_builder.h"
 #include "tests/sample_disks.h"
@@ -233,6 +236,72 @@ TEST_F(ToolTest, InfoOnATerminalOfAnotherCharacterSet) {
   // A pipe gets UTF-8 whatever the locale.
   const d88test::ToolRun piped = d88test::runInfo(work.path(), {path});
   EXPECT_EQ(piped.out.substr(0, piped.out.find('\n')), path + ": 1 image");
+}
+
+// JSON for a terminal of another character set: every character past
+// ASCII as \u escapes, surrogate pairs past U+FFFF, the same document.
+TEST(AsciiJson, EscapesWhatIsNotAscii) {
+  struct Case {
+    const char* what;
+    std::string json, ascii;
+  };
+  const Case cases[] = {
+      {"ASCII as it is", R"({"a":"b\\c\u0001"})", R"({"a":"b\\c\u0001"})"},
+      {"2-byte", "\"caf\xc3\xa9\"", R"("caf\u00e9")"},
+      {"katakana", "\"" + kDiskUtf8 + "\"", R"("\u30c7\u30a3\u30b9\u30af")"},
+      {"the last of the BMP", "\"\xef\xbf\xbf\"", R"("\uffff")"},
+      {"past U+FFFF", "\"\xf0\x9f\x92\xbe\"", R"("\ud83d\udcbe")"},
+      {"U+10000", "\"\xf0\x90\x80\x80\"", R"("\ud800\udc00")"},
+      {"U+10FFFF", "\"\xf4\x8f\xbf\xbf\"", R"("\udbff\udfff")"},
+      {"a stray byte", "\"a\xff" "b\"", R"("a\ufffdb")"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    const std::string ascii = info::asciiJson(k.json);
+    EXPECT_EQ(ascii, k.ascii);
+    for (const char ch : ascii) EXPECT_LT(static_cast<unsigned char>(ch), 0x80);
+    if (platform::isUtf8(k.json)) {
+      EXPECT_EQ(nlohmann::json::parse(ascii), nlohmann::json::parse(k.json));
+    }
+  }
+}
+
+// d88info --json on a terminal whose set is not UTF-8 writes JSON that
+// parses, and holds what a pipe gets; a UTF-8 terminal gets UTF-8.
+TEST_F(ToolTest, InfoJsonOnATerminalOfAnotherCharacterSet) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "needs a POSIX terminal";
+  D88Builder b;
+  b.image(kDiskCp932);
+  const std::string path = inputs.write("caf\xc3\xa9.d88", b.build());
+  const d88test::ToolRun piped =
+      d88test::runInfo(work.path(), {"--json", path});
+  const nlohmann::json expected = nlohmann::json::parse(piped.out);
+  for (const char* mode : {"--json", "--json-lines"}) {
+    for (const char* locale : {"C", "de_DE.ISO-8859-1", "C.UTF-8"}) {
+      SCOPED_TRACE(std::string(mode) + " " + locale);
+      std::string shown = d88test::runOnTerminal(
+          D88INFO_PATH, work.path(), {mode, path}, {{"LANG", locale}});
+      // The terminal's line discipline writes \r\n for \n.
+      std::string text;
+      for (const char ch : shown) {
+        if (ch != '\r') text += ch;
+      }
+      const bool utf8 = std::string(locale) == "C.UTF-8";
+      EXPECT_EQ(text.find(kDiskUtf8) != std::string::npos, utf8) << text;
+      if (!utf8) {
+        for (const char ch : text) {
+          EXPECT_LT(static_cast<unsigned char>(ch), 0x80) << text;
+        }
+      }
+      const nlohmann::json got = nlohmann::json::parse(text, nullptr, false);
+      ASSERT_FALSE(got.is_discarded()) << text;
+      if (std::string(mode) == "--json") {
+        EXPECT_EQ(got, expected);
+      } else {
+        EXPECT_EQ(got, expected["files"][0]);
+      }
+    }
+  }
 }
 
 }  // namespace

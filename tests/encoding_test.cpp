@@ -253,7 +253,14 @@ TEST(AsciiJson, EscapesWhatIsNotAscii) {
       {"past U+FFFF", "\"\xf0\x9f\x92\xbe\"", R"("\ud83d\udcbe")"},
       {"U+10000", "\"\xf0\x90\x80\x80\"", R"("\ud800\udc00")"},
       {"U+10FFFF", "\"\xf4\x8f\xbf\xbf\"", R"("\udbff\udfff")"},
-      {"a stray byte", "\"a\xff" "b\"", R"("a\ufffdb")"},
+      {"a stray byte",
+       "\"a\xff"
+       "b\"",
+       R"("a\ufffdb")"},
+      {"a stray continuation byte",
+       "\"a\x80"
+       "b\"",
+       R"("a\ufffdb")"},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);

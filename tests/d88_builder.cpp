@@ -73,6 +73,14 @@ D88Builder::Track& D88Builder::currentTrack() {
   return im.tracks.back();
 }
 
+D88Builder& D88Builder::inTrackOrder() {
+  std::vector<Track>& tracks = currentImage().tracks;
+  std::stable_sort(
+      tracks.begin(), tracks.end(),
+      [](const Track& a, const Track& b) { return a.index < b.index; });
+  return *this;
+}
+
 Bytes D88Builder::build() const {
   Bytes out;
   for (const Image& im : images_) {

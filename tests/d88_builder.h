@@ -42,6 +42,9 @@ class D88Builder {
   /// Adds sectors R1-R16 of 256 bytes with C = track / 2, H = track % 2 and
   /// the contents of sectorData().
   D88Builder& fullTrack(int index);
+  /// Lays the current image's tracks out in the order of their indexes, as
+  /// most tools write a disk, whatever the order they were started in.
+  D88Builder& inTrackOrder();
   /// Overrides the current image's size field.
   D88Builder& sizeField(std::int32_t size);
   /// Overrides the offset stored for `track` in the current image's table.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/byte_order.h"
 #include "tests/temp_files.h"
 #include "tests/terminal.h"
 #include "tests/tool_runner.h"
@@ -191,6 +192,38 @@ TEST_P(DocsTest, ExampleShowsWhatItSays) {
   }
   EXPECT_EQ(leftInClone(work.path()), std::vector<std::string>())
       << "the block leaves files in the checkout that git would see";
+}
+
+// The sample disks lay their tracks out in track order, each right after
+// the one before and the first right after the header, as most tools write
+// a disk: another tool reads them as these tools do.
+TEST(SampleDisks, LaidOutInTrackOrder) {
+  d88test::TempDir work;
+  ASSERT_EQ(std::system((d88test::shellQuote(D88_SAMPLE_PATH) + " " +
+                         d88test::shellQuote(work.path()))
+                            .c_str()),
+            0);
+  for (const char* name :
+       {"program.d88", "data.d88", "damaged.d88", "unknown.d88"}) {
+    SCOPED_TRACE(name);
+    std::ifstream in(work.file(name), std::ios::binary);
+    const std::vector<std::uint8_t> file((std::istreambuf_iterator<char>(in)),
+                                         std::istreambuf_iterator<char>());
+    ASSERT_GE(file.size(), 0x2b0u);
+    std::int32_t last = 0;
+    int tracks = 0;
+    for (int t = 0; t < 164; ++t) {
+      const std::int32_t offset = d88::readLe32(file.data() + 0x20 + 4 * t);
+      if (offset == 0) continue;
+      EXPECT_GT(offset, last) << "track " << t;
+      if (tracks == 0) {
+        EXPECT_EQ(offset, 0x2b0);
+      }
+      last = offset;
+      ++tracks;
+    }
+    EXPECT_GE(tracks, 79);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, DocsTest,

@@ -25,13 +25,15 @@ bool write(const std::string& dir, const std::string& name,
   return d88test::writeImageFile(dir, name, bytes);
 }
 
-// The tracks of a 2D disk that `b`'s current image lacks, in table order.
+// The tracks of a 2D disk that `b`'s current image lacks; then every track
+// laid out in track order, so that other tools read the disk as these do.
 void fillTracks(D88Builder& b, const std::vector<int>& have) {
   for (int t = 0; t < 80; ++t) {
     bool present = false;
     for (int h : have) present |= h == t;
     if (!present) d88test::addSaltedTrack(b, t, 0);
   }
+  b.inTrackOrder();
 }
 
 Bytes program() {

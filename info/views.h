@@ -44,6 +44,10 @@ std::string jsonDocumentEnd(std::size_t files);
 void jsonLine(const FileReport& report, const TextSink& write);
 std::string jsonLine(const FileReport& report);
 
+/// Places of one kind of finding the text view gives, the first ones,
+/// before "... and N more"; JSON says it as "places_first" of "limits".
+constexpr std::size_t kPlacesShown = 3;
+
 /// The version of the JSON document's layout, its "schema" field.
 constexpr int kJsonSchema = 6;
 

@@ -14,7 +14,7 @@ const kFormat = (() => {
   // `onlyCounted`, those of them the JSON counts but does not keep.
   function places(count, kept, first) {
     const shown = Math.max(0, Math.min(first, kept, count));
-    return { shown, more: Math.max(0, count - shown), onlyCounted: Math.max(0, count - Math.max(kept, shown)) };
+    return { shown, more: Math.max(0, count - shown), onlyCounted: Math.max(0, count - kept) };
   }
 
   // A zip's contents for its label: "DRIVER", "VOICE, MUS00, MUS01",

@@ -3,8 +3,9 @@
 // each case goes in through the page's own <input type=file>; the report's
 // text is checked, every offered file and every member of the zip is
 // compared byte for byte with what the native d88extract writes for the same
-// file, each image's checksums and layout are compared value for value with
-// what the native d88info reports, no request may leave for anything but the
+// file, every field the page shows (each image's checksums and layout among
+// them) is compared value for value with what the native d88info's JSON
+// says, on every seed image, no request may leave for anything but the
 // page's own files, the data disk is timed, and each case leaves a screenshot.
 //
 //   node web/test/browser_test.mjs --page build-web/page --tool build/d88extract \

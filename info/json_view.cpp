@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "d88/d88_reader.h"
 #include "info/enum_names.h"
 #include "info/views.h"
 #include "info/wording.h"
@@ -493,6 +494,16 @@ void file(const FileReport& report, int indent, const std::string& margin,
   j.object([&] {
     j.field("path", report.path);
     if (!report.pathIsUtf8) j.field("path_bytes", hexBytes(report.path));
+    // As the text view and the messages show it, for a reader (the page)
+    // that shows the path as the tools do.
+    j.field("path_shown", platform::showPath(report.path));
+    // The bounds the text view and the reader keep, for a reader that says
+    // them: the places of a kind the text gives first, the images a file
+    // is read as at most.
+    j.key("limits").object([&] {
+      j.field("places_first", kPlacesShown);
+      j.field("images", d88::kMaxImages);
+    });
     j.field("member", orNull(report.member));
     j.field("opened", report.opened);
     if (!report.opened) {

@@ -11,9 +11,6 @@ namespace info {
 
 namespace {
 
-// Places of one kind of finding shown in the text view.
-constexpr std::size_t kPlacesShown = 3;
-
 std::string padded(const std::string& text, std::size_t width) {
   return text.size() >= width ? text
                               : text + std::string(width - text.size(), ' ');

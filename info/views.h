@@ -49,6 +49,10 @@ std::string jsonLine(const FileReport& report);
 /// as they are. JSON holds such characters only inside its strings.
 std::string asciiJson(const std::string& json);
 
+/// Places of one kind of finding the text view gives, the first ones,
+/// before "... and N more"; JSON says it as "places_first" of "limits".
+constexpr std::size_t kPlacesShown = 3;
+
 /// The version of the JSON document's layout, its "schema" field.
 constexpr int kJsonSchema = 6;
 

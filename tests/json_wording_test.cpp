@@ -171,3 +171,60 @@ TEST(JsonWordingTest, ContentAndReasons) {
 }
 
 }  // namespace
+
+// The bounds JSON gives are the report's own: a kind's places that the text
+// view gives before "... and N more" (at its edge and one past it), and the
+// images a file is read as (one past it).
+TEST(JsonWordingTest, TheLimitsAreThoseTheReportKeeps) {
+  d88test::TempDir dir;
+  D88Builder many;
+  for (int i = 0; i <= 64; ++i) many.image("I" + std::to_string(i));
+  const json file =
+      json::parse(d88test::jsonReport(dir.write("images.d88", many.build())));
+  EXPECT_EQ(file["images"].size(), file["limits"]["images"]);
+  const std::size_t first = file["limits"]["places_first"];
+  for (const std::size_t places : {first, first + 1}) {
+    SCOPED_TRACE(places);
+    // A deleted record on each of `places` tracks: one place each.
+    D88Builder b;
+    b.image("PLACES");
+    for (std::size_t t = 0; t < places; ++t) {
+      const auto c = static_cast<std::uint8_t>(t / 2);
+      const auto h = static_cast<std::uint8_t>(t % 2);
+      b.track(static_cast<int>(t));
+      d88test::Sector s;
+      s.id = {c, h, 1, 1};
+      s.data = d88test::sectorData(static_cast<int>(t), 1);
+      s.deleted = 0x10;
+      b.sector(s);
+    }
+    const std::string path = dir.write("disk.d88", b.build());
+    const json im = json::parse(d88test::jsonReport(path))["images"][0];
+    ASSERT_EQ(im["finding_counts"]["deleted-data"], places);
+    const std::string text =
+        info::textView(info::analyse(path, info::Depth{false, false}));
+    const std::string head =
+        "deleted-data, " + std::to_string(places) + " places:\n";
+    const std::size_t at = text.find(head);
+    ASSERT_NE(at, std::string::npos) << text;
+    // The kind's lines: its places, then what is left.
+    std::size_t shown = 0;
+    std::string more;
+    for (std::size_t line = at + head.size(); line < text.size();) {
+      const std::size_t end = text.find('\n', line);
+      const std::string one = text.substr(line, end - line);
+      if (one.rfind("      ", 0) != 0) break;
+      if (one.find("... and ") != std::string::npos) {
+        more = one;
+      } else {
+        ++shown;
+      }
+      line = end + 1;
+    }
+    EXPECT_EQ(shown, std::min(places, first));
+    EXPECT_EQ(more,
+              places > first
+                  ? "      ... and " + std::to_string(places - first) + " more"
+                  : "");
+  }
+}

@@ -72,6 +72,8 @@ TEST_F(ShownPathTest, ReportAndJsonShowThePathSafely) {
                                  info::jsonDocumentFile(report, true) +
                                  info::jsonDocumentEnd(1);
     EXPECT_EQ(document, again(ordered_json::parse(document), 2) + "\n");
+    // Shown as the text shows it, whatever its bytes.
+    EXPECT_EQ(doc["path_shown"], shown);
     if (k.utf8) {
       EXPECT_EQ(doc["path"], path);
       EXPECT_FALSE(doc.contains("path_bytes"));

@@ -2,8 +2,10 @@
 // The page: takes files from the file input or a drop, has the Worker run
 // the tools on each in turn, and shows d88info's report on each with
 // d88extract's files to take. The page only formats: every count, sentence
-// and checksum comes from d88info's JSON, every file offered is d88extract's
-// own output. Its own words come from words.js, in English or Japanese.
+// and checksum comes from d88info's JSON (the file's name as the tools show
+// it, and the limits of what it reports, among them), every file offered is
+// d88extract's own output. Its own words come from words.js, in English or
+// Japanese; which of a list it shows at once, from format.js.
 'use strict';
 (() => {
   const $ = (id) => document.getElementById(id);
@@ -18,9 +20,7 @@
 
   const kProgressAfter = 250;        // ms of work before progress shows
   const kLargeFile = 64 * 1024 * 1024; // far more than any disk collection
-  const kPlacesFirst = 3;            // places of one finding kind shown at once
   const kJsonSchema = 6;             // the schema of d88info's JSON this page reads
-  const kZipNamesListed = 3;         // names a zip's label lists before "…"
   const kDownloadNameBytes = 240;    // a download's name, in UTF-8 bytes: browsers cancel longer ones
   const kLongestSuffix = '.d88info.json';  // the longest ending a download's name is given
 
@@ -94,29 +94,7 @@
   // d88extract's console texts are Shift_JIS bytes, as in a pipe.
   const shiftJis = (bytes) => new TextDecoder('shift_jis').decode(bytes);
 
-  // A name from outside (a file's, a path) as the tools show it: `\` and `"`
-  // escaped, and as \xNN of its UTF-8 bytes each character that controls a
-  // terminal or the direction or lines of text (C0, DEL, the bidirectional
-  // embeddings, overrides and isolates, U+2028 and U+2029); a name holding
-  // a character that stands for no text (C1, private use) is shown as
-  // bytes, every one outside printable ASCII as \xNN.
   const utf8Bytes = new TextEncoder();
-  const hexOf = (text) => [...utf8Bytes.encode(text)].map((b) => '\\x' + b.toString(16).padStart(2, '0')).join('');
-  function shownName(name) {
-    let out = '';
-    for (const ch of String(name)) {
-      const code = ch.codePointAt(0);
-      if ((code >= 0x80 && code < 0xa0) || (code >= 0xe000 && code < 0xf900) || (code >= 0xd800 && code < 0xe000)) {
-        return [...utf8Bytes.encode(name)].map((b) => (b === 0x5c || b === 0x22 ? '\\' + String.fromCharCode(b)
-          : b >= 0x20 && b < 0x7f ? String.fromCharCode(b) : '\\x' + b.toString(16).padStart(2, '0'))).join('');
-      }
-      if (ch === '\\' || ch === '"') out += '\\' + ch;
-      else if (code < 0x20 || code === 0x7f || (code >= 0x202a && code <= 0x202e)
-        || (code >= 0x2066 && code <= 0x2069) || code === 0x2028 || code === 0x2029) out += hexOf(ch);
-      else out += ch;
-    }
-    return out;
-  }
   // A file's name as the start of its downloads' names: cut, on a
   // character's boundary, so that with the longest ending it gives it is
   // at most kDownloadNameBytes of UTF-8, the extension it is given kept.
@@ -383,7 +361,9 @@
     const file = queue.shift();
     const started = performance.now();
     current = {
-      id: ++jobsStarted, file, shown: shownName(file.name), started,
+      // Named as the browser gives the name until d88info's JSON says how
+      // the tools show it: text in a <bdi>, isolated from the words around it.
+      id: ++jobsStarted, file, shown: file.name, started,
       n: batch.count - queue.length, phase: 'reading', read: null,
     };
     const mine = current;
@@ -419,8 +399,9 @@
   const findingAnchor = (job, index, id) => `file-${job.id}-image-${index}-${id}`;
 
   // Each kind of finding with its number of places, as d88info counted
-  // them, and the places d88info kept: the first few, the rest on demand.
-  function findingsList(image, job) {
+  // them, and the places d88info kept: the first `first` (as its text view
+  // gives them), the rest on demand.
+  function findingsList(image, job, first) {
     const counts = image.finding_counts || {};
     const kinds = Object.keys(counts);
     if (kinds.length === 0) return element('p', {}, w('noFindings'));
@@ -430,24 +411,24 @@
     for (const id of kinds) {
       const count = counts[id];
       const places = kept.get(id);
-      const first = element('ul', { class: 'places' });
-      const firstShown = Math.min(kPlacesFirst, places.length);
-      for (const f of places.slice(0, firstShown)) first.append(element('li', {}, said(f.text)));
-      if (count > firstShown) {
+      const split = kFormat.places(count, places.length, first);
+      const firstPlaces = element('ul', { class: 'places' });
+      for (const f of places.slice(0, split.shown)) firstPlaces.append(element('li', {}, said(f.text)));
+      if (split.more > 0) {
         // The rest is made when first opened: a hostile file keeps a
-        // thousand places of each of many kinds in each of 64 images.
-        const more = element('details', {}, element('summary', {}, w('more', number(count - firstShown))));
+        // thousand places of each of many kinds in each of its images.
+        const more = element('details', {}, element('summary', {}, w('more', number(split.more))));
         more.addEventListener('toggle', () => {
           if (!more.open || more.querySelector('ul')) return;
           const rest = element('ul', { class: 'places' });
-          for (const f of places.slice(firstShown)) rest.append(element('li', {}, said(f.text)));
-          if (count > places.length) rest.append(element('li', {}, w('moreInJson', number(count - places.length))));
+          for (const f of places.slice(split.shown)) rest.append(element('li', {}, said(f.text)));
+          if (split.onlyCounted > 0) rest.append(element('li', {}, w('moreInJson', number(split.onlyCounted))));
           more.append(rest);
         });
-        first.append(element('li', { class: 'more' }, more));
+        firstPlaces.append(element('li', { class: 'more' }, more));
       }
       list.append(element('li', { 'data-finding': id, 'data-count': count, id: findingAnchor(job, image.index, id) },
-        element('code', { class: 'finding-id', lang: 'en', text: id }), w('places', number(count), count), first));
+        element('code', { class: 'finding-id', lang: 'en', text: id }), w('places', number(count), count), firstPlaces));
     }
     return list;
   }
@@ -508,6 +489,17 @@
       pairs.push([w('content'), element('span', { 'data-checksum': 'left-out' },
         w('notChecksummed'), said(image.content_left_out))]);
     }
+    // Where d88extract's reading of the bytes gives another content or layout
+    // than the disk as meant, shown above: that reading's.
+    const asRead = image.as_read;
+    if (asRead) {
+      const sums = asRead.content_checksum;
+      pairs.push([w('asRead'), element('span', { 'data-as-read': '' },
+        sums ? w('asReadContent', element('code', { 'data-as-read-sum': 'crc32', text: sums.crc32 }), number(sums.bytes))
+          : [w('asReadLeftOut'), said(asRead.content_left_out)],
+        element('span', { 'data-as-read-regular': String(asRead.regular) }, w('asReadLayout', asRead.regular)),
+        w('asReadNote'))]);
+    }
     const layout = image.content_layout;
     if (layout.regular) {
       pairs.push([w('layout'), said(layout.text, 'span')]);
@@ -527,7 +519,7 @@
     return pairs;
   }
 
-  function imageSection(image, written, job) {
+  function imageSection(image, written, job, limits) {
     const section = element('section', { class: 'image', 'data-index': image.index });
     const name = image.header_read ? image.name.text : null;
     section.append(element('h3', {}, w('image', image.index),
@@ -549,7 +541,7 @@
       [w('tracks'), w('tracksText', number(image.tracks.present), number(image.tracks.usable))],
       ...checksumFacts(image, job),
     ]));
-    section.append(element('h4', {}, w('findings')), findingsList(image, job));
+    section.append(element('h4', {}, w('findings')), findingsList(image, job, limits.places_first));
     const ex = image.d88extract;
     section.append(element('h4', {}, element('code', { text: 'd88extract' }), ': ',
       element('span', { 'data-disk': ex.disk }, w('disk')[ex.disk] || ex.disk)));
@@ -566,16 +558,10 @@
     return section;
   }
 
-  // A zip's contents for its label: "DRIVER", "VOICE, MUS00 … MUS24".
-  const zipNames = (files) => (files.length <= kZipNamesListed ? files.map((f) => f.name).join(', ')
-    : `${files[0].name}, ${files[1].name} … ${files[files.length - 1].name}`);
-
   // The report on one file, from its result; made again when the language changes.
   function fileSection(entry) {
     const { job, result } = entry;
     const { file } = job;
-    // Downloads are named from the file's shown name, as safe as it.
-    const base = downloadBase(job.shown.replace(/\.[^.]*$/, '') || job.shown);
     const out = [];
     let doc = null;
     if (result.info.stopped === null) {
@@ -585,8 +571,15 @@
         doc = null;
       }
     }
-    out.push(element('h2', {}, nameNode(job.shown)));
     const entryDoc = doc && doc.files && doc.files[0];
+    // The bounds of what d88info reports: the places of a kind it gives
+    // first, the images it reads a file as.
+    const limits = (entryDoc && entryDoc.limits) || null;
+    // The name as the tools show it, from here on in the page's messages too.
+    if (entryDoc && typeof entryDoc.path_shown === 'string') job.shown = entryDoc.path_shown;
+    // Downloads are named from the file's shown name, as safe as it.
+    const base = downloadBase(job.shown.replace(/\.[^.]*$/, '') || job.shown);
+    out.push(element('h2', {}, nameNode(job.shown)));
     if (!entryDoc) {
       out.push(message(result.info.stopped !== null ? w('infoStopped', stoppedText(result.info.stopped)) : w('noReport'), 'bad'));
     }
@@ -596,21 +589,26 @@
     const schemaKnown = !doc || doc.schema === kJsonSchema;
     if (!schemaKnown) out.push(message(w('schema', kJsonSchema, doc.schema), 'bad'));
     const images = entryDoc && entryDoc.images ? entryDoc.images : [];
-    if (entryDoc) out.push(element('p', { 'data-summary': '' }, w('summary', number(file.size), images.length)));
-    if (file.size > kLargeFile) out.push(message(w('large', nameNode(job.shown), sizeText(file.size))));
+    if (entryDoc) {
+      out.push(element('p', { 'data-summary': '' },
+        w('summary', number(typeof entryDoc.size === 'number' ? entryDoc.size : file.size), images.length)));
+    }
+    if (file.size > kLargeFile) {
+      out.push(message(w('large', nameNode(job.shown), sizeText(file.size), limits && number(limits.images))));
+    }
     if (entryDoc && entryDoc.read_error) out.push(message([w('readError'), said(entryDoc.read_error)], 'bad'));
     // What d88info says of the file itself: no D88 file, a raw sector image
     // read as one, trailing data after the images.
     if (entryDoc && entryDoc.not_d88) out.push(message(said(entryDoc.not_d88)));
-    if (entryDoc && Object.keys(entryDoc.finding_counts || {}).length > 0) {
-      out.push(element('h3', {}, w('fileFindings')), findingsList({ ...entryDoc, index: 'file' }, job));
+    if (entryDoc && limits && Object.keys(entryDoc.finding_counts || {}).length > 0) {
+      out.push(element('h3', {}, w('fileFindings')), findingsList({ ...entryDoc, index: 'file' }, job, limits.places_first));
     }
 
     // The files as d88extract wrote them, and which image wrote each last.
     const written = new Map(result.files.map((f) => [f.name, f.bytes]));
     const recognised = images.filter((im) => im.header_read && im.d88extract && im.d88extract.disk !== 'none');
     if (result.files.length > 0) {
-      const names = zipNames(result.files);
+      const names = kFormat.zipNames(result.files.map((f) => f.name));
       const zip = downloadLink(result.zip, `${base}-files.zip`, w('zip', result.files.length, names), 'primary');
       const describedBy = `file-${job.id}-zip`;
       zip.setAttribute('aria-describedby', describedBy);
@@ -626,7 +624,7 @@
 
     for (const image of schemaKnown ? images : []) {
       try {
-        out.push(imageSection(image, written, job));
+        out.push(imageSection(image, written, job, limits));
       } catch (error) {
         // A report laid out in a way this page does not know: d88info's text
         // below still says it all.

@@ -5,7 +5,7 @@
 // disk image, report or cut file ever passes through here.
 'use strict';
 const kCache = 'd88web-@PROJECT_VERSION@';
-const kFiles = ['./', 'index.html', 'style.css', 'words.js', 'app.js', 'worker.js', 'd88web.js', 'd88web.wasm',
+const kFiles = ['./', 'index.html', 'style.css', 'words.js', 'format.js', 'app.js', 'worker.js', 'd88web.js', 'd88web.wasm',
   'fflate.js', 'README.md', 'LICENSE.txt', 'fflate-LICENSE.txt'];
 
 self.addEventListener('install', (event) => {

@@ -52,9 +52,9 @@ const kWords = {
     notOpened: 'The file could not be opened: ',
     schema: (want, got) => `This page reads d88info's JSON schema ${want}, and these tools wrote schema ${got}: `
       + 'reload the page. d88info\'s text is under "d88info\'s report" below.',
-    large: (name, size) => [name, ` is ${size}, far more than a D88 file of floppy disks holds (a 2HD image is about `
-      + '1.3 MiB). The tools look at its first 64 images at most, as d88extract does; this can take a while, and '
-      + 'Cancel stops it.'],
+    large: (name, size, images) => [name, ` is ${size}, far more than a D88 file of floppy disks holds (a 2HD image is about `
+      + `1.3 MiB). ${images === null ? 'This' : `The tools look at its first ${images} images at most, as d88extract does; this`}`
+      + ' can take a while, and Cancel stops it.'],
     readError: 'The file could not be read to the end; the report stops there: ',
     zip: (count, names) => `Download ${count === 1 ? 'the 1 file' : `all ${count} files`} as a .zip: ${names}`,
     zipFor: (name) => ['what d88extract writes for ', name, ', byte for byte'],
@@ -91,6 +91,11 @@ const kWords = {
     recordCrc: 'crc32',
     content: 'content',
     notChecksummed: 'not checksummed: ',
+    asRead: 'as read',
+    asReadContent: (crc, bytes) => ['content crc32 ', crc, ` (${bytes} bytes), `],
+    asReadLeftOut: 'content not checksummed: ',
+    asReadLayout: (regular) => `layout ${regular ? 'regular' : 'not regular'}`,
+    asReadNote: ': the bytes as d88extract reads them; the content and layout lines give the disk as its writer meant it',
     layout: 'layout',
     findings: 'Findings',
     fileFindings: 'Findings of the file',
@@ -154,8 +159,9 @@ const kWords = {
     notOpened: 'ファイルを開けませんでした: ',
     schema: (want, got) => `このページが読むのは d88info の JSON スキーマ ${want} ですが、ツールが書いたのはスキーマ ${got} です。`
       + 'ページを再読み込みしてください。d88info のテキストは下の「コマンドラインと同じ d88info の報告」にあります。',
-    large: (name, size) => [name, ` は ${size} あり、フロッピーディスクの D88 ファイルとしては大きすぎます (2HD のイメージは約 1.3 MiB)。`
-      + 'ツールは d88extract と同じく最初の 64 イメージまでを見ます。時間がかかることがあり、「中止」で止められます。'],
+    large: (name, size, images) => [name, ` は ${size} あり、フロッピーディスクの D88 ファイルとしては大きすぎます (2HD のイメージは約 1.3 MiB)。`
+      + (images === null ? '' : `ツールは d88extract と同じく最初の ${images} イメージまでを見ます。`)
+      + '時間がかかることがあり、「中止」で止められます。'],
     readError: 'ファイルを最後まで読めなかったため、報告はそこで終わります: ',
     zip: (count, names) => `${count === 1 ? '1 個のファイル' : `全 ${count} 個のファイル`}を .zip で保存: ${names}`,
     zipFor: (name) => ['d88extract が ', name, ' から書き出すものと 1 バイトも違いません'],
@@ -191,6 +197,11 @@ const kWords = {
     recordCrc: 'CRC-32',
     content: '内容',
     notChecksummed: 'チェックサムなし: ',
+    asRead: '読み取ったまま',
+    asReadContent: (crc, bytes) => ['内容 CRC-32 ', crc, ` (${bytes} バイト)、`],
+    asReadLeftOut: '内容のチェックサムなし: ',
+    asReadLayout: (regular) => `配置は${regular ? '規則的' : '不規則'}`,
+    asReadNote: '。d88extract はバイトをこのとおりに読みます。内容と配置の行は、書いたツールが意図したとおりのディスクのものです',
     layout: '配置',
     findings: '所見',
     fileFindings: 'ファイルの所見',

@@ -3,8 +3,9 @@
 // each case goes in through the page's own <input type=file>; the report's
 // text is checked, every offered file and every member of the zip is
 // compared byte for byte with what the native d88extract writes for the same
-// file, each image's checksums and layout are compared value for value with
-// what the native d88info reports, no request may leave for anything but the
+// file, every field the page shows (each image's checksums and layout among
+// them) is compared value for value with what the native d88info's JSON
+// says, on every seed image, no request may leave for anything but the
 // page's own files, the data disk is timed, and each case leaves a screenshot.
 //
 //   node web/test/browser_test.mjs --page build-web/page --tool build/d88extract \
@@ -19,6 +20,7 @@ import http from 'node:http';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import vm from 'node:vm';
 import { unzipSync } from 'fflate';
 import puppeteer from 'puppeteer-core';
 
@@ -223,6 +225,12 @@ const spreadFile = path.join(work, 'inputs', 'spread.d88');
   fs.writeSync(fd, header, 0, header.length, 0);
   fs.closeSync(fd);
 }
+
+// The page's own words, loaded from its words.js as the page loads them: what
+// the page should say of each field, in each language.
+const kPageWords = vm.runInNewContext(`${fs.readFileSync(path.join(opts.page, 'words.js'), 'utf8')}\n;kWords`, {});
+// A word's parts as the page's text.
+const flat = (word) => (Array.isArray(word) ? word.map(flat).join('') : String(word));
 
 // What the native d88extract writes for a file: name -> bytes.
 function nativeFiles(file) {
@@ -534,6 +542,126 @@ try {
     check(wrong.length === 0, `${label}: the findings, checksums and layout of ${images.length} `
       + `${images.length === 1 ? 'image' : 'images'} as d88info's JSON`, wrong.slice(0, 4).join('\n       '));
     return images;
+  }
+
+  // ---- every field the page shows, value for value as d88info's JSON -------
+  //
+  // The page shows, of the native `d88info --json` of the same file:
+  //   the file: path_shown (the heading, and the status once done), size and
+  //     the number of images (the summary), not_d88, read_error, and its own
+  //     findings as an image's;
+  //   each image: index and name.text (its heading); name.text with
+  //     name.form, media.name and media.type, write_protect, offset,
+  //     size_field with file_holds, tracks.present and tracks.usable (its
+  //     facts); as_read's content_checksum (crc32, bytes) or
+  //     content_left_out, and regular; finding_counts, each kind's first
+  //     limits.places_first places of findings and the number left (its
+  //     findings); d88extract.disk, each probe's explanation, and each file's
+  //     name, length, crc32, outcome with bytes and reason.text, and
+  //     replaced_by (its cuts);
+  //   record_checksum, content_checksum, content_left_out and content_layout,
+  //     which sameChecksumsAsNative compares.
+  // Each is worded as the page's words.js words it, in the page's language,
+  // numbers as its language writes them.
+  async function shownFieldsAsNative(on, file, label) {
+    const doc = nativeReport(file).files[0];
+    const lang = await on.evaluate(() => document.documentElement.lang);
+    const n = new Intl.NumberFormat(lang);
+    const num = (value) => n.format(value);
+    const words = kPageWords[lang];
+    const say = (key, ...args) => flat(typeof words[key] === 'function' ? words[key](...args) : words[key]);
+    const hex2 = (value) => '0x' + Number(value).toString(16).padStart(2, '0');
+    const got = await on.evaluate(() => {
+      const fileSection = document.querySelector('#report section.file:last-of-type');
+      const textOf = (el) => (el ? el.textContent : null);
+      // A findings list: each kind's id, its count's words, the places shown and the summary of the rest.
+      const findings = (list) => (list ? [...list.children].map((li) => ({
+        id: li.dataset.finding,
+        count: Number(li.dataset.count),
+        countText: li.querySelector('code.finding-id').nextSibling.textContent,
+        places: [...li.querySelector('ul.places').children].filter((p) => !p.classList.contains('more')).map((p) => p.textContent),
+        more: textOf(li.querySelector('ul.places > li.more summary')),
+      })) : null);
+      return {
+        heading: textOf(fileSection.querySelector('h2 bdi')),
+        status: document.getElementById('status').textContent,
+        summary: textOf(fileSection.querySelector('[data-summary]')),
+        text: fileSection.textContent,
+        fileFindings: findings(fileSection.querySelector(':scope > ul.findings')),
+        images: [...fileSection.querySelectorAll('section.image')].map((s) => ({
+          index: Number(s.dataset.index),
+          heading: textOf(s.querySelector('h3')),
+          facts: [...s.querySelectorAll(':scope > dl.facts > dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]),
+          findings: findings(s.querySelector(':scope > ul.findings')),
+          disk: textOf(s.querySelector('[data-disk]')),
+          probes: [...s.querySelectorAll('[data-probe]')].map((li) => li.textContent),
+          cuts: [...s.querySelectorAll('tr[data-file]')].map((tr) => [...tr.children].map((cell) => cell.textContent)),
+        })),
+      };
+    });
+    const wrong = [];
+    const differ = (what, want, shown) => {
+      if (JSON.stringify(want) !== JSON.stringify(shown)) {
+        wrong.push(`${what}: wanted ${JSON.stringify(want)}, shown ${JSON.stringify(shown)}`);
+      }
+    };
+    const first = doc.limits.places_first;
+    // null where the page says there are none.
+    const findingsOf = (of) => (Object.keys(of.finding_counts || {}).length === 0 ? null
+      : Object.entries(of.finding_counts).map(([id, count]) => {
+      const kept = (of.findings || []).filter((f) => f.id === id).map((f) => f.text);
+      const shown = Math.min(first, kept.length);
+      return {
+        id, count, countText: say('places', num(count), count), places: kept.slice(0, shown),
+        more: count > shown ? say('more', num(count - shown)) : null,
+      };
+    }));
+    differ('the heading', doc.path_shown, got.heading);
+    if (!got.status.includes(doc.path_shown)) wrong.push(`the status does not name ${doc.path_shown}: ${got.status}`);
+    const images = doc.images || [];
+    if (doc.opened) differ('the summary', say('summary', num(doc.size), images.length), got.summary);
+    for (const said of [doc.not_d88, doc.read_error]) {
+      if (said && !got.text.includes(said)) wrong.push(`not said: ${said}`);
+    }
+    differ('the file\'s findings', findingsOf(doc), got.fileFindings);
+    differ('the images shown', images.map((im) => im.index), got.images.map((im) => im.index));
+    for (const im of images) {
+      const shown = got.images.find((one) => one.index === im.index);
+      if (!shown) continue;
+      const at = `image ${im.index}`;
+      if (!im.header_read) {
+        differ(`${at} heading`, say('image', im.index), shown.heading);
+        differ(`${at} facts`, [[say('offset'), num(im.offset)]], shown.facts);
+        continue;
+      }
+      const name = im.name.text;
+      differ(`${at} heading`, say('image', im.index) + (name === '' ? say('noName') : ` — “${name}”`), shown.heading);
+      const facts = [
+        [say('name'), name === '' ? say('nameNone') : `“${name}”${im.name.form === 'bytes' ? say('nameBytes') : ''}`],
+        [say('media'), `${im.media.name || say('unknown')} (${hex2(im.media.type)})`],
+        [say('writeProtect'), `${im.write_protect.protected ? say('protected') : say('notProtected')} (${hex2(im.write_protect.byte)})`],
+        [say('offset'), num(im.offset)],
+        [say('size'), say('bytes', num(im.size_field))
+          + (im.file_holds !== null && im.file_holds < im.size_field ? say('fileHolds', num(im.file_holds)) : '')],
+        [say('tracks'), say('tracksText', num(im.tracks.present), num(im.tracks.usable))],
+      ];
+      differ(`${at} facts`, facts, shown.facts.slice(0, facts.length));
+      const asRead = shown.facts.filter(([term]) => term === say('asRead')).map(([, value]) => value);
+      const r = im.as_read;
+      differ(`${at} as read`, r ? [(r.content_checksum ? say('asReadContent', r.content_checksum.crc32, num(r.content_checksum.bytes))
+        : say('asReadLeftOut') + r.content_left_out) + say('asReadLayout', r.regular) + say('asReadNote')] : [], asRead);
+      differ(`${at} findings`, findingsOf(im), shown.findings);
+      const ex = im.d88extract;
+      differ(`${at} disk`, words.disk[ex.disk], shown.disk);
+      differ(`${at} probes`, ex.disk === 'none' ? ex.probes.map((p) => `${words.probe[p.disk]}: ${p.explanation || ''}`) : [],
+        shown.probes);
+      differ(`${at} cuts`, ex.disk === 'none' ? [] : ex.files.map((c) => [c.name, num(c.length), c.crc32 || '',
+        c.outcome === 'whole' ? say('whole')
+          : c.outcome === 'short' ? say('short', num(c.bytes)) + c.reason.text : say('notCut') + c.reason.text,
+        !c.cut ? '' : c.replaced_by !== null ? say('replacedBy', c.replaced_by) : c.name]), shown.cuts);
+    }
+    check(wrong.length === 0, `${label}: every field shown as d88info's JSON (${lang})`, wrong.slice(0, 4).join('\n       '));
+    return doc;
   }
 
   async function shot(name) {
@@ -891,6 +1019,44 @@ try {
     check(got.zip === want.replace(/\.d88$/, '') + '-files.zip', `the zip is named from the shown name (${got.zip})`);
     await sameAsNative(file, 'bidi name');
     await shot('bidi-name');
+  }
+
+  console.log('every field shown, as d88info\'s JSON says it, on every seed image');
+  {
+    // A `"` and a `\` in the file's name, which the tools show escaped.
+    const quoted = made('say "hi" \\ back.d88', fs.readFileSync(seed('program.d88')));
+    const line = execFileSync(opts.info, ['--', path.basename(quoted)], { cwd: path.dirname(quoted) }).toString().split('\n')[0];
+    const want = line.slice(0, line.lastIndexOf(': '));
+    let r = await choose(quoted);
+    const heading = await page.$eval('#report h2 bdi', (el) => el.textContent);
+    check(r.state === 'done' && want === 'say \\"hi\\" \\\\ back.d88' && heading === want,
+      `a name's " and \\ escaped as the tools show them (${want})`, JSON.stringify(heading));
+    await shownFieldsAsNative(page, quoted, 'a quoted name');
+    const seeds = fs.readdirSync(opts.images).sort();
+    for (const name of seeds) {
+      r = await choose(seed(name));
+      check(r.state === 'done', `${name}: the report is shown`, r.status);
+      await shownFieldsAsNative(page, seed(name), name);
+      await sameChecksumsAsNative(seed(name), name);
+    }
+    // In Japanese: a kind's places left out as "… ほか N 箇所", and none
+    // where all are shown (damaged-count-65535.d88 has a kind of exactly
+    // three places and one of one).
+    const { context, page: ja } = await freshPage(['ja']);
+    const jaInput = await ja.$('#file');
+    for (const name of ['damaged-count-65535.d88', 'quirks-swapped-unused.d88', 'data-truncated.d88', 'hostile-long-data.d88']) {
+      await ja.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      await jaInput.uploadFile(seed(name));
+      const done = await ja.waitForFunction(() => document.body.dataset.state === 'done', { timeout: kCaseTimeoutMs })
+        .then(() => true, () => false);
+      check(done, `${name}: the report is shown in Japanese`);
+      const doc = await shownFieldsAsNative(ja, seed(name), `${name} in Japanese`);
+      const cut = doc.images.some((im) => Object.values(im.finding_counts || {}).some((count) => count > doc.limits.places_first));
+      const summaries = await ja.$$eval('#report li.more summary', (all) => all.map((el) => el.textContent));
+      check(cut === summaries.length > 0 && summaries.every((text) => /^… ほか [\d,]+ 箇所$/.test(text)),
+        `${name}: "… ほか N 箇所" where a kind's places are cut, and only there`, summaries.slice(0, 3).join(' | '));
+    }
+    await context.close();
   }
 
   console.log('three files at once');

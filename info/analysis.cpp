@@ -60,6 +60,20 @@ class Analyser {
   std::int64_t explained_ = 0;  // records the explanations of cuts walked
 };
 
+Verdict verdictOf(const Image& im) {
+  Verdict v;
+  v.findingKinds = static_cast<std::int32_t>(im.findings.counts.size());
+  if (im.kind == disks::DiskKind::kNone) return v;
+  for (const Cut& c : im.cuts) {
+    ++v.files;
+    v.whole += c.outcome == Outcome::kWhole ? 1 : 0;
+    v.cutShort += c.outcome == Outcome::kShort ? 1 : 0;
+    v.notCut += c.outcome == Outcome::kNotCut ? 1 : 0;
+  }
+  v.state = v.whole == v.files ? VerdictState::kWhole : VerdictState::kDamaged;
+  return v;
+}
+
 void Analyser::readHeader(Image& im) {
   im.nameBytes = reader_.diskName();
   im.name = showName(im.nameBytes);
@@ -229,6 +243,7 @@ bool Analyser::image(std::int32_t index, Image& im, bool plausibleOnly) {
   recognise(im, *seen);
   summarise(im);
   if (quirks_.any()) readAsMeant(im);
+  im.verdict = verdictOf(im);
   return true;
 }
 

@@ -167,6 +167,16 @@ struct AsRead {
 constexpr std::int64_t kAsMeantBudget =
     kFuzzBounds ? std::int64_t{128} << 10 : std::int64_t{8} << 20;
 
+/// What an image comes to, for a person: whether d88extract would cut the
+/// files of a disk it knows whole, and what is lost where it would not.
+enum class VerdictState { kWhole, kDamaged, kNotRecognised };
+struct Verdict {
+  VerdictState state = VerdictState::kNotRecognised;
+  std::int32_t files = 0;  // the files of the disk recognised
+  std::int32_t whole = 0, cutShort = 0, notCut = 0;
+  std::int32_t findingKinds = 0;  // kinds of the image's findings
+};
+
 struct Image {
   std::int32_t index = 0;
   std::int64_t offset = 0;
@@ -204,15 +214,16 @@ struct Image {
   // What its cuts would replace of the files earlier images of the file
   // would write, as d88extract warns of it.
   std::vector<std::string> replaces;
+  Verdict verdict;
   bool sectorsListed = false;  // --sectors: `sectors` is the list, even empty
   std::vector<TrackIds> sectors;  // with --sectors only
 };
 
 struct FileReport {
-  std::string path;       // as given
-  std::string member;     // the archive member's name; "" for a file
-  std::string shownPath;  // escaped, for text and messages: "game.zip:
-                          // DISK1.D88" for a member
+  std::string path;          // as given
+  std::string member;        // the archive member's name; "" for a file
+  std::string shownPath;     // escaped, for text and messages: "game.zip:
+                             // DISK1.D88" for a member
   std::string archiveError;  // an archive that cannot be read: why
   bool pathIsUtf8 = true;
   bool opened = false;

@@ -29,6 +29,18 @@ const char* outcomeName(Outcome outcome) {
   return "not-cut";
 }
 
+const char* verdictName(VerdictState state) {
+  switch (state) {
+    case VerdictState::kWhole:
+      return "whole";
+    case VerdictState::kDamaged:
+      return "damaged";
+    case VerdictState::kNotRecognised:
+      break;
+  }
+  return "not-recognised";
+}
+
 const char* formName(NameForm form) {
   switch (form) {
     case NameForm::kAscii:

@@ -19,6 +19,9 @@ const char* outcomeName(Outcome outcome);
 /// "ascii", "shift_jis" or "bytes".
 const char* formName(NameForm form);
 
+/// "whole", "damaged", "not-recognised".
+const char* verdictName(VerdictState state);
+
 /// "2D", "2DD", "2HD", "1D" or "1DD" for a media byte the reader knows, ""
 /// for another.
 const char* mediaName(std::int32_t type);

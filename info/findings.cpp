@@ -275,7 +275,7 @@ void trackFindings(FindingList& out, std::int32_t track, const TrackSummary& s,
     });
   };
   add(FindingKind::kDataLengthMismatch, s.badLength,
-      [] { return "whose data length is not 128 << N"; });
+      [] { return "whose data length is not the size its N gives"; });
   if (s.otherCount.count > 0) {
     // Its sentence counts no records: `records` stays null.
     out.add(FindingKind::kRecordCountsDisagree, track, s.otherCount.first, -1,

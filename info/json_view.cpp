@@ -413,6 +413,16 @@ void image(JsonText& j, const Image& im) {
       j.field("byte", im.writeProtect);
       j.field("protected", im.writeProtected);
     });
+    j.key("verdict").object([&] {
+      const Verdict& v = im.verdict;
+      j.field("state", verdictName(v.state));
+      j.field("files", v.files);
+      j.field("whole", v.whole);
+      j.field("short", v.cutShort);
+      j.field("not_cut", v.notCut);
+      j.field("finding_kinds", v.findingKinds);
+      j.field("text", verdictText(v));
+    });
     j.field("size_field", im.sizeField);
     if (im.sizeAsRead) j.field("size_field_as_read", *im.sizeAsRead);
     j.field("file_holds", orNull(im.fileHolds));

@@ -162,6 +162,7 @@ std::string imageLines(const Image& im) {
   if (im.sizeAsRead) {
     out += " (the reader takes it as " + std::to_string(*im.sizeAsRead) + ")";
   }
+  out += ": " + verdictText(im.verdict);
   out += "\n  name:    \"" + im.name.text + "\"\n";
   char media[16];
   std::snprintf(media, sizeof media, "0x%02x",

@@ -29,6 +29,38 @@ std::string layoutText(const Image& im) {
          "holds it";
 }
 
+std::string verdictText(const Verdict& v) {
+  const auto files = [](std::int32_t count) {
+    return std::to_string(count) + (count == 1 ? " file" : " files");
+  };
+  std::string text;
+  switch (v.state) {
+    case VerdictState::kWhole:
+      text = v.files == 1 ? "whole, its 1 file cut"
+                          : "whole, all " + files(v.files) + " cut";
+      break;
+    case VerdictState::kDamaged:
+      text = "damaged";
+      if (v.notCut > 0) {
+        text += ", " + std::to_string(v.notCut) + " of " + files(v.files) +
+                " not cut";
+      }
+      if (v.cutShort > 0) {
+        text += ", " + std::to_string(v.cutShort) +
+                (v.notCut > 0 ? "" : " of " + files(v.files)) + " short";
+      }
+      break;
+    case VerdictState::kNotRecognised:
+      text = "not recognised, nothing cut";
+      break;
+  }
+  if (v.findingKinds > 0) {
+    text += ", with findings of " + std::to_string(v.findingKinds) +
+            (v.findingKinds == 1 ? " kind" : " kinds");
+  }
+  return text;
+}
+
 std::string indexList(const std::vector<std::int32_t>& items) {
   std::string out;
   for (std::size_t i = 0; i < items.size();) {

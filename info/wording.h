@@ -45,6 +45,12 @@ const char* decidedByName(formats::DecidedBy by);
 /// "archive", "sector-image", "flux-image", "other".
 const char* formatClassName(formats::FormatClass kind);
 
+/// What an image comes to, in words, for the first line of its report:
+/// "whole, all 26 files cut", "damaged, 2 of 26 files not cut, 1 short",
+/// "not recognised, nothing cut", each with ", with findings of 3 kinds"
+/// where it has findings.
+std::string verdictText(const Verdict& verdict);
+
 /// Indexes in ascending order as runs: "2-163", "5, 9-12".
 std::string indexList(const std::vector<std::int32_t>& items);
 

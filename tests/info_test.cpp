@@ -115,39 +115,41 @@ TEST_F(InfoTest, ReportsRecognisedDisksAndTheirFiles) {
   }
   const Bytes driver = d88test::programFiles()[0].second;
   const std::string path = inputs.file("disk.d88");
-  EXPECT_EQ(r.out, path + ": 2 images\n" +
-                       "image 0 at offset 0, size 9392\n"
-                       "  name:    \"PROGRAM\"\n"
-                       "  media:   0x00 (2D)\n"
-                       "  tracks:  2 present, 2 usable\n"
-                       "  content: crc32 " +
-                       crcOf(joined({joined(track4), driver})) + ", sha1 " +
-                       sha1Of(joined({joined(track4), driver})) +
-                       " (all sector data, 32 sectors, 8192 bytes, in record "
-                       "order and in logical order alike)\n"
-                       "  layout:  not regular, unlike a raw sector image: "
-                       "tracks-missing (track 0 is missing, though track 8 is "
-                       "present)\n"
-                       "  d88extract: program disk\n"
-                       "  d88extract would write:\n"
-                       "    DRIVER   4096 bytes  crc32 " +
-                       crcOf(driver) +
-                       "\n"
-                       "image 1 at offset 9392, size 688\n"
-                       "  name:    \"\\x01NAME\\x7f\"\n"
-                       "  media:   0x20 (2HD)\n"
-                       "  tracks:  0 present, 0 usable\n"
-                       "  content: crc32 00000000, sha1 "
-                       "da39a3ee5e6b4b0d3255bfef95601890afd80709 (all sector "
-                       "data, 0 sectors, 0 bytes, in record order and in "
-                       "logical order alike)\n"
-                       "  layout:  not regular, unlike a raw sector image: "
-                       "tracks-missing (no track is usable)\n"
-                       "  d88extract: not recognised\n"
-                       "    program disk: sector C2 H0 R4 (track 4) is "
-                       "missing: the track is absent\n"
-                       "    data disk:    sector C0 H0 R2 (track 0) is "
-                       "missing: the track is absent\n");
+  EXPECT_EQ(r.out,
+            path + ": 2 images\n" +
+                "image 0 at offset 0, size 9392: whole, its 1 file cut\n"
+                "  name:    \"PROGRAM\"\n"
+                "  media:   0x00 (2D)\n"
+                "  tracks:  2 present, 2 usable\n"
+                "  content: crc32 " +
+                crcOf(joined({joined(track4), driver})) + ", sha1 " +
+                sha1Of(joined({joined(track4), driver})) +
+                " (all sector data, 32 sectors, 8192 bytes, in record "
+                "order and in logical order alike)\n"
+                "  layout:  not regular, unlike a raw sector image: "
+                "tracks-missing (track 0 is missing, though track 8 is "
+                "present)\n"
+                "  d88extract: program disk\n"
+                "  d88extract would write:\n"
+                "    DRIVER   4096 bytes  crc32 " +
+                crcOf(driver) +
+                "\n"
+                "image 1 at offset 9392, size 688: not recognised, nothing "
+                "cut\n"
+                "  name:    \"\\x01NAME\\x7f\"\n"
+                "  media:   0x20 (2HD)\n"
+                "  tracks:  0 present, 0 usable\n"
+                "  content: crc32 00000000, sha1 "
+                "da39a3ee5e6b4b0d3255bfef95601890afd80709 (all sector "
+                "data, 0 sectors, 0 bytes, in record order and in "
+                "logical order alike)\n"
+                "  layout:  not regular, unlike a raw sector image: "
+                "tracks-missing (no track is usable)\n"
+                "  d88extract: not recognised\n"
+                "    program disk: sector C2 H0 R4 (track 4) is "
+                "missing: the track is absent\n"
+                "    data disk:    sector C0 H0 R2 (track 0) is "
+                "missing: the track is absent\n");
 }
 
 TEST_F(InfoTest, MarksFilesThatWouldComeOutShortOrNotAtAll) {
@@ -412,8 +414,8 @@ TEST_F(InfoTest, NamesEveryQuirkItFinds) {
              .sector(sector(0, 0, 2, 1, 100));
        }),
        0, 1,
-       "track 0: 1 record whose data length is not 128 << N (first: record "
-       "1, C0 H0 R2 N1)"},
+       "track 0: 1 record whose data length is not the size its N gives "
+       "(first: record 1, C0 H0 R2 N1)"},
       {"record-counts-disagree", disk([&](D88Builder& b) {
          b.track(0).sector(sector(0, 0, 1, 1, 256)).sector(counted);
          b.sector(sector(0, 0, 3, 1, 256));
@@ -1021,7 +1023,7 @@ TEST_F(InfoTest, TrailingBytesAreNotAnImage) {
     EXPECT_NE(infoOn(file).out.find(
                   "image 0 at offset 0, size 4294967295 (the reader takes it "
                   "as " +
-                  std::to_string(whole) + ")\n"),
+                  std::to_string(whole) + "): "),
               std::string::npos);
     EXPECT_FALSE(jsonOn(b.build())["files"][0]["images"][0].contains(
         "size_field_as_read"));

@@ -85,7 +85,7 @@
   const number = (n) => numberFormat.format(Number(n));
   number(0);  // its first use is slow: not while a report waits
   const sizeText = (bytes) => {
-    if (bytes < 10 * 1024) return w('bytes', number(bytes));
+    if (bytes < 10 * 1024) return w('bytes', number(bytes), bytes);
     if (bytes < 10 * 1024 * 1024) return w('kib', (bytes / 1024).toFixed(0));
     return w('mib', (bytes / 1024 / 1024).toFixed(0));
   };
@@ -528,9 +528,13 @@
       section.append(facts([[w('offset'), number(image.offset)]]), element('p', {}, w('headerUnread')));
       return section;
     }
+    if (image.verdict) {
+      section.append(element('p', { class: 'verdict', 'data-state': image.verdict.state },
+        w('verdict', image.verdict, number)));
+    }
     const media = `${image.media.name || w('unknown')} (${hex2(image.media.type)})`;
     const protect = `${image.write_protect.protected ? w('protected') : w('notProtected')} (${hex2(image.write_protect.byte)})`;
-    let size = w('bytes', number(image.size_field));
+    let size = w('bytes', number(image.size_field), image.size_field);
     if (image.file_holds !== null && image.file_holds < image.size_field) size += w('fileHolds', number(image.file_holds));
     section.append(facts([
       [w('name'), name === '' ? w('nameNone') : ['“', nameNode(name), '”', image.name.form === 'bytes' ? w('nameBytes') : '']],

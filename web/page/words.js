@@ -41,7 +41,7 @@ const kWords = {
     served: 'This page needs to be served, not opened as a file: run a static server in its folder, '
       + 'such as python3 -m http.server -b 127.0.0.1 8000, and open http://127.0.0.1:8000/.',
     // Sizes.
-    bytes: (n) => `${n} bytes`,
+    bytes: (n, count) => `${n} ${count === 1 ? 'byte' : 'bytes'}`,
     kib: (n) => `${n} KiB`,
     mib: (n) => `${n} MiB`,
     // The report.
@@ -73,6 +73,24 @@ const kWords = {
       + 'its text is under "d88info\'s report" below.',
     // An image.
     image: (index) => `Image ${index}`,
+    // What an image comes to: d88info's verdict, from its counts.
+    verdict: (v, n) => {
+      const files = (count) => `${n(count)} ${count === 1 ? 'file' : 'files'}`;
+      let text = '';
+      if (v.state === 'whole') {
+        text = v.files === 1 ? 'whole, its 1 file cut' : `whole, all ${files(v.files)} cut`;
+      } else if (v.state === 'damaged') {
+        text = 'damaged';
+        if (v.not_cut > 0) text += `, ${n(v.not_cut)} of ${files(v.files)} not cut`;
+        if (v.short > 0) text += `, ${n(v.short)}${v.not_cut > 0 ? '' : ` of ${files(v.files)}`} short`;
+      } else {
+        text = 'not recognised, nothing cut';
+      }
+      if (v.finding_kinds > 0) {
+        text += `, with findings of ${n(v.finding_kinds)} ${v.finding_kinds === 1 ? 'kind' : 'kinds'}`;
+      }
+      return text;
+    },
     noName: ' — no name',
     headerUnread: 'Its header could not be read whole.',
     name: 'name',
@@ -179,6 +197,21 @@ const kWords = {
     cannotShow: (schema) => `このページはこのイメージについての d88info の報告 (JSON スキーマ ${schema}) を表示できません。`
       + 'テキストは下の「コマンドラインと同じ d88info の報告」にあります。',
     image: (index) => `イメージ ${index}`,
+    verdict: (v, n) => {
+      let text = '';
+      if (v.state === 'whole') {
+        text = v.files === 1 ? '無傷: ファイル 1 個を切り出せます' : `無傷: ファイル ${n(v.files)} 個をすべて切り出せます`;
+      } else if (v.state === 'damaged') {
+        const lost = [];
+        if (v.not_cut > 0) lost.push(`${n(v.not_cut)} 個は切り出せません`);
+        if (v.short > 0) lost.push(`${n(v.short)} 個は途中までです`);
+        text = `損傷: ファイル ${n(v.files)} 個のうち ${lost.join('、')}`;
+      } else {
+        text = '認識されないディスク: 何も切り出しません';
+      }
+      if (v.finding_kinds > 0) text += `、指摘 ${n(v.finding_kinds)} 種類`;
+      return text;
+    },
     noName: ' — 名前なし',
     headerUnread: 'ヘッダーを最後まで読めませんでした。',
     name: '名前',

@@ -553,7 +553,8 @@ try {
   //   each image: index and name.text (its heading); name.text with
   //     name.form, media.name and media.type, write_protect, offset,
   //     size_field with file_holds, tracks.present and tracks.usable (its
-  //     facts); as_read's content_checksum (crc32, bytes) or
+  //     facts); verdict (its state and counts, and in English its text);
+  //     as_read's content_checksum (crc32, bytes) or
   //     content_left_out, and regular; finding_counts, each kind's first
   //     limits.places_first places of findings and the number left (its
   //     findings); d88extract.disk, each probe's explanation, and each file's
@@ -591,6 +592,7 @@ try {
         images: [...fileSection.querySelectorAll('section.image')].map((s) => ({
           index: Number(s.dataset.index),
           heading: textOf(s.querySelector('h3')),
+          verdict: textOf(s.querySelector(':scope > p.verdict')),
           facts: [...s.querySelectorAll(':scope > dl.facts > dt')].map((dt) => [dt.textContent, dt.nextElementSibling.textContent]),
           findings: findings(s.querySelector(':scope > ul.findings')),
           disk: textOf(s.querySelector('[data-disk]')),
@@ -641,11 +643,14 @@ try {
         [say('media'), `${im.media.name || say('unknown')} (${hex2(im.media.type)})`],
         [say('writeProtect'), `${im.write_protect.protected ? say('protected') : say('notProtected')} (${hex2(im.write_protect.byte)})`],
         [say('offset'), num(im.offset)],
-        [say('size'), say('bytes', num(im.size_field))
+        [say('size'), say('bytes', num(im.size_field), im.size_field)
           + (im.file_holds !== null && im.file_holds < im.size_field ? say('fileHolds', num(im.file_holds)) : '')],
         [say('tracks'), say('tracksText', num(im.tracks.present), num(im.tracks.usable))],
       ];
       differ(`${at} facts`, facts, shown.facts.slice(0, facts.length));
+      differ(`${at} verdict`, say('verdict', im.verdict, num), shown.verdict);
+      // In English the page's words are d88info's own.
+      if (lang === 'en') differ(`${at} verdict as d88info words it`, im.verdict.text, shown.verdict);
       const asRead = shown.facts.filter(([term]) => term === say('asRead')).map(([, value]) => value);
       const r = im.as_read;
       differ(`${at} as read`, r ? [(r.content_checksum ? say('asReadContent', r.content_checksum.crc32, num(r.content_checksum.bytes))

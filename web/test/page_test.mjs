@@ -39,12 +39,15 @@ test('a plural is chosen on the number, not on the number as written', () => {
     ['en', 'stoppedMore', 1000, ' The 1000 files after it were not read either.'],
     ['en', 'queued', 1, 'The file just dropped is read after X.'],
     ['en', 'queued', 1000, '1000 files just dropped are read after X.'],
+    ['en', 'bytes', 1, '1 byte'],
+    ['en', 'bytes', 1000, '1,000 bytes'],
+    ['ja', 'bytes', 1, '1 バイト'],
   ];
   for (const [lang, key, count, want] of cases) {
     const formatted = new Intl.NumberFormat(lang).format(count);
     // Each as the page calls it: the number formatted where it is shown.
     const args = {
-      places: [formatted, count], summary: ['2', count], zip: [count, 'X'], stoppedMore: [count], queued: [count, 'X'],
+      places: [formatted, count], bytes: [formatted, count], summary: ['2', count], zip: [count, 'X'], stoppedMore: [count], queued: [count, 'X'],
     }[key];
     assert.equal(text(kWords[lang][key](...args)), want, `${lang} ${key} ${count}`);
   }
@@ -93,4 +96,27 @@ test('a zip\'s label lists its names up to three, "…" only past them', () => {
   ];
   assert.equal(kFormat.kZipNamesListed, 3);
   for (const [count, want] of cases) assert.equal(kFormat.zipNames(names(count)), want, `${count} names`);
+});
+
+test('an image\'s verdict in words, as d88info words it in English', () => {
+  const n = (count) => new Intl.NumberFormat('en').format(count);
+  const v = (state, files, whole, short, notCut, kinds) => ({
+    state, files, whole, short, not_cut: notCut, finding_kinds: kinds,
+  });
+  // [the verdict, English (d88info's own text), Japanese]
+  const cases = [
+    [v('whole', 1, 1, 0, 0, 0), 'whole, its 1 file cut', '無傷: ファイル 1 個を切り出せます'],
+    [v('whole', 26, 26, 0, 0, 0), 'whole, all 26 files cut', '無傷: ファイル 26 個をすべて切り出せます'],
+    [v('damaged', 26, 24, 0, 2, 0), 'damaged, 2 of 26 files not cut', '損傷: ファイル 26 個のうち 2 個は切り出せません'],
+    [v('damaged', 26, 25, 1, 0, 0), 'damaged, 1 of 26 files short', '損傷: ファイル 26 個のうち 1 個は途中までです'],
+    [v('damaged', 26, 23, 1, 2, 1), 'damaged, 2 of 26 files not cut, 1 short, with findings of 1 kind',
+      '損傷: ファイル 26 個のうち 2 個は切り出せません、1 個は途中までです、指摘 1 種類'],
+    [v('damaged', 1, 0, 0, 1, 0), 'damaged, 1 of 1 file not cut', '損傷: ファイル 1 個のうち 1 個は切り出せません'],
+    [v('not-recognised', 0, 0, 0, 0, 2), 'not recognised, nothing cut, with findings of 2 kinds',
+      '認識されないディスク: 何も切り出しません、指摘 2 種類'],
+  ];
+  for (const [verdict, en, ja] of cases) {
+    assert.equal(text(kWords.en.verdict(verdict, n)), en);
+    assert.equal(text(kWords.ja.verdict(verdict, n)), ja);
+  }
 });

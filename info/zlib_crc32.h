@@ -28,8 +28,7 @@ struct CrcTables {
   CrcTables() : table() {
     for (std::uint32_t b = 0; b < 256; ++b) {
       std::uint32_t c = b;
-      for (int bit = 0; bit < 8; ++bit)
-        c = (c & 1u) ? (c >> 1) ^ kPolynomial : c >> 1;
+      for (int bit = 0; bit < 8; ++bit) c = (c & 1u) ? (c >> 1) ^ kPolynomial : c >> 1;
       table[0][b] = c;
     }
     for (std::uint32_t b = 0; b < 256; ++b) {

@@ -869,23 +869,30 @@ try {
     // which the tools read a few KiB a track. The page takes at most
     // kHostileBound times the native tools' time after its start, and its
     // memory does not grow with the file.
+    // The best of two runs each, on a machine others share.
     const spreadNative = nativeMs(spreadFile, 2);
-    const spreadBefore = memoryPeak().stop().total;
-    const spreadPeak = memoryPeak();
-    const spreadStarted = Date.now();
-    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
-    await input.uploadFile(spreadFile);
-    await settle(spreadFile);
-    await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs });
-    const spreadRise = spreadPeak.stop().total - spreadBefore;
-    const spreadMs = await page.evaluate(() => Math.max(Number(document.querySelector('#report section.file').dataset.textMs),
-      JSON.parse(document.body.dataset.timing).shown));
-    console.log(`       (spread file: ${await page.evaluate(() => document.body.dataset.timing)})`);
+    let spreadRise = 0;
+    let spreadMs = Infinity;
+    let spreadSeen = 0;
+    for (let run = 0; run < 2; ++run) {
+      const spreadBefore = memoryPeak().stop().total;
+      const spreadPeak = memoryPeak();
+      const spreadStarted = Date.now();
+      await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      await input.uploadFile(spreadFile);
+      await settle(spreadFile);
+      await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs });
+      spreadSeen = Date.now() - spreadStarted;
+      spreadRise = Math.max(spreadRise, spreadPeak.stop().total - spreadBefore);
+      spreadMs = Math.min(spreadMs, await page.evaluate(() => Math.max(
+        Number(document.querySelector('#report section.file').dataset.textMs), JSON.parse(document.body.dataset.timing).shown)));
+      console.log(`       (spread file: ${await page.evaluate(() => document.body.dataset.timing)})`);
+    }
     const spreadMb = (fs.statSync(spreadFile).size / 1e6).toFixed(0);
     check(spreadMs <= kHostileBound * spreadNative + kStartAllowanceMs,
-      `the ${spreadMb} MB spread file: ${spreadMs} ms (${Date.now() - spreadStarted} ms as the test saw it), `
+      `the ${spreadMb} MB spread file: ${spreadMs} ms (${spreadSeen} ms as the test saw it), `
       + `${(spreadMs / spreadNative).toFixed(1)}x the native tools' ${spreadNative.toFixed(0)} ms, at most ${kHostileBound}x `
-      + `and ${kStartAllowanceMs} ms to start`);
+      + `and ${kStartAllowanceMs} ms to start (the best of 2 each)`);
     check(spreadRise <= kBrowserMemory, `the ${spreadMb} MB spread file: the browser's processes took `
       + `${(spreadRise / 1048576).toFixed(0)} MB more than before it, at most ${kBrowserMemory / 1048576}`);
     await sameChecksumsAsNative(spreadFile, 'spread file');

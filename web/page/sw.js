@@ -55,5 +55,8 @@ self.addEventListener('fetch', (event) => {
     event.respondWith(caches.open(kCache).then((cache) => cache.match(name)).then((hit) => hit || fetch(event.request)));
     return;
   }
-  event.respondWith(fetch(event.request).catch(cached));
+  // The documents (the page's index among them) checked with the server
+  // each time, whatever the HTTP cache holds: a new build's index names its
+  // own files.
+  event.respondWith(fetch(new Request(event.request, { cache: 'no-cache' })).catch(cached));
 });

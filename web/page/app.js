@@ -127,9 +127,19 @@
     urls = [];
   }
 
+  // A name a browser would cancel the download of, without a word: empty,
+  // longer than kDownloadNameBytes of UTF-8, or holding a path's separator
+  // or a control character.
+  const refusedName = (name) => name === '' || utf8Bytes.encode(name).length > kDownloadNameBytes
+    || /[/\\\u0000-\u001f\u007f]/.test(name);
+
   // A link that saves `bytes` as `name`. Its blob URL is made when the link
   // is first pointed at, focused or clicked: each one costs the browser a
   // round trip, too many to make for every file before the report shows.
+  // A download that cannot be made is said: one of a name the browser would
+  // refuse is not started, and one whose blob URL no longer answers (it was
+  // revoked) fails in the browser, is said, and gets a new URL. A download
+  // the browser cancels for its own reasons tells the page nothing.
   function downloadLink(bytes, name, label, extraClass) {
     const link = element('a', {
       class: 'button ' + (extraClass || ''), href: '#', download: name, 'data-download': name,
@@ -141,7 +151,26 @@
       urls.push(url);
       link.href = url;
     };
-    for (const type of ['pointerdown', 'mouseenter', 'focus', 'click']) link.addEventListener(type, ready);
+    for (const type of ['pointerdown', 'mouseenter', 'focus']) link.addEventListener(type, ready);
+    link.addEventListener('click', (event) => {
+      ready();
+      const saved = link.getAttribute('download');
+      if (refusedName(saved)) {
+        event.preventDefault();
+        say(w('notSaved', nameNode(saved), w('nameRefused')), 'bad');
+        return;
+      }
+      const tried = url;
+      fetch(tried).then((response) => {
+        response.body.cancel();
+        return response.ok;
+      }, () => false).then((answered) => {
+        if (answered || url !== tried) return;
+        url = null;
+        ready();
+        say(w('notSaved', nameNode(saved), w('bytesGone')), 'bad');
+      });
+    });
     return link;
   }
 
@@ -221,7 +250,9 @@
   function onWorkerMessage(event) {
     const data = event.data;
     if (data.type === 'text') {
-      if (event.target !== lanes.text.worker) return;
+      // A large file's text comes from the report's Worker, before its report.
+      const fromReport = event.target === lanes.report.worker;
+      if (!fromReport && event.target !== lanes.text.worker) return;
       const entry = shown.find((one) => one.job.id === data.id);
       if (entry) {
         entry.text = data.text;
@@ -229,6 +260,7 @@
       } else {
         texts.set(data.id, data.text);
       }
+      if (fromReport) return;
       restartLane(lanes.text, true);
       nextWhenIdle();
       return;
@@ -244,8 +276,9 @@
     if (data.type === 'progress') {
       // The bar is both tools' share of the work, each reading the file in
       // turn, so that it only grows: a tool that steps back in the file, or
-      // the second tool starting at its beginning, does not move it back.
-      const phases = ['d88info', 'd88extract'];
+      // the second tool starting at its beginning, does not move it back. A
+      // large file's text is a third share.
+      const phases = current.together ? ['d88info', 'd88extract', 'text'] : ['d88info', 'd88extract'];
       if (data.phase !== current.phase) current.furthest = 0;
       current.phase = data.phase;
       if (data.done >= 0) {
@@ -378,10 +411,16 @@
     const [reportWorker, textWorker] = await Promise.all([lanes.report.ready, lanes.text.ready]);
     mine.posted = performance.now() - started;
     if (current === mine) {
+      // A large file is read in blocks that one Worker keeps: its three runs
+      // there share them, where two Workers would each read the file.
+      const together = file.size > kLargeFile;
+      mine.together = together;
       lanes.report.busy = true;
-      lanes.text.busy = true;
-      reportWorker.postMessage({ id: mine.id, file, runs: 'report' });
-      textWorker.postMessage({ id: mine.id, file, runs: 'text' });
+      reportWorker.postMessage({ id: mine.id, file, runs: together ? 'all' : 'report' });
+      if (!together) {
+        lanes.text.busy = true;
+        textWorker.postMessage({ id: mine.id, file, runs: 'text' });
+      }
     }
   }
 
@@ -762,7 +801,10 @@
   // Kept for use offline where a service worker may run: on localhost and
   // over HTTPS.
   if ('serviceWorker' in navigator && window.isSecureContext) {
-    navigator.serviceWorker.register('sw.js').then(() => navigator.serviceWorker.ready).then(() => {
+    // The worker of this page's build: a new build's page registers its own,
+    // fetched past the HTTP cache.
+    const build = encodeURIComponent(document.body.dataset.build);
+    navigator.serviceWorker.register(`sw.js?v=${build}`, { updateViaCache: 'none' }).then(() => navigator.serviceWorker.ready).then(() => {
       document.body.dataset.offline = 'ready';
     }, () => {});
   }

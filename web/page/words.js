@@ -22,7 +22,7 @@ const kWords = {
     chooseLabel: 'D88 image files',
     working: 'Working',
     cancel: 'Cancel',
-    footer: ['The same tools for the command line, for Linux and Windows: ', ['a', 'README.md#install', 'the README\'s install section'],
+    footer: ['The same tools for the command line, for Linux and Windows: ', ['a', 'README.html#install', 'the README\'s install section'],
       '. ', ['a', 'LICENSE.txt', 'MIT licence'], '; zips are made with ', ['a', 'fflate-LICENSE.txt', 'fflate'], '.'],
     offline: 'This page is kept for use offline.',
     // Status and progress.
@@ -37,6 +37,9 @@ const kWords = {
     queued: (count, name) => [`${count === 1 ? 'The file' : `${count} files`} just dropped ${count === 1 ? 'is' : 'are'} read after `, name, '.'],
     toolsFailed: (name, why) => ['The tools stopped on ', name, ': ', why],
     workerFailed: 'the worker failed',
+    notSaved: (name, why) => [name, ' was not saved: ', why],
+    nameRefused: 'browsers refuse a name like it',
+    bytesGone: 'the page no longer held its bytes; it does again, so try once more',
     notLoaded: (why) => `The tools could not be loaded: ${why}`,
     served: 'This page needs to be served, not opened as a file: run a static server in its folder, '
       + 'such as python3 -m http.server -b 127.0.0.1 8000, and open http://127.0.0.1:8000/.',
@@ -150,7 +153,7 @@ const kWords = {
     chooseLabel: 'D88 イメージファイル',
     working: '処理中',
     cancel: '中止',
-    footer: ['Linux と Windows 用のコマンドライン版は', ['a', 'README.md#install', 'README のインストールの節'],
+    footer: ['Linux と Windows 用のコマンドライン版は', ['a', 'README.html#install', 'README のインストールの節'],
       'にあります。', ['a', 'LICENSE.txt', 'MIT ライセンス'], '。zip の作成には ', ['a', 'fflate-LICENSE.txt', 'fflate'], ' を使っています。'],
     offline: 'このページはオフラインでも使えるよう保存されています。',
     reading: (name, size, n, of) => [of > 1 ? `${of} 個中 ${n} 個目: ` : '', name, ` (${size}) を読み込み中…`],
@@ -164,6 +167,9 @@ const kWords = {
     queued: (count, name) => [`今追加した ${count} 個のファイルは `, name, ' の後に読み込みます。'],
     toolsFailed: (name, why) => [name, ' の処理中にツールが止まりました: ', why],
     workerFailed: 'ワーカーが異常終了しました',
+    notSaved: (name, why) => [name, ' を保存できませんでした: ', why],
+    nameRefused: 'ブラウザーが受け付けない名前です',
+    bytesGone: 'ページが中身を失っていました。用意し直したので、もう一度押してください',
     notLoaded: (why) => `ツールを読み込めませんでした: ${why}`,
     served: 'このページはファイルとして開くのではなく、サーバーから配信する必要があります。そのフォルダーで '
       + 'python3 -m http.server -b 127.0.0.1 8000 などの静的サーバーを起動し、http://127.0.0.1:8000/ を開いてください。',

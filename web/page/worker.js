@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The tools, off the page's thread. For each file the page sends for its
-// report, the worker runs `d88info --json` and `d88extract -C /out` on it,
+// report, the worker runs `d88info --json` and `d88extract -C /out` on it
+// (and `d88info` after them for a file sent for both, a large one, whose
+// reads the three runs then share),
 // each in a fresh instance of the module (the tools keep a run's state in
 // static objects), reads back what they wrote, zips the cut files and
 // answers with all of it; for a file sent for its text, it runs `d88info`.
@@ -11,8 +13,12 @@
 // fetches nothing itself.
 
 const kWholeFile = 64 * 1024 * 1024;  // files read whole into memory, at most
-const kBlock = 1 << 20;          // bytes of a larger file read at once
-const kBlocksKept = 16;          // blocks of a larger file kept, the least recently used dropped
+const kBlock = 64 * 1024;        // bytes of a block of a larger file, as the tools' reads are
+// Blocks of a larger file kept, the least recently used dropped: 32 MiB, as
+// many as the tracks of the largest image take (164 tracks, each read in a
+// window that spans two blocks), so that each of the three runs finds the
+// blocks the one before it read.
+const kBlocksKept = 512;
 const kProgressEvery = 100;      // ms between progress messages
 const kErrnoIo = 29;             // EIO, as Emscripten's file system numbers it
 const kMemoryLimit = Number('@D88_WEB_MEMORY@');  // bytes, -sMAXIMUM_MEMORY
@@ -27,11 +33,12 @@ const wasmModule = () => compiled;
 // of at most kWholeFile bytes (any D88 file of real disks, and every hostile
 // layout) is read once, whole: the reader's windows then cost a copy, as a
 // read from the page cache does natively, however a walk steps back and
-// forth. A larger one is read in blocks of kBlock bytes into kBlocksKept
+// forth. A larger one is read in blocks of kBlock bytes, kept in kBlocksKept
 // buffers made once and reused, the one used longest ago taken for the next
-// block: its images are read in turn, and what the run keeps stays the same
-// whatever the file's size (each read's own buffer, which FileReaderSync
-// makes, is dropped at once).
+// block: a read that misses reads its missing blocks in one, and what the run
+// keeps stays the same whatever the file's size (each read's own buffer,
+// which FileReaderSync makes, is dropped at once, and is as large as the
+// tool's read, not the file).
 function imageReader(file, onProgress) {
   const reader = new FileReaderSync();
   if (file.size <= kWholeFile) {
@@ -48,32 +55,46 @@ function imageReader(file, onProgress) {
     };
   }
   const slots = [];  // { start, bytes, length }, the one used last at the end
-  const blockAt = (start) => {
-    const kept = slots.findIndex((slot) => slot.start === start);
+  const keptAt = (start) => slots.findIndex((slot) => slot.start === start);
+  const keep = (start, bytes) => {
+    const kept = keptAt(start);
     let slot;
-    if (kept >= 0) {
-      slot = slots.splice(kept, 1)[0];
-    } else {
-      slot = slots.length < kBlocksKept ? { start: -1, bytes: new Uint8Array(kBlock), length: 0 } : slots.shift();
-      const read = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, start + kBlock)));
-      slot.bytes.set(read);
-      slot.start = start;
-      slot.length = read.length;
-      onProgress(start + read.length);
-    }
+    if (kept >= 0) slot = slots.splice(kept, 1)[0];
+    else slot = slots.length < kBlocksKept ? { start: -1, bytes: new Uint8Array(kBlock), length: 0 } : slots.shift();
+    slot.bytes.set(bytes);
+    slot.start = start;
+    slot.length = bytes.length;
     slots.push(slot);
-    return slot;
   };
   return function read(buffer, offset, length, position) {
+    const end = Math.min(position + length, file.size);
     let done = 0;
-    while (done < length && position + done < file.size) {
+    while (position + done < end) {
       const at = position + done;
       const start = at - (at % kBlock);
-      const block = blockAt(start);
-      const from = at - start;
-      if (from >= block.length) break;  // the file has shrunk
-      const count = Math.min(length - done, block.length - from);
-      buffer.set(block.bytes.subarray(from, from + count), offset + done);
+      const kept = keptAt(start);
+      let bytes;
+      let from;
+      if (kept >= 0) {
+        const slot = slots.splice(kept, 1)[0];
+        slots.push(slot);
+        bytes = slot.bytes.subarray(0, slot.length);
+        from = at - start;
+      } else {
+        // This block and those after it up to the read's end, each not
+        // kept, in one read.
+        let last = start;
+        while (last + kBlock < end && keptAt(last + kBlock) < 0) last += kBlock;
+        bytes = new Uint8Array(reader.readAsArrayBuffer(file.slice(start, last + kBlock)));
+        onProgress(start + bytes.length);
+        for (let block = 0; block < bytes.length; block += kBlock) {
+          keep(start + block, bytes.subarray(block, block + kBlock));
+        }
+        from = at - start;
+      }
+      if (from >= bytes.length) break;  // the file has shrunk
+      const count = Math.min(end - at, bytes.length - from);
+      buffer.set(bytes.subarray(from, from + count), offset + done);
       done += count;
     }
     return done;
@@ -189,6 +210,13 @@ async function examine(file, runs, post) {
   files.sort((a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0));
   lap('extract');
   times.extractHeap = extract.heap;
+  if (runs === 'all') {
+    begin('text');
+    const text = runTool(await freshTools(file, read), 'd88webInfo',
+      ['string', 'number', 'string', 'string'], [file.name, 0, '/run/out', '/run/err']);
+    lap('text');
+    post({ type: 'text', text });
+  }
   times.reads = reads.count;
   times.readBytes = reads.bytes;
 

@@ -15,6 +15,7 @@
 // data-truncated.d88, data-without-tracks-then-program.d88, shared-track.d88,
 // hostile-shared-pairs.d88, damaged-size-one.d88).
 import { execFileSync, spawnSync } from 'node:child_process';
+import { createHash } from 'node:crypto';
 import fs from 'node:fs';
 import http from 'node:http';
 import { createRequire } from 'node:module';
@@ -196,17 +197,18 @@ const bigFile = path.join(work, 'inputs', 'big.d88');
   fs.closeSync(fd);
 }
 
-// 80 tracks of a 2D disk 1.2 MiB apart, 96 MiB: both tools read the whole
-// file, in blocks, a track at a time.
+// 164 tracks (as many as a header holds) of 16 sectors 1.2 MiB apart, 205 MB:
+// both tools read the whole file, in blocks, a track at a time.
+const kSpreadTracks = 164;
 const spreadFile = path.join(work, 'inputs', 'spread.d88');
 {
-  const kApart = 1.2 * 1024 * 1024;
+  const kApart = Math.floor(1.2 * 1024 * 1024);
   const header = Buffer.alloc(0x2b0);
   header.write('SPREAD', 0, 'latin1');
-  const size = 0x2b0 + 79 * kApart + 16 * 272;
+  const size = 0x2b0 + (kSpreadTracks - 1) * kApart + 16 * 272;
   header.writeUInt32LE(size, 0x1c);
   const fd = fs.openSync(spreadFile, 'w');
-  for (let track = 0; track < 80; ++track) {
+  for (let track = 0; track < kSpreadTracks; ++track) {
     const start = 0x2b0 + track * kApart;
     header.writeUInt32LE(start, 0x20 + track * 4);
     const records = Buffer.alloc(16 * 272);
@@ -226,11 +228,33 @@ const spreadFile = path.join(work, 'inputs', 'spread.d88');
   fs.closeSync(fd);
 }
 
-// The page's own words, loaded from its words.js as the page loads them: what
-// the page should say of each field, in each language.
-const kPageWords = vm.runInNewContext(`${fs.readFileSync(path.join(opts.page, 'words.js'), 'utf8')}\n;kWords`, {});
+// The page's own words, loaded from its words.js (named for its content,
+// words.HASH.js) as the page loads them: what the page should say of each
+// field, in each language.
+const kPageWordsFile = fs.readdirSync(opts.page).find((name) => /^words(\.[0-9a-f]{12})?\.js$/.test(name));
+const kPageWords = vm.runInNewContext(`${fs.readFileSync(path.join(opts.page, kPageWordsFile), 'utf8')}\n;kWords`, {});
 // A word's parts as the page's text.
 const flat = (word) => (Array.isArray(word) ? word.map(flat).join('') : String(word));
+
+// The native tools' time on a file, as the page runs them: d88info --json,
+// d88extract and d88info, beside it on its name; the best of `runs`, on a
+// machine others share.
+function nativeMs(file, runs) {
+  const timed = (command, args) => {
+    const t = process.hrtime.bigint();
+    spawnSync(command, args, { cwd: path.dirname(file), stdio: 'ignore' });
+    return Number(process.hrtime.bigint() - t) / 1e6;
+  };
+  let best = Infinity;
+  for (let run = 0; run < runs; ++run) {
+    const out = fs.mkdtempSync(path.join(work, 'native-'));
+    const name = path.basename(file);
+    best = Math.min(best, timed(opts.info, ['--json', '--', name]) + timed(opts.tool, ['-C', out, '--', name])
+      + timed(opts.info, ['--', name]));
+    fs.rmSync(out, { recursive: true, force: true });
+  }
+  return best;
+}
 
 // What the native d88extract writes for a file: name -> bytes.
 function nativeFiles(file) {
@@ -243,11 +267,16 @@ function nativeFiles(file) {
 
 // ---- the server: the page's own files, on 127.0.0.1 only -----------------
 
-const ownFiles = new Set(fs.readdirSync(opts.page));
+// The page's files, in their folders (docs/json.html): those of every build
+// the test serves.
+const pageFiles = (dir) => fs.readdirSync(dir, { recursive: true })
+  .filter((name) => fs.statSync(path.join(dir, name)).isFile());
+const ownFiles = new Set(pageFiles(opts.page));
+let pageDir = opts.page;  // the build served
 const kTypes = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript; charset=utf-8',
   '.css': 'text/css; charset=utf-8', '.wasm': 'application/wasm', '.md': 'text/plain; charset=utf-8',
-  '.txt': 'text/plain; charset=utf-8',
+  '.txt': 'text/plain; charset=utf-8', '.png': 'image/png',
 };
 const served = [];
 let serverDown = false;     // the offline case: every request refused
@@ -265,7 +294,7 @@ const server = http.createServer((request, response) => {
     return;
   }
   response.writeHead(200, { 'Content-Type': kTypes[path.extname(name)] || 'application/octet-stream' });
-  response.end(fs.readFileSync(path.join(opts.page, name)));
+  response.end(fs.readFileSync(path.join(pageDir, name)));
 });
 await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${server.address().port}`;
@@ -281,6 +310,82 @@ if (process.getuid?.() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({
   executablePath: opts.chromium, headless: true, userDataDir: userData, args, protocolTimeout: 60000,
 });
+
+// The footer's README link opens a page, the README rendered, at its
+// install section, and its links to the other documents open their pages.
+async function readmePage() {
+  const tab = await browser.newPage();
+  const errors = [];
+  tab.on('console', (msg) => { if (msg.type() === 'error') errors.push(msg.text()); });
+  tab.on('pageerror', (error) => errors.push(String(error)));
+  const response = await tab.goto(`${origin}/README.html#install`, { waitUntil: 'load' });
+  const got = await tab.evaluate(() => {
+    const target = document.getElementById(location.hash.slice(1));
+    const top = target ? target.getBoundingClientRect().top : null;
+    return {
+      heading: target ? `${target.tagName} ${target.textContent}` : null,
+      atTop: top !== null && top > -2 && top < window.innerHeight / 2 && window.scrollY > 0,
+      code: document.querySelectorAll('pre code').length,
+      markdown: /^#+ |^```/m.test(document.body.innerText),
+      styled: getComputedStyle(document.body).maxWidth !== 'none',
+      docs: [...document.querySelectorAll('a[href^="docs/"]')].map((a) => a.getAttribute('href')),
+    };
+  });
+  check(response.ok() && /^text\/html/.test(response.headers()['content-type']) && got.heading === 'H2 Install'
+    && got.atTop && got.code > 0 && !got.markdown && got.styled,
+  'the README link opens the README as a page, at its install section', JSON.stringify(got));
+  const docs = [...new Set(got.docs.map((href) => href.replace(/#.*$/, '')))];
+  const opened = [];
+  for (const href of docs) {
+    const one = await tab.goto(`${origin}/${href}`, { waitUntil: 'load' });
+    opened.push(one.ok() && /^text\/html/.test(one.headers()['content-type']) && (await tab.$('main h1')) !== null);
+  }
+  check(docs.length >= 3 && docs.every((href) => href.endsWith('.html')) && opened.every((ok) => ok),
+    'its links to the other documents open their pages', docs.join(' '));
+  check(errors.length === 0, 'the README\'s pages load without an error', errors.join(' '));
+  await tab.close();
+}
+
+// A download that cannot be made is said in the status, in the page's
+// language: a name browsers refuse (241 bytes, one past the longest the page
+// gives) is not saved, and a download whose blob URL was revoked fails in
+// the browser and is said. With `saves`, a name of 240 bytes is saved, and
+// the revoked link saves its file at the next click.
+async function downloadFailuresSaid(tab, label, words, saves) {
+  const sel = '#report tr[data-file] a[data-download]';
+  const name = await tab.$eval(sel, (a) => a.getAttribute('download'));
+  const save = async (as) => {
+    const target = path.join(downloads, as);
+    fs.rmSync(target, { force: true });
+    await tab.click(sel);
+    return waitForFile(target);
+  };
+  const refused = 'x'.repeat(241);
+  await tab.$eval(sel, (a, long) => a.setAttribute('download', long), refused);
+  await tab.click(sel);
+  const status = await tab.$eval('#status', (el) => el.innerText);
+  check(status.includes(refused) && words.refused.test(status), `${label}: a 241-byte name is not saved, and said`, status);
+  if (saves) {
+    const longest = 'x'.repeat(240);
+    await tab.$eval(sel, (a, long) => a.setAttribute('download', long), longest);
+    const saved = await save(longest);
+    check(saved.length > 0, `${label}: a 240-byte name is saved`);
+  }
+  await tab.evaluate(() => { document.getElementById('status').textContent = ''; });
+  await tab.$eval(sel, (a, own) => {
+    a.setAttribute('download', own);
+    a.focus();
+    URL.revokeObjectURL(a.href);
+  }, name);
+  await tab.click(sel);
+  const said = await tab.waitForFunction((source) => new RegExp(source).test(document.getElementById('status').innerText),
+    { timeout: 5000 }, words.gone.source).then(() => true, () => false);
+  check(said, `${label}: a download whose bytes are gone is said`, await tab.$eval('#status', (el) => el.innerText));
+  if (saves) {
+    const saved = await save(name);
+    check(saved.length > 0, `${label}: and the next click saves ${name}`);
+  }
+}
 
 let status = 1;
 try {
@@ -328,8 +433,9 @@ try {
   check(weight <= kPageBudgetBytes, `WASM and JS total ${weight} bytes, at most ${kPageBudgetBytes}`);
   const intro = await page.$eval('#private', (el) => el.innerText);
   check(/Nothing leaves this machine/.test(intro), 'the page says that nothing leaves the machine');
-  check(await page.$eval('a[href="README.md#install"]', (el) => el.textContent.length > 0),
+  check(await page.$eval('a[href="README.html#install"]', (el) => el.textContent.length > 0),
     'a link to the README\'s install section');
+  await readmePage();
   // The licences open as text in the browser, not as downloads.
   {
     const licences = await page.$$eval('footer a', (as) => as.map((a) => a.getAttribute('href'))
@@ -706,6 +812,10 @@ try {
     await shot('program');
   }
 
+  console.log('a download that cannot be made');
+  await downloadFailuresSaid(page, 'program disk', { refused: /was not saved: browsers refuse a name like it/,
+    gone: /DRIVER was not saved: the page no longer held its bytes/ }, true);
+
   console.log('a file dropped on the zone');
   {
     await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
@@ -890,19 +1000,36 @@ try {
     await sameChecksumsAsNative(bigFile, '200 MB file');
     check(await page.$eval('#progress-box', (el) => getComputedStyle(el).display === 'none'),
       'the progress goes when the work is done');
-    // A file both tools read to its end, a track at a time.
-    const spreadBefore = memoryPeak().stop().total;
-    const spreadPeak = memoryPeak();
-    const spreadStarted = Date.now();
-    await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
-    await input.uploadFile(spreadFile);
-    await settle(spreadFile);
-    const spreadRise = spreadPeak.stop().total - spreadBefore;
-    const nativeStarted = Date.now();
-    nativeReport(spreadFile);
-    nativeFiles(spreadFile);
-    console.log(`       (96 MiB spread file: ${Date.now() - spreadStarted} ms in the page, ${Date.now() - nativeStarted} ms natively)`);
-    console.log(`       (96 MiB spread file: the browser's processes took ${(spreadRise / 1048576).toFixed(0)} MB more than before it)`);
+    // A file both tools read to its end, a track at a time: 205 MB, of
+    // which the tools read a few KiB a track. The page takes at most
+    // kHostileBound times the native tools' time after its start, and its
+    // memory does not grow with the file.
+    // The best of two runs each, on a machine others share.
+    const spreadNative = nativeMs(spreadFile, 2);
+    let spreadRise = 0;
+    let spreadMs = Infinity;
+    let spreadSeen = 0;
+    for (let run = 0; run < 2; ++run) {
+      const spreadBefore = memoryPeak().stop().total;
+      const spreadPeak = memoryPeak();
+      const spreadStarted = Date.now();
+      await page.evaluate(() => { document.body.dataset.state = 'waiting'; });
+      await input.uploadFile(spreadFile);
+      await settle(spreadFile);
+      await page.waitForSelector('#report section.file[data-text]', { timeout: kCaseTimeoutMs });
+      spreadSeen = Date.now() - spreadStarted;
+      spreadRise = Math.max(spreadRise, spreadPeak.stop().total - spreadBefore);
+      spreadMs = Math.min(spreadMs, await page.evaluate(() => Math.max(
+        Number(document.querySelector('#report section.file').dataset.textMs), JSON.parse(document.body.dataset.timing).shown)));
+      console.log(`       (spread file: ${await page.evaluate(() => document.body.dataset.timing)})`);
+    }
+    const spreadMb = (fs.statSync(spreadFile).size / 1e6).toFixed(0);
+    check(spreadMs <= kHostileBound * spreadNative + kStartAllowanceMs,
+      `the ${spreadMb} MB spread file: ${spreadMs} ms (${spreadSeen} ms as the test saw it), `
+      + `${(spreadMs / spreadNative).toFixed(1)}x the native tools' ${spreadNative.toFixed(0)} ms, at most ${kHostileBound}x `
+      + `and ${kStartAllowanceMs} ms to start (the best of 2 each)`);
+    check(spreadRise <= kBrowserMemory, `the ${spreadMb} MB spread file: the browser's processes took `
+      + `${(spreadRise / 1048576).toFixed(0)} MB more than before it, at most ${kBrowserMemory / 1048576}`);
     await sameChecksumsAsNative(spreadFile, 'spread file');
     const bars = await page.evaluate(() => window.barValues);
     // The values given for this file: after the bar last started again.
@@ -1256,6 +1383,8 @@ try {
     });
     check(left.length === 0, 'no English label is left on the Japanese page', left.slice(0, 12).join(', '));
     check(/全 26 個のファイルを \.zip で保存/.test(await ja.$eval('#report', (el) => el.innerText)), 'the zip\'s label in Japanese');
+    await downloadFailuresSaid(ja, 'in Japanese', { refused: /を保存できませんでした: ブラウザーが受け付けない名前です/,
+      gone: /を保存できませんでした: ページが中身を失っていました/ }, false);
     await ja.screenshot({ path: path.join(opts.out, 'web-japanese.png'), fullPage: true });
     await ja.click('#languages button[data-lang="en"]');
     check(/in the browser/.test(await ja.$eval('h1', (el) => el.textContent))
@@ -1287,6 +1416,73 @@ try {
     check(refusedWhileDown > 0, `the server was asked while down, and refused (${refusedWhileDown})`);
     await off.screenshot({ path: path.join(opts.out, 'web-offline.png'), fullPage: true });
     serverDown = false;
+    await context.close();
+  }
+
+  console.log('a new build, used at the first reload after it is served');
+  {
+    // Build B: this build with its app.js changed (it marks the page), under
+    // that content's hash, and a build id of its own, as the page's build
+    // would name them.
+    const hash = (text) => createHash('sha256').update(text).digest('hex').slice(0, 12);
+    const dirB = path.join(work, 'page-b');
+    fs.cpSync(opts.page, dirB, { recursive: true });
+    const buildA = /data-build="([0-9a-f]{12})"/.exec(fs.readFileSync(path.join(dirB, 'index.html'), 'utf8'))[1];
+    const buildB = hash(`${buildA} B`);
+    const appA = fs.readdirSync(dirB).find((name) => /^app\.[0-9a-f]{12}\.js$/.test(name));
+    const appText = `${fs.readFileSync(path.join(dirB, appA), 'utf8')}\ndocument.body.dataset.runs = 'build B';\n`;
+    const appB = `app.${hash(appText)}.js`;
+    fs.rmSync(path.join(dirB, appA));
+    fs.writeFileSync(path.join(dirB, appB), appText);
+    for (const name of ['index.html', 'sw.js']) {
+      const text = fs.readFileSync(path.join(dirB, name), 'utf8');
+      fs.writeFileSync(path.join(dirB, name), text.split(appA).join(appB).split(buildA).join(buildB));
+    }
+    for (const name of pageFiles(dirB)) ownFiles.add(name);
+    // The caches' names, the files each holds, and the build of its index.
+    const cached = (tab) => tab.evaluate(async () => {
+      const out = { caches: await caches.keys(), files: [], index: [] };
+      for (const key of out.caches) {
+        const cache = await caches.open(key);
+        for (const request of await cache.keys()) out.files.push(new URL(request.url).pathname.slice(1) || './');
+        const index = await cache.match('index.html');
+        out.index.push(index ? (/data-build="([0-9a-f]+)"/.exec(await index.text()) || [])[1] : null);
+      }
+      return out;
+    });
+    const workerOf = (tab, build) => tab.waitForFunction(async (want) => {
+      const controller = navigator.serviceWorker.controller;
+      const keys = await caches.keys();
+      return controller !== null && controller.scriptURL.endsWith(`sw.js?v=${want}`)
+        && keys.length === 1 && keys[0] === `d88web-${want}`;
+    }, { timeout: 20000 }, build).then(() => true, () => false);
+
+    const { context, page: tab } = await freshPage(null);
+    const keptA = await workerOf(tab, buildA);
+    const inA = await cached(tab);
+    check(keptA && inA.files.includes(appA) && inA.index[0] === buildA,
+      `build A's worker keeps build A's files (${inA.files.length})`, JSON.stringify(inA));
+    pageDir = dirB;
+    await tab.reload({ waitUntil: 'load' });
+    const runs = await tab.evaluate(() => ({
+      marked: document.body.dataset.runs || null,
+      scripts: [...document.scripts].map((script) => script.getAttribute('src')),
+    }));
+    check(runs.marked === 'build B' && runs.scripts.includes(appB),
+      'at the first reload after build B is served, the page runs build B\'s app.js', JSON.stringify(runs));
+    const keptB = await workerOf(tab, buildB);
+    const inB = await cached(tab);
+    const notB = inB.files.filter((name) => name !== './' && !fs.existsSync(path.join(dirB, name)));
+    check(keptB && inB.index[0] === buildB && inB.files.includes(appB) && !inB.files.includes(appA) && notB.length === 0,
+      'build B\'s worker takes over, and the offline cache holds build B\'s files alone, none of build A\'s',
+      JSON.stringify({ keptB, notB, caches: inB.caches, index: inB.index }));
+    serverDown = true;
+    await tab.reload({ waitUntil: 'load' });
+    const offline = await tab.waitForFunction(() => document.body.dataset.state === 'ready'
+      && document.body.dataset.runs === 'build B', { timeout: 20000 }).then(() => true, () => false);
+    check(offline, 'and build B loads again with its server gone');
+    serverDown = false;
+    pageDir = opts.page;
     await context.close();
   }
 
@@ -1357,7 +1553,7 @@ try {
   check(foreign.length === 0, 'no request left for anything but the page\'s own files', foreign.join(' '));
   const strays = served.filter((name) => !ownFiles.has(name));
   check(strays.length === 0, 'the server was asked only for the page\'s files', strays.join(' '));
-  check(served.includes('d88web.wasm'), 'the module came from the page\'s own server');
+  check(served.some((name) => /^d88web\.[0-9a-f]{12}\.wasm$/.test(name)), 'the module came from the page\'s own server');
   check(pageErrors.length === 0, 'no script error on the page', pageErrors.join('\n'));
   status = failures === 0 ? 0 : 1;
 } finally {

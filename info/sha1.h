@@ -33,7 +33,7 @@ class Sha1 {
       held_ = 0;
     }
     for (; length >= kBlock; data += kBlock, length -= kBlock) compress(data);
-    std::memcpy(block_, data, length);
+    if (length > 0) std::memcpy(block_, data, length);
     held_ = length;
   }
 

@@ -1,17 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The part of libgcrypt's interface that d88info uses, its MD5 and SHA-1 by
 // a handle of message digests, for the web build: Emscripten here has no
-// libgcrypt to link, so MD5 comes from Boost's header-only one (of
-// Boost.Uuid's name-based UUIDs) and SHA-1 from info/sha1.h. The digests'
-// bytes are libgcrypt's.
+// libgcrypt to link, so the digests come from Boost's header-only ones (of
+// Boost.Uuid's name-based UUIDs). The digests' bytes are libgcrypt's.
 #ifndef D88_INFO_GCRYPT_DIGESTS_H
 #define D88_INFO_GCRYPT_DIGESTS_H
 
 #include <boost/uuid/detail/md5.hpp>
+#include <boost/uuid/detail/sha1.hpp>
 #include <cstddef>
 #include <new>
-
-#include "info/sha1.h"
 
 #define GCRYPT_VERSION "1.10.1"
 
@@ -30,9 +28,10 @@ namespace d88web {
 constexpr gcry_error_t kDigestAlgo = 5;               // GPG_ERR_DIGEST_ALGO
 constexpr gcry_error_t kNoMemory = (1u << 15) | 86u;  // GPG_ERR_ENOMEM
 
-// Boost gives MD5's digest as 32-bit words, each to be written most
-// significant byte first, as Boost (1.71 on) fills them, each word holding
-// four of the digest's bytes in that order.
+// Boost gives both digests as 32-bit words, each to be written most
+// significant byte first: SHA-1's by its definition, and MD5's as Boost
+// (1.71 on) fills them, each word holding four of the digest's bytes in that
+// order.
 template <std::size_t N>
 inline void bigEndianWords(const unsigned int (&words)[N], unsigned char* out) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -49,7 +48,7 @@ struct gcry_md_handle {
   // Set by the first read, which ends the digests as libgcrypt's does.
   bool read = false;
   boost::uuids::detail::md5 md5;
-  info::Sha1 sha1;
+  boost::uuids::detail::sha1 sha1;
   unsigned char md5Digest[16] = {};
   unsigned char sha1Digest[20] = {};
 };
@@ -98,9 +97,7 @@ inline void gcry_md_write(gcry_md_hd_t h, const void* buffer,
                           std::size_t length) {
   if (h->read) return;
   if (h->md5On) h->md5.process_bytes(buffer, length);
-  if (h->sha1On) {
-    h->sha1.update(static_cast<const unsigned char*>(buffer), length);
-  }
+  if (h->sha1On) h->sha1.process_bytes(buffer, length);
 }
 
 /// The digest of `algo`, null when it is not enabled.
@@ -113,7 +110,11 @@ inline unsigned char* gcry_md_read(gcry_md_hd_t h, int algo) {
       h->md5.get_digest(words);
       d88web::bigEndianWords(words, h->md5Digest);
     }
-    if (h->sha1On) h->sha1.finish(h->sha1Digest);
+    if (h->sha1On) {
+      boost::uuids::detail::sha1::digest_type words;
+      h->sha1.get_digest(words);
+      d88web::bigEndianWords(words, h->sha1Digest);
+    }
   }
   return algo == GCRY_MD_MD5 ? h->md5Digest : h->sha1Digest;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/uuid/detail/md5.hpp>
+#include <boost/uuid/detail/sha1.hpp>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

@@ -219,6 +219,21 @@ struct SectorLookup {
   int error = 0;
 };
 
+/// Where a run of sectors stopped, and why, as the run's own walk found it
+/// while it stood on the track: what readRun answers beside its bytes.
+struct RunStop {
+  /// The sector the run could not read whole; after a whole run, the sector
+  /// after its last.
+  SectorPosition at = {0, 0, 0, 0};
+  /// The data bytes the run wanted of that sector: its size, or the rest of
+  /// the run where that is less. 0 after a whole run.
+  std::int32_t wanted = 0;
+  /// What lookUpSector of that sector with `wanted` says, made by the run's
+  /// walk where it stopped, not by a second walk from the track's start.
+  /// Status kFound after a whole run.
+  SectorLookup lookup;
+};
+
 /// Reads the images of one D88 file. It never prints: every operation answers
 /// with a success flag or a count of bytes, 0 meaning nothing was found.
 ///
@@ -339,6 +354,14 @@ class D88Reader {
                            std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                            std::int32_t length,
                            SectorPosition* stoppedAt = nullptr);
+
+  /// Reads as readSectors does, and sets `stop` to where the run stopped,
+  /// the bytes it wanted there and the reader's lookup of that sector, all
+  /// from the walk the run made: a short run is explained without walking
+  /// its track again.
+  std::int32_t readRun(std::int32_t track, std::int32_t c, std::int32_t h,
+                       std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                       std::int32_t length, RunStop* stop);
 
   /// The sector after `at` in a run: the next R, or after sector number
   /// `lastSector` the `firstSector` of the next track.
@@ -473,6 +496,18 @@ class D88Reader {
   bool inRange(std::int64_t position, std::int64_t length);
   std::int32_t readFound(TrackWalk& walk, std::int32_t r, std::uint8_t* buffer,
                          std::int32_t limit);
+  // The run of readSectors on `walk`: the bytes read, with `at` the sector
+  // it stopped at and `wanted` the bytes it wanted there.
+  std::int32_t runSectors(TrackWalk& walk, std::int32_t n, std::uint8_t* buffer,
+                          std::int32_t length, SectorPosition& at,
+                          std::int32_t& wanted);
+  // What a lookup on track `track` says before any walk: kFound when the
+  // track can be walked.
+  LookupStatus trackStatus(std::int32_t track) const;
+  // Fills `lookup` for sector `at` from `walk`, a walk of its track that
+  // has looked for it (or now does) and stands where that left it.
+  void lookUpIn(SectorLookup& lookup, TrackWalk& walk, const SectorPosition& at,
+                std::int32_t n, std::int32_t wanted);
   void explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
                       const SectorPosition& at, std::int32_t n);
   void explainData(SectorLookup& lookup, std::int32_t wanted);

@@ -57,7 +57,9 @@
 // Every walk over a track's records, by lookups, runs and listings alike,
 // steps with one cursor and stops by the same two rules: a lookup ends at a
 // record whose record count is 0 (no index can reach it), and every walk
-// ends after the record whose index is its record count less one.
+// ends after the record whose index is its record count less one. A run
+// answers with its stop (readRun): the lookup of the sector where it broke
+// off is made by the run's own walk, from where that walk stands.
 #ifndef D88_D88_READER_H
 #define D88_D88_READER_H
 
@@ -155,9 +157,10 @@ constexpr std::int64_t kMaxPosition = INT32_MAX;
 /// record can claim, fits, and a 2D or 2HD track many times over.
 constexpr std::int32_t kWindowSize = 0x11000;
 
-/// More records than any record count can claim: the most an explanation
-/// looks through past a walk's end for the sector it did not reach, and
-/// room enough for a listing of any track whose count is honest.
+/// More records than any record count can claim: a lookup looks for the
+/// sector its walk did not reach among the records laid out past the walk's
+/// end up to this index, and a listing of any track whose count is honest
+/// has room enough.
 constexpr std::int32_t kMaxLaidOut = 65536;
 
 /// Where a run of sectors stands: a track index and the C, H, R of a sector.
@@ -199,7 +202,7 @@ enum class LookupStatus {
   kFileEndsInSector,     // the file ends inside the sector's data
 };
 
-/// What lookUpSector found out.
+/// What lookUpSector, or a run where it stopped (RunStop), found out.
 struct SectorLookup {
   LookupStatus status = LookupStatus::kNoImage;
   /// The sector's record: the one a lookup takes, or for the two kWalkEnds

@@ -16,8 +16,6 @@ CutResult cut(d88::D88Reader& reader, const FileCut& file, std::uint8_t* buffer,
   CutResult result;
   result.file = file;
   result.stoppedAt = {file.track, file.c, file.h, file.r};
-  result.stop.at = result.stoppedAt;
-  result.stop.lookup.status = d88::LookupStatus::kFound;
   if (file.skip < 0 || file.length < 0) return result;
   const std::int64_t runLength = std::int64_t{file.skip} + file.length;
   if (runLength > capacity) return result;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "disks/recognition.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace disks {
@@ -25,10 +26,9 @@ SignatureProbe probeSignature(d88::D88Reader& reader, const Signature& sig,
       probe.lookup.status != d88::LookupStatus::kWalkEndsAtCountZero;
   probe.got =
       ofTheSector
-          ? reader.readBytes(record.position + d88::kRecordHeaderSize, buffer,
-                             record.dataLength < kSignatureSectorSize
-                                 ? record.dataLength
-                                 : kSignatureSectorSize)
+          ? reader.readBytes(
+                record.position + d88::kRecordHeaderSize, buffer,
+                std::min<std::int32_t>(record.dataLength, kSignatureSectorSize))
           : 0;
   const std::int32_t available = probe.got - sig.offset;
   probe.seenLength =

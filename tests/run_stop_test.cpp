@@ -430,6 +430,8 @@ const StopRow kStopRows[] = {
 // a lookup of that sector on its own says.
 TEST(RunStopTest, StopIsTheLookupOfItsSector) {
   d88test::TempDir dir;
+  // One stop for every run: each run's answer replaces the last's whole.
+  d88::RunStop stop;
   for (const StopRow& row : kStopRows) {
     SCOPED_TRACE(row.name);
     D88Builder b;
@@ -450,7 +452,6 @@ TEST(RunStopTest, StopIsTheLookupOfItsSector) {
 #endif
     }
     std::vector<std::uint8_t> buffer(4 * 256);
-    d88::RunStop stop;
     EXPECT_EQ(reader.readRun(row.track, row.c, row.h, row.r, row.n,
                              buffer.data(), row.length, &stop),
               row.got);

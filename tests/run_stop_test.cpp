@@ -468,6 +468,27 @@ TEST(RunStopTest, StopIsTheLookupOfItsSector) {
   }
 }
 
+// With no image selected, a run reads nothing and its stop says so, as a
+// lookup does, though a failed selection leaves the last track table.
+TEST(RunStopTest, NoImageSelected) {
+  D88Builder b;
+  b.image("ONE");
+  track4(b, 2);
+  d88test::TempDir dir;
+  const std::string path = dir.write("one.d88", b.build());
+  d88::D88Reader reader;
+  ASSERT_TRUE(reader.open(path.c_str()));
+  ASSERT_TRUE(reader.selectImage(0));
+  ASSERT_FALSE(reader.selectImage(1));
+  std::vector<std::uint8_t> buffer(256);
+  d88::RunStop stop;
+  EXPECT_EQ(reader.readRun(4, 2, 0, 1, 1, buffer.data(), 256, &stop), 0);
+  EXPECT_EQ(stop.wanted, 256);
+  EXPECT_EQ(stop.lookup.status, LookupStatus::kNoImage);
+  EXPECT_EQ(reader.lookUpSector(4, 2, 0, 1, 1, 256).status,
+            LookupStatus::kNoImage);
+}
+
 // The stop's lookup is the run's walk, not a second one: past the walk's
 // end it looks only through the records laid out after it. Track 4 holds
 // R1 to R10 saying 10 records, then 990 records without data; R11 stands

@@ -462,6 +462,12 @@ TEST(RunStopTest, StopIsTheLookupOfItsSector) {
     EXPECT_EQ(stop.wanted, row.wanted);
     EXPECT_EQ(stop.lookup.status, row.status);
     if (row.wanted == 0) continue;
+    // A walk that found the sector took the records up to it.
+    if (row.status == LookupStatus::kDataShort ||
+        row.status == LookupStatus::kDataLengthZero ||
+        row.status == LookupStatus::kFileEndsInSector) {
+      EXPECT_EQ(stop.lookup.recordsWalked, stop.lookup.recordIndex + 1);
+    }
     expectSameLookup(stop.lookup,
                      reader.lookUpSector(stop.at.track, stop.at.c, stop.at.h,
                                          stop.at.r, row.n, stop.wanted));

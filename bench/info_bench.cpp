@@ -21,6 +21,9 @@
 //   InfoHostile/NAME/MODE
 //               d88info on each hostile layout of tests/hostile_images.h,
 //               as text, --json and --sectors
+//   ExtractHostile/NAME/verbose
+//               d88extract -v on each of them, which explains every file it
+//               could not cut whole, into a scratch directory
 //
 // Each reports the time per file (per_file) and the run's peak memory
 // (max_rss_mb, the largest resident size of one run, measured by
@@ -314,6 +317,7 @@ BENCHMARK(InfoCollectionJsonLines)
 struct HostileFiles {
   d88test::TempDir dir;
   std::vector<std::pair<std::string, std::string>> files;  // name, path
+  std::string out;  // where d88extract writes
 };
 
 const HostileFiles& hostileFiles() {
@@ -323,6 +327,7 @@ const HostileFiles& hostileFiles() {
       h->files.emplace_back(image.name,
                             h->dir.write(image.name + ".d88", image.file));
     }
+    h->out = h->dir.file("out");
     return h;
   }();
   return *made;
@@ -344,6 +349,14 @@ void registerHostile() {
           ->UseRealTime()
           ->Iterations(1);
     }
+    const std::vector<std::string> extract = {D88EXTRACT_PATH, "-v", "-C",
+                                              hostileFiles().out, path};
+    benchmark::RegisterBenchmark(
+        ("ExtractHostile/" + name + "/verbose").c_str(),
+        [extract](benchmark::State& state) { runEach(state, extract, 1); })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
   }
 }
 

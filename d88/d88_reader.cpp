@@ -618,24 +618,21 @@ std::int32_t D88Reader::readSector(std::int32_t track, std::int32_t c,
   return readFound(walk, r, buffer, limit);
 }
 
-std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
-                                    std::int32_t h, std::int32_t r,
-                                    std::int32_t n, std::uint8_t* buffer,
-                                    std::int32_t length,
-                                    SectorPosition* stoppedAt) {
-  SectorPosition at = {track, c, h, r};
-  auto stop = [&](std::int32_t done) {
-    if (stoppedAt != nullptr) *stoppedAt = at;
-    return done;
-  };
-  // No record carries a size code outside 0-255, so nothing can be read.
-  if (n < 0 || n > 255 || length <= 0) return stop(0);
+std::int32_t D88Reader::runSectors(TrackWalk& walk, std::int32_t n,
+                                   std::uint8_t* buffer, std::int32_t length,
+                                   SectorPosition& at, std::int32_t& wanted) {
+  wanted = length > 0 ? length : 0;
+  // No record carries a size code outside 0-255, so nothing can be read;
+  // the walk that says so is the lookup's own.
+  if (n < 0 || n > 255 || length <= 0) {
+    walk.start(at.track, at.c, at.h, at.r, 1);
+    return 0;
+  }
   // 128 << n, with every n past the largest int32 length standing for "more
   // than any run": the step then is just the rest of the length.
   const std::int64_t sectorSize =
       n < 24 ? (std::int64_t{128} << n) : std::int64_t{INT32_MAX};
   // One walk per track serves every sector the run takes from it.
-  TrackWalk walk(*this, n);
   std::int32_t done = 0;
   while (done < length) {
     const std::int32_t rest = length - done;
@@ -645,11 +642,47 @@ std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
       walk.start(at.track, at.c, at.h, at.r,
                  (rest + sectorSize - 1) / sectorSize);
     }
-    if (readFound(walk, at.r, buffer + done, step) < step) return stop(done);
+    wanted = step;
+    if (readFound(walk, at.r, buffer + done, step) < step) return done;
     done += step;
     at = nextSector(at);
   }
-  return stop(done);
+  wanted = 0;
+  return done;
+}
+
+std::int32_t D88Reader::readSectors(std::int32_t track, std::int32_t c,
+                                    std::int32_t h, std::int32_t r,
+                                    std::int32_t n, std::uint8_t* buffer,
+                                    std::int32_t length,
+                                    SectorPosition* stoppedAt) {
+  SectorPosition at = {track, c, h, r};
+  TrackWalk walk(*this, n);
+  std::int32_t wanted = 0;
+  const std::int32_t done = runSectors(walk, n, buffer, length, at, wanted);
+  if (stoppedAt != nullptr) *stoppedAt = at;
+  return done;
+}
+
+std::int32_t D88Reader::readRun(std::int32_t track, std::int32_t c,
+                                std::int32_t h, std::int32_t r, std::int32_t n,
+                                std::uint8_t* buffer, std::int32_t length,
+                                RunStop* stop) {
+  SectorPosition at = {track, c, h, r};
+  TrackWalk walk(*this, n);
+  std::int32_t wanted = 0;
+  const std::int32_t done = runSectors(walk, n, buffer, length, at, wanted);
+  if (stop == nullptr) return done;
+  stop->at = at;
+  stop->wanted = wanted;
+  stop->lookup = SectorLookup();
+  stop->lookup.status =
+      wanted == 0 ? LookupStatus::kFound : trackStatus(at.track);
+  // The run's walk stands on the stopped sector's track, where it left it.
+  if (wanted != 0 && stop->lookup.status == LookupStatus::kFound) {
+    lookUpIn(stop->lookup, walk, at, n, wanted);
+  }
+  return done;
 }
 
 SectorPosition D88Reader::nextSector(SectorPosition at) const {
@@ -671,41 +704,49 @@ SectorPosition D88Reader::nextSector(SectorPosition at) const {
   return at;
 }
 
+LookupStatus D88Reader::trackStatus(std::int32_t track) const {
+  if (!file_.isOpen() || current_ < 0) return LookupStatus::kNoImage;
+  if (track < 0 || track >= kTrackCount) {
+    return LookupStatus::kTrackOutsideTable;
+  }
+  if (trackOffsets_[track] == 0) return LookupStatus::kTrackAbsent;
+  if (!trackUsable(track)) return LookupStatus::kTrackBeyondImage;
+  return LookupStatus::kFound;
+}
+
 SectorLookup D88Reader::lookUpSector(std::int32_t track, std::int32_t c,
                                      std::int32_t h, std::int32_t r,
                                      std::int32_t n, std::int32_t wanted) {
   SectorLookup lookup;
-  if (!file_.isOpen() || current_ < 0) return lookup;
-  if (track < 0 || track >= kTrackCount) {
-    lookup.status = LookupStatus::kTrackOutsideTable;
-    return lookup;
-  }
-  if (trackOffsets_[track] == 0) {
-    lookup.status = LookupStatus::kTrackAbsent;
-    return lookup;
-  }
-  if (!trackUsable(track)) {
-    lookup.status = LookupStatus::kTrackBeyondImage;
-    return lookup;
-  }
+  lookup.status = trackStatus(track);
+  if (lookup.status != LookupStatus::kFound) return lookup;
   TrackWalk walk(*this, n);
   walk.start(track, c, h, r, 1);
-  const TrackWalk::Found* found = walk.find(r);
-  lookup.recordsWalked = walk.cursor.taken();
+  lookUpIn(lookup, walk, {track, c, h, r}, n, wanted);
+  return lookup;
+}
+
+void D88Reader::lookUpIn(SectorLookup& lookup, TrackWalk& walk,
+                         const SectorPosition& at, std::int32_t n,
+                         std::int32_t wanted) {
+  // A walk that has found the sector, or has ended, answers at once.
+  const TrackWalk::Found* found = walk.find(at.r);
   if (found == nullptr) {
-    explainWalkEnd(lookup, walk.cursor, {track, c, h, r}, n);
-    return lookup;
+    lookup.recordsWalked = walk.cursor.taken();
+    explainWalkEnd(lookup, walk.cursor, at, n);
+    return;
   }
+  // A walk from the track's start takes the records up to the sector's.
+  lookup.recordsWalked = found->index + 1;
   lookup.recordIndex = found->index;
   const std::uint8_t* header = fetch(found->position, kRecordHeaderSize);
   if (header == nullptr) {  // it was there a moment ago: the read failed
     lookup.status = LookupStatus::kReadError;
     lookup.error = lastError_;
-    return lookup;
+    return;
   }
   lookup.record = recordInfo(header, found->position);
   explainData(lookup, wanted);
-  return lookup;
 }
 
 void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
@@ -744,14 +785,22 @@ void D88Reader::explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
   }
   lookup.walkEnd = recordInfo(end, walk.endPosition());
   // The sector may still stand further on in the track's room, where the
-  // walk never goes.
-  Cursor laidOut(*this, trackStart(at.track), Cursor::Rules::kLaidOut,
-                 trackRoomEnd(at.track));
-  for (std::int32_t i = 0; i < kMaxLaidOut; ++i) {
+  // walk never goes: the records laid out after those the walk took are
+  // looked through from where it ended, as far as the room and index
+  // kMaxLaidOut - 1. The last record it took is not the sector (the walk
+  // would have stopped there); a record of count 0 it did not take may be.
+  std::int64_t from = walk.endPosition();
+  std::int32_t index = lookup.walkEndIndex;
+  if (!countZero) {
+    from += kRecordHeaderSize + lookup.walkEnd.dataLength;
+    ++index;
+  }
+  Cursor laidOut(*this, from, Cursor::Rules::kLaidOut, trackRoomEnd(at.track));
+  for (std::int32_t i = index; i < kMaxLaidOut; ++i) {
     const std::uint8_t* record = laidOut.next();
     if (record == nullptr) break;
-    if (i < lookup.walkEndIndex || record[0] != at.c || record[1] != at.h ||
-        record[2] != at.r || record[3] != n) {
+    if (record[0] != at.c || record[1] != at.h || record[2] != at.r ||
+        record[3] != n) {
       continue;
     }
     lookup.status = countZero ? LookupStatus::kWalkEndsAtCountZero

@@ -57,7 +57,9 @@
 // Every walk over a track's records, by lookups, runs and listings alike,
 // steps with one cursor and stops by the same two rules: a lookup ends at a
 // record whose record count is 0 (no index can reach it), and every walk
-// ends after the record whose index is its record count less one.
+// ends after the record whose index is its record count less one. A run
+// answers with its stop (readRun): the lookup of the sector where it broke
+// off is made by the run's own walk, from where that walk stands.
 #ifndef D88_D88_READER_H
 #define D88_D88_READER_H
 
@@ -155,9 +157,10 @@ constexpr std::int64_t kMaxPosition = INT32_MAX;
 /// record can claim, fits, and a 2D or 2HD track many times over.
 constexpr std::int32_t kWindowSize = 0x11000;
 
-/// More records than any record count can claim: the most an explanation
-/// looks through past a walk's end for the sector it did not reach, and
-/// room enough for a listing of any track whose count is honest.
+/// More records than any record count can claim: a lookup looks for the
+/// sector its walk did not reach among the records laid out past the walk's
+/// end up to this index, and a listing of any track whose count is honest
+/// has room enough.
 constexpr std::int32_t kMaxLaidOut = 65536;
 
 /// Where a run of sectors stands: a track index and the C, H, R of a sector.
@@ -199,7 +202,7 @@ enum class LookupStatus {
   kFileEndsInSector,     // the file ends inside the sector's data
 };
 
-/// What lookUpSector found out.
+/// What lookUpSector, or a run where it stopped (RunStop), found out.
 struct SectorLookup {
   LookupStatus status = LookupStatus::kNoImage;
   /// The sector's record: the one a lookup takes, or for the two kWalkEnds
@@ -217,6 +220,21 @@ struct SectorLookup {
   std::int32_t available = 0;
   /// For kReadError, the errno value.
   int error = 0;
+};
+
+/// Where a run of sectors stopped, and why, as the run's own walk found it
+/// while it stood on the track: what readRun answers beside its bytes.
+struct RunStop {
+  /// The sector the run could not read whole; after a whole run, the sector
+  /// after its last.
+  SectorPosition at = {0, 0, 0, 0};
+  /// The data bytes the run wanted of that sector: its size, or the rest of
+  /// the run where that is less. 0 after a whole run.
+  std::int32_t wanted = 0;
+  /// What lookUpSector of that sector with `wanted` says, made by the run's
+  /// walk where it stopped, not by a second walk from the track's start.
+  /// Status kFound after a whole run.
+  SectorLookup lookup;
 };
 
 /// Reads the images of one D88 file. It never prints: every operation answers
@@ -339,6 +357,14 @@ class D88Reader {
                            std::int32_t r, std::int32_t n, std::uint8_t* buffer,
                            std::int32_t length,
                            SectorPosition* stoppedAt = nullptr);
+
+  /// Reads as readSectors does, and sets `stop` to where the run stopped,
+  /// the bytes it wanted there and the reader's lookup of that sector, all
+  /// from the walk the run made: a short run is explained without walking
+  /// its track again.
+  std::int32_t readRun(std::int32_t track, std::int32_t c, std::int32_t h,
+                       std::int32_t r, std::int32_t n, std::uint8_t* buffer,
+                       std::int32_t length, RunStop* stop);
 
   /// The sector after `at` in a run: the next R, or after sector number
   /// `lastSector` the `firstSector` of the next track.
@@ -473,6 +499,18 @@ class D88Reader {
   bool inRange(std::int64_t position, std::int64_t length);
   std::int32_t readFound(TrackWalk& walk, std::int32_t r, std::uint8_t* buffer,
                          std::int32_t limit);
+  // The run of readSectors on `walk`: the bytes read, with `at` the sector
+  // it stopped at and `wanted` the bytes it wanted there.
+  std::int32_t runSectors(TrackWalk& walk, std::int32_t n, std::uint8_t* buffer,
+                          std::int32_t length, SectorPosition& at,
+                          std::int32_t& wanted);
+  // What a lookup on track `track` says before any walk: kFound when the
+  // track can be walked.
+  LookupStatus trackStatus(std::int32_t track) const;
+  // Fills `lookup` for sector `at` from `walk`, a walk of its track that
+  // has looked for it (or now does) and stands where that left it.
+  void lookUpIn(SectorLookup& lookup, TrackWalk& walk, const SectorPosition& at,
+                std::int32_t n, std::int32_t wanted);
   void explainWalkEnd(SectorLookup& lookup, const Cursor& walk,
                       const SectorPosition& at, std::int32_t n);
   void explainData(SectorLookup& lookup, std::int32_t wanted);

@@ -134,36 +134,31 @@ const char* reasonKind(LookupStatus status) {
   return "";
 }
 
-Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
-                     std::int32_t n, std::int32_t wanted) {
-  const std::int32_t trackOffset = reader.trackOffset(at.track);
-  const std::int32_t diskSize = reader.diskSize();
-  const TrackInFile file = {reader.trackPosition(at.track), reader.fileSize()};
-  const d88::SectorLookup look =
-      reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted);
+Reason explainLookup(const d88::D88Reader& reader,
+                     const d88::SectorPosition& at, std::int32_t n,
+                     const d88::SectorLookup& look) {
   Reason why;
   why.at = at;
   why.n = n;
   if (look.status == LookupStatus::kFound) return why;
+  const TrackInFile file = {reader.trackPosition(at.track), reader.fileSize()};
   why.kind = reasonKind(look.status);
-  why.text = sentence(at, look, trackOffset, diskSize, file);
+  why.text =
+      sentence(at, look, reader.trackOffset(at.track), reader.diskSize(), file);
   why.record = look.recordIndex;
   return why;
 }
 
-Reason explainCut(d88::D88Reader& reader, const CutResult& cut) {
-  const FileCut& file = cut.file;
-  const std::int64_t runLength = std::int64_t{file.skip} + file.length;
-  if (cut.got >= runLength) return Reason();  // whole: no reason
-  // Runs break off at a whole sector: the one they stopped at. A size code
-  // past any int32 length stands for more than the rest, as in the run.
-  const std::int64_t sectorSize = file.n >= 0 && file.n < 24
-                                      ? std::int64_t{128} << file.n
-                                      : std::int64_t{INT32_MAX};
-  const std::int64_t rest = runLength - cut.got;
-  return explainSector(
-      reader, cut.stoppedAt, file.n,
-      static_cast<std::int32_t>(rest < sectorSize ? rest : sectorSize));
+Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
+                     std::int32_t n, std::int32_t wanted) {
+  return explainLookup(
+      reader, at, n,
+      reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted));
+}
+
+Reason explainCut(const d88::D88Reader& reader, const CutResult& cut) {
+  if (cut.stop.wanted == 0) return Reason();  // whole, or not read
+  return explainLookup(reader, cut.stop.at, cut.file.n, cut.stop.lookup);
 }
 
 }  // namespace disks

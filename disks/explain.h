@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Why a sector of a known disk could not be read whole, in the words both
 // tools use: d88info shows it for every probe and cut, d88extract for every
-// file it could not cut whole. Every reason is the reader's own
-// (D88Reader::lookUpSector); this only names it and puts it in a sentence.
+// file it could not cut whole. Every reason is the reader's own (a run's
+// stop, or D88Reader::lookUpSector); this only names it and puts it in a
+// sentence.
 #ifndef D88_DISKS_EXPLAIN_H
 #define D88_DISKS_EXPLAIN_H
 
@@ -35,14 +36,21 @@ std::string sectorName(const d88::SectorPosition& at);
 /// kFound.
 const char* reasonKind(d88::LookupStatus status);
 
+/// Lookup `look` of sector `at` (size code `n`) of the selected image, in
+/// words; no reason when it found all that was wanted. Nothing is read.
+Reason explainLookup(const d88::D88Reader& reader,
+                     const d88::SectorPosition& at, std::int32_t n,
+                     const d88::SectorLookup& look);
+
 /// Why sector `at` (size code `n`) of the selected image does not give
 /// `wanted` data bytes; no reason when it does.
 Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
                      std::int32_t n, std::int32_t wanted);
 
 /// Why the run of a cut broke off where it stopped (after nothing: no file
-/// is made); no reason when the run is whole.
-Reason explainCut(d88::D88Reader& reader, const CutResult& cut);
+/// is made), as the run's stop says; no reason when the run is whole or was
+/// not read. Nothing is read.
+Reason explainCut(const d88::D88Reader& reader, const CutResult& cut);
 
 }  // namespace disks
 

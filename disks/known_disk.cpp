@@ -19,9 +19,10 @@ CutResult cut(d88::D88Reader& reader, const FileCut& file, std::uint8_t* buffer,
   if (file.skip < 0 || file.length < 0) return result;
   const std::int64_t runLength = std::int64_t{file.skip} + file.length;
   if (runLength > capacity) return result;
-  result.got = reader.readSectors(file.track, file.c, file.h, file.r, file.n,
-                                  buffer, static_cast<std::int32_t>(runLength),
-                                  &result.stoppedAt);
+  result.got =
+      reader.readRun(file.track, file.c, file.h, file.r, file.n, buffer,
+                     static_cast<std::int32_t>(runLength), &result.stop);
+  result.stoppedAt = result.stop.at;
   // A failed read is not the end of the data: nothing is made of it.
   result.readFailed = reader.ioError() != 0;
   if (result.got == 0 || result.readFailed) return result;

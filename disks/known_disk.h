@@ -40,8 +40,12 @@ struct CutResult {
   /// made of a run it may have cut short.
   bool readFailed = false;
   /// Where the run stopped: the sector it could not read whole, or after a
-  /// whole run the sector after its last.
+  /// whole run the sector after its last (stop.at).
   d88::SectorPosition stoppedAt = {0, 0, 0, 0};
+  /// The reader's account of that stop, made by the run's own walk: the
+  /// bytes it wanted there and its lookup of the sector. A run that is not
+  /// read wants nothing there.
+  d88::RunStop stop;
 };
 
 /// Reads the run of `file` from the selected image into `buffer`, which

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "disks/recognition.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace disks {
@@ -14,8 +15,21 @@ SignatureProbe probeSignature(d88::D88Reader& reader, const Signature& sig,
                               std::uint8_t* buffer) {
   SignatureProbe probe;
   probe.probed = true;
-  probe.got = reader.readSector(sig.track, sig.c, sig.h, sig.r, sig.n, buffer,
-                                kSignatureSectorSize);
+  // One walk finds the sector and says why it may not hold the text; its
+  // bytes are then those readSector would give.
+  probe.lookup = reader.lookUpSector(sig.track, sig.c, sig.h, sig.r, sig.n,
+                                     sig.offset + sig.length);
+  const d88::RecordInfo& record = probe.lookup.record;
+  const bool ofTheSector =
+      probe.lookup.recordIndex >= 0 &&
+      probe.lookup.status != d88::LookupStatus::kWalkEndsAtCount &&
+      probe.lookup.status != d88::LookupStatus::kWalkEndsAtCountZero;
+  probe.got =
+      ofTheSector
+          ? reader.readBytes(
+                record.position + d88::kRecordHeaderSize, buffer,
+                std::min<std::int32_t>(record.dataLength, kSignatureSectorSize))
+          : 0;
   const std::int32_t available = probe.got - sig.offset;
   probe.seenLength =
       available <= 0 ? 0 : (available < sig.length ? available : sig.length);

@@ -36,6 +36,9 @@ struct SignatureProbe {
   bool matched = false;
   std::uint8_t seen[16] = {};   // the bytes where the text should stand...
   std::int32_t seenLength = 0;  // ...as many as the read returned
+  /// The reader's lookup of the sector for the bytes up to the text's end,
+  /// made by the walk that found it: why the text is not all there.
+  d88::SectorLookup lookup;
 };
 
 struct Recognition {

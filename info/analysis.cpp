@@ -57,7 +57,6 @@ class Analyser {
   parts::Quirks quirks_;                       // of the image summarised last
   std::int64_t asMeantLeft_ = kAsMeantBudget;  // for the whole file
   parts::FileBudget budget_;
-  std::int64_t explained_ = 0;  // records the explanations of cuts walked
 };
 
 Verdict verdictOf(const Image& im) {
@@ -115,21 +114,10 @@ Cut Analyser::cut(const disks::FileCut& file) {
   if (result.outcome != Outcome::kNotCut) {
     c.crc32 = parts::crcAdd(parts::crcStart(), run.data() + file.skip, c.bytes);
   }
-  if (result.outcome == Outcome::kWhole) return c;
-  if (explained_ < kExplanationBudget) {
-    const std::int64_t before = reader_.recordsWalked();
+  // The run's own account of its stop, in words: no walk of its own.
+  if (result.outcome != Outcome::kWhole) {
     c.reason = disks::explainCut(reader_, result);
-    explained_ += reader_.recordsWalked() - before;
-    return c;
   }
-  c.reason.kind = cutReasonId(CutReason::kNotExplained);
-  c.reason.at = result.stoppedAt;
-  c.reason.n = file.n;
-  c.reason.text = "sector " + disks::sectorName(result.stoppedAt) +
-                  " ends the run; why is not worked out: the explanations of "
-                  "a file's cuts may walk " +
-                  std::to_string(kExplanationBudget) +
-                  " records, and those before took that";
   return c;
 }
 

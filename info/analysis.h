@@ -53,13 +53,6 @@ constexpr std::int32_t kRangesKept = 16;
 constexpr std::int32_t kFilePlacesKept = kFuzzBounds ? 240 : 4000;
 constexpr std::int32_t kFileRangesKept = kFuzzBounds ? 256 : 4096;
 
-/// Records the explanations of one file's cuts may walk, in all. An
-/// ordinary disk's take a few hundred; a hostile file's tracks of 65,535
-/// records take some 130,000 each. Past it a cut that is short or not cut
-/// keeps its outcome, and its reason says why is not worked out.
-constexpr std::int64_t kExplanationBudget =
-    kFuzzBounds ? std::int64_t{1} << 14 : std::int64_t{1} << 24;
-
 /// Something about an image that other D88 readers trip over, or that a
 /// user should know: its kind, a plain sentence, and its place.
 struct Finding {

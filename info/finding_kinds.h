@@ -125,8 +125,7 @@ constexpr const char* findingId(FindingKind kind) {
 
 // The reasons of a layout that is not regular, beside the findings that are
 // reasons too, in the order of docs/json.md's table of reasons (a test holds
-// them equal); and the kind of reason the analysis gives a cut itself, where
-// the reader's (disks/explain.h) are not worked out.
+// them equal).
 // clang-format off
 #define D88_INFO_LAYOUT_REASONS(ROW) \
   ROW(kTracksMissing, "tracks-missing", \
@@ -135,38 +134,24 @@ constexpr const char* findingId(FindingKind kind) {
       "two tracks hold different numbers of sectors (said: the first and the one that differs)") \
   ROW(kSectorSizesDiffer, "sector-sizes-differ", \
       "sectors of two sizes, within a track or between tracks (said: where)")
-#define D88_INFO_CUT_REASONS(ROW) \
-  ROW(kNotExplained, "not-explained", \
-      "the sector where the run stopped; why is not worked out")
 // clang-format on
 
-/// A reason of a layout that is not regular, and a kind of reason of the
-/// analysis' own, each in its table's order.
+/// A reason of a layout that is not regular, in its table's order.
 enum class LayoutReason : std::uint8_t {
   D88_INFO_LAYOUT_REASONS(D88_INFO_KIND_NAME)
-};
-enum class CutReason : std::uint8_t {
-  D88_INFO_CUT_REASONS(D88_INFO_KIND_NAME)
 };
 using LayoutReasonRow = KindRow<LayoutReason>;
 
 #define D88_INFO_LAYOUT_REASON_ROW(name, id, text) \
   {LayoutReason::name, id, text},
-#define D88_INFO_CUT_REASON_ROW(name, id, text) {CutReason::name, id, text},
-/// The tables, in order: kLayoutReasons[k].kind is the k-th reason.
+/// The table, in order: kLayoutReasons[k].kind is the k-th reason.
 constexpr LayoutReasonRow kLayoutReasons[] = {
     D88_INFO_LAYOUT_REASONS(D88_INFO_LAYOUT_REASON_ROW)};
-constexpr KindRow<CutReason> kCutReasons[] = {
-    D88_INFO_CUT_REASONS(D88_INFO_CUT_REASON_ROW)};
 #undef D88_INFO_LAYOUT_REASON_ROW
-#undef D88_INFO_CUT_REASON_ROW
 
-/// The reason's stable identifier: "sector-sizes-differ", "not-explained".
+/// The reason's stable identifier: "sector-sizes-differ".
 constexpr const char* layoutReasonId(LayoutReason reason) {
   return kLayoutReasons[static_cast<std::size_t>(reason)].id;
-}
-constexpr const char* cutReasonId(CutReason reason) {
-  return kCutReasons[static_cast<std::size_t>(reason)].id;
 }
 
 #undef D88_INFO_KIND_NAME

@@ -44,8 +44,7 @@ Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
   p.seen.assign(reinterpret_cast<const char*>(seen.seen),
                 static_cast<std::size_t>(seen.seenLength));
   if (p.probed && !p.matched && seen.seenLength < signature.length) {
-    p.reason = disks::explainSector(reader, p.at, signature.n,
-                                    signature.offset + signature.length);
+    p.reason = disks::explainLookup(reader, p.at, signature.n, seen.lookup);
   }
   if (p.probed) p.text = probeText(p);
   return p;

@@ -189,49 +189,32 @@ TEST_F(InfoBoundsTest, SectorsListIsThereEvenEmpty) {
   }
 }
 
-// The explanations of a file's cuts walk at most kExplanationBudget records
-// in all: data disks whose cut tracks share one track of 65,535 records,
-// each file's last sector missing, take some 130,000 records a cut. Past
-// the budget every cut keeps its outcome, and its reason says that why it
-// stops is not worked out.
-TEST_F(InfoBoundsTest, ExplanationsOfCutsAreBoundedForTheFile) {
+// Every cut of a file is explained, however many records the runs before
+// it walked: data disks whose cut tracks share one track of 65,535 records,
+// each file's last sector missing, walk the whole track a cut, and the
+// reason of each is the reader's account of where its run stopped. Six
+// images of them once went past what the explanations of one file could
+// walk, and the later cuts gave no reason.
+TEST_F(InfoBoundsTest, EveryCutOfAFileIsExplained) {
   const json file = jsonOn(d88test::cutShortSharedDisks(6, 65535), false);
   ASSERT_EQ(file["images"].size(), 6u);
   const json& first = file["images"][0]["d88extract"]["files"];
   ASSERT_EQ(first.size(), 26u);
-  std::vector<int> unexplained;
+  EXPECT_EQ(first[0]["reason"]["kind"], "no-such-id");
+  EXPECT_EQ(first[0]["reason"]["text"],
+            "sector C34 H1 R3 (track 69) is not on the track");
   for (const json& im : file["images"]) {
     const json& files = im["d88extract"]["files"];
     ASSERT_EQ(files.size(), 26u);
-    int count = 0;
     for (std::size_t f = 0; f < files.size(); ++f) {
       SCOPED_TRACE(files[f]["name"].get<std::string>());
-      // What d88extract would write does not depend on the budget.
       EXPECT_EQ(files[f]["outcome"], "short");
       EXPECT_EQ(files[f]["bytes"], first[f]["bytes"]);
       EXPECT_EQ(files[f]["crc32"], first[f]["crc32"]);
-      const json& why = files[f]["reason"];
-      if (why["kind"] == "not-explained") {
-        ++count;
-        EXPECT_EQ(why["sector"], first[f]["reason"]["sector"]);
-        EXPECT_EQ(why["record"], nullptr);
-        EXPECT_NE(why["text"].get<std::string>().find(
-                      " ends the run; why is not worked out: the explanations "
-                      "of a file's cuts may walk 16777216 records"),
-                  std::string::npos);
-      } else {
-        EXPECT_EQ(why, first[f]["reason"]);
-      }
+      EXPECT_EQ(files[f]["reason"]["kind"], "no-such-id");
+      EXPECT_EQ(files[f]["reason"], first[f]["reason"]);
     }
-    unexplained.push_back(count);
   }
-  // 26 cuts of some 130,000 records each an image: the budget ends in the
-  // fifth image.
-  EXPECT_EQ(unexplained[0], 0);
-  EXPECT_EQ(unexplained[3], 0);
-  EXPECT_GT(unexplained[4], 0);
-  EXPECT_LT(unexplained[4], 26);
-  EXPECT_EQ(unexplained[5], 26);
 }
 
 #ifdef __linux__

@@ -66,6 +66,8 @@ TEST(KnownDiskCutTest, RunsOfNoFileBytes) {
     EXPECT_EQ(cut.outcome, k.outcome);
     EXPECT_EQ(cut.bytes, k.outcome == disks::Outcome::kWhole ? k.length : 0);
     EXPECT_FALSE(cut.readFailed);
+    // A run that is whole, or not read at all, has no stop to explain.
+    EXPECT_EQ(disks::explainCut(reader, cut).kind, "");
   }
   // A size code the disk's records do not have: its first sector is not
   // there, whatever the code.

@@ -95,9 +95,27 @@ void exercise(d88::D88Reader& reader, d88fuzz::ParamSource& p) {
         break;
       }
       case 1: {
-        const std::int32_t got = reader.readSectors(track, id[0], id[1], id[2],
-                                                    id[3], buffer, length);
+        d88::RunStop stop;
+        const std::int32_t got = reader.readRun(track, id[0], id[1], id[2],
+                                                id[3], buffer, length, &stop);
         check(got >= 0 && got <= (length > 0 ? length : 0));
+        check(reader.readSectors(track, id[0], id[1], id[2], id[3], buffer,
+                                 length) == got);
+        // A run wants nothing more only when it is whole; where it stopped,
+        // its walk's lookup is what a lookup on its own says.
+        check((stop.wanted == 0) == (got == (length > 0 ? length : 0)));
+        if (stop.wanted > 0) {
+          const d88::SectorLookup look =
+              reader.lookUpSector(stop.at.track, stop.at.c, stop.at.h,
+                                  stop.at.r, id[3], stop.wanted);
+          check(look.status == stop.lookup.status &&
+                look.recordIndex == stop.lookup.recordIndex &&
+                look.walkEndIndex == stop.lookup.walkEndIndex &&
+                look.recordsWalked == stop.lookup.recordsWalked &&
+                look.available == stop.lookup.available &&
+                look.record.position == stop.lookup.record.position);
+          check(stop.lookup.status != d88::LookupStatus::kFound);
+        }
         break;
       }
       case 2: {

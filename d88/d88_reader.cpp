@@ -675,9 +675,8 @@ std::int32_t D88Reader::readRun(std::int32_t track, std::int32_t c,
   if (stop == nullptr) return done;
   stop->at = at;
   stop->wanted = wanted;
-  stop->lookup = SectorLookup();
-  stop->lookup.status =
-      wanted == 0 ? LookupStatus::kFound : trackStatus(at.track);
+  stop->lookup = trackLookup(at.track);
+  if (wanted == 0) stop->lookup.status = LookupStatus::kFound;
   // The run's walk stands on the stopped sector's track, where it left it.
   if (wanted != 0 && stop->lookup.status == LookupStatus::kFound) {
     lookUpIn(stop->lookup, walk, at, n, wanted);
@@ -704,21 +703,30 @@ SectorPosition D88Reader::nextSector(SectorPosition at) const {
   return at;
 }
 
-LookupStatus D88Reader::trackStatus(std::int32_t track) const {
-  if (!file_.isOpen() || current_ < 0) return LookupStatus::kNoImage;
-  if (track < 0 || track >= kTrackCount) {
-    return LookupStatus::kTrackOutsideTable;
+SectorLookup D88Reader::trackLookup(std::int32_t track) const {
+  SectorLookup lookup;
+  lookup.trackEntry = trackOffset(track);
+  lookup.trackPosition = trackPosition(track);
+  lookup.diskSize = diskSize_;
+  lookup.fileSize = file_.size();
+  if (!file_.isOpen() || current_ < 0) {
+    lookup.status = LookupStatus::kNoImage;
+  } else if (track < 0 || track >= kTrackCount) {
+    lookup.status = LookupStatus::kTrackOutsideTable;
+  } else if (trackOffsets_[track] == 0) {
+    lookup.status = LookupStatus::kTrackAbsent;
+  } else if (!trackUsable(track)) {
+    lookup.status = LookupStatus::kTrackBeyondImage;
+  } else {
+    lookup.status = LookupStatus::kFound;
   }
-  if (trackOffsets_[track] == 0) return LookupStatus::kTrackAbsent;
-  if (!trackUsable(track)) return LookupStatus::kTrackBeyondImage;
-  return LookupStatus::kFound;
+  return lookup;
 }
 
 SectorLookup D88Reader::lookUpSector(std::int32_t track, std::int32_t c,
                                      std::int32_t h, std::int32_t r,
                                      std::int32_t n, std::int32_t wanted) {
-  SectorLookup lookup;
-  lookup.status = trackStatus(track);
+  SectorLookup lookup = trackLookup(track);
   if (lookup.status != LookupStatus::kFound) return lookup;
   TrackWalk walk(*this, n);
   walk.start(track, c, h, r, 1);

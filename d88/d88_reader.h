@@ -220,6 +220,14 @@ struct SectorLookup {
   std::int32_t available = 0;
   /// For kReadError, the errno value.
   int error = 0;
+  /// Where the sector's track stands, for the sentence that says why: its
+  /// table entry (0 outside the table), its start in the file (-1 when it
+  /// is not usable), the image's size and the file's (-1 when closed or a
+  /// device).
+  std::int32_t trackEntry = 0;
+  std::int64_t trackPosition = -1;
+  std::int32_t diskSize = 0;
+  std::int64_t fileSize = -1;
 };
 
 /// Where a run of sectors stopped, and why, as the run's own walk found it
@@ -504,9 +512,9 @@ class D88Reader {
   std::int32_t runSectors(TrackWalk& walk, std::int32_t n, std::uint8_t* buffer,
                           std::int32_t length, SectorPosition& at,
                           std::int32_t& wanted);
-  // What a lookup on track `track` says before any walk: kFound when the
-  // track can be walked.
-  LookupStatus trackStatus(std::int32_t track) const;
+  // A lookup on track `track` before any walk: where the track stands, and
+  // status kFound when it can be walked.
+  SectorLookup trackLookup(std::int32_t track) const;
   // Fills `lookup` for sector `at` from `walk`, a walk of its track that
   // has looked for it (or now does) and stands where that left it.
   void lookUpIn(SectorLookup& lookup, TrackWalk& walk, const SectorPosition& at,

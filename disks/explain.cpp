@@ -16,16 +16,9 @@ std::string records(long long count) {
   return number(count) + (count == 1 ? " record" : " records");
 }
 
-// Where the track of a lookup stands in the file, and the file's size.
-struct TrackInFile {
-  std::int64_t trackPosition, fileSize;
-};
-
-// The sentence for a lookup that did not give all that was wanted;
-// `trackOffset` and `diskSize` are the track's entry and the image's size.
+// The sentence for a lookup that did not give all that was wanted.
 std::string sentence(const d88::SectorPosition& at,
-                     const d88::SectorLookup& look, std::int32_t trackOffset,
-                     std::int32_t diskSize, const TrackInFile& file) {
+                     const d88::SectorLookup& look) {
   const std::string sector = "sector " + sectorName(at);
   switch (look.status) {
     case LookupStatus::kFound:
@@ -38,15 +31,15 @@ std::string sentence(const d88::SectorPosition& at,
       return sector + " is missing: the track is absent";
     case LookupStatus::kTrackBeyondImage:
       return sector + " is missing: the track starts at offset " +
-             fieldText(trackOffset) + ", beyond the image's size of " +
-             fieldText(diskSize);
+             fieldText(look.trackEntry) + ", beyond the image's size of " +
+             fieldText(look.diskSize);
     case LookupStatus::kTrackBeforeFile:
       return sector + " is missing: the track starts at file offset " +
-             number(file.trackPosition) + ", before the file's start";
+             number(look.trackPosition) + ", before the file's start";
     case LookupStatus::kTrackBeyondFile:
       return sector + " is missing: the track starts at file offset " +
-             number(file.trackPosition) + ", past the file's end at " +
-             number(file.fileSize);
+             number(look.trackPosition) + ", past the file's end at " +
+             number(look.fileSize);
     case LookupStatus::kWalkEndsAtCount:
       return sector + " stands at record " + number(look.recordIndex) +
              ", but the walk ends before it: record " +
@@ -134,17 +127,14 @@ const char* reasonKind(LookupStatus status) {
   return "";
 }
 
-Reason explainLookup(const d88::D88Reader& reader,
-                     const d88::SectorPosition& at, std::int32_t n,
+Reason explainLookup(const d88::SectorPosition& at, std::int32_t n,
                      const d88::SectorLookup& look) {
   Reason why;
   why.at = at;
   why.n = n;
   if (look.status == LookupStatus::kFound) return why;
-  const TrackInFile file = {reader.trackPosition(at.track), reader.fileSize()};
   why.kind = reasonKind(look.status);
-  why.text =
-      sentence(at, look, reader.trackOffset(at.track), reader.diskSize(), file);
+  why.text = sentence(at, look);
   why.record = look.recordIndex;
   return why;
 }
@@ -152,13 +142,12 @@ Reason explainLookup(const d88::D88Reader& reader,
 Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
                      std::int32_t n, std::int32_t wanted) {
   return explainLookup(
-      reader, at, n,
-      reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted));
+      at, n, reader.lookUpSector(at.track, at.c, at.h, at.r, n, wanted));
 }
 
-Reason explainCut(const d88::D88Reader& reader, const CutResult& cut) {
+Reason explainCut(const CutResult& cut) {
   if (cut.stop.wanted == 0) return Reason();  // whole, or not read
-  return explainLookup(reader, cut.stop.at, cut.file.n, cut.stop.lookup);
+  return explainLookup(cut.stop.at, cut.file.n, cut.stop.lookup);
 }
 
 }  // namespace disks

@@ -36,10 +36,9 @@ std::string sectorName(const d88::SectorPosition& at);
 /// kFound.
 const char* reasonKind(d88::LookupStatus status);
 
-/// Lookup `look` of sector `at` (size code `n`) of the selected image, in
-/// words; no reason when it found all that was wanted. Nothing is read.
-Reason explainLookup(const d88::D88Reader& reader,
-                     const d88::SectorPosition& at, std::int32_t n,
+/// Lookup `look` of sector `at` (size code `n`), in words; no reason when
+/// it found all that was wanted. The lookup holds all the words need.
+Reason explainLookup(const d88::SectorPosition& at, std::int32_t n,
                      const d88::SectorLookup& look);
 
 /// Why sector `at` (size code `n`) of the selected image does not give
@@ -49,8 +48,8 @@ Reason explainSector(d88::D88Reader& reader, const d88::SectorPosition& at,
 
 /// Why the run of a cut broke off where it stopped (after nothing: no file
 /// is made), as the run's stop says; no reason when the run is whole or was
-/// not read. Nothing is read.
-Reason explainCut(const d88::D88Reader& reader, const CutResult& cut);
+/// not read. The stop holds all the words need.
+Reason explainCut(const CutResult& cut);
 
 }  // namespace disks
 

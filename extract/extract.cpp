@@ -90,8 +90,7 @@ const platform::OptionSpec kOptions[] = {
     {kDirectory, 'C', "directory", true}, {kVerbose, 'v', "verbose", false},
     {kD88Only, 0, "d88-only", false},     {kFormat, 0, "format", true},
     {kEncoding, 0, "encoding", true},     {kStrict, 0, "strict", false},
-    {kHelpOption, 'h', "help", false},
-    {kVersion, 'V', "version", false},
+    {kHelpOption, 'h', "help", false},    {kVersion, 'V', "version", false},
 };
 
 // What one run of the tool shares between its steps.
@@ -102,7 +101,7 @@ struct Run {
   std::string directory;  // where files go; "" for the current directory
   // The readings the command line allows.
   formats::FormatChoice choice = formats::FormatChoice::kAny;
-  bool strict = false;  // the exit status tells what was cut
+  bool strict = false;               // the exit status tells what was cut
   platform::OutputDirectory output;  // that directory, opened once
   bool writeFailed = false;
   bool cutIncomplete = false;  // a file not cut or cut short
@@ -187,7 +186,7 @@ bool cutFile(const char* name, std::int32_t track, std::int32_t c,
   // none or the run does not explain.
   const std::string why =
       cut.outcome != disks::Outcome::kWhole && messages().explains()
-          ? disks::explainCut(theReader, cut).text
+          ? disks::explainCut(cut).text
           : std::string();
   const std::string shownName = platform::showPath(name);
   if (cut.outcome == disks::Outcome::kNotCut) {

@@ -93,8 +93,8 @@ void Analyser::readHeader(Image& im) {
 
 void Analyser::recognise(Image& im, const disks::Recognition& seen) {
   im.kind = seen.kind;
-  im.program = parts::probe(reader_, disks::kProgramSignature, seen.program);
-  im.data = parts::probe(reader_, disks::kDataSignature, seen.data);
+  im.program = parts::probe(disks::kProgramSignature, seen.program);
+  im.data = parts::probe(disks::kDataSignature, seen.data);
   for (const disks::FileCut& file : disks::cutList(seen.kind)) {
     im.cuts.push_back(cut(file));
   }
@@ -116,7 +116,7 @@ Cut Analyser::cut(const disks::FileCut& file) {
   }
   // The run's own account of its stop, in words: no walk of its own.
   if (result.outcome != Outcome::kWhole) {
-    c.reason = disks::explainCut(reader_, result);
+    c.reason = disks::explainCut(result);
   }
   return c;
 }

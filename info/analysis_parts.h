@@ -331,8 +331,9 @@ void mendQuirks(std::vector<std::uint8_t>& image, const d88::D88Reader& reader,
 
 // ---- Recognition (probes.cpp).
 
-/// What stands where `signature`'s text should, as `seen` found it.
-Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
+/// What stands where `signature`'s text should, as `seen` found it: its
+/// words only, as the lookup of its sector holds all they need.
+Probe probe(const disks::Signature& signature,
             const disks::SignatureProbe& seen);
 
 }  // namespace parts

@@ -30,7 +30,7 @@ std::string probeText(const Probe& p) {
 
 }  // namespace
 
-Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
+Probe probe(const disks::Signature& signature,
             const disks::SignatureProbe& seen) {
   Probe p;
   p.disk = signature.disk;
@@ -44,7 +44,7 @@ Probe probe(d88::D88Reader& reader, const disks::Signature& signature,
   p.seen.assign(reinterpret_cast<const char*>(seen.seen),
                 static_cast<std::size_t>(seen.seenLength));
   if (p.probed && !p.matched && seen.seenLength < signature.length) {
-    p.reason = disks::explainLookup(reader, p.at, signature.n, seen.lookup);
+    p.reason = disks::explainLookup(p.at, signature.n, seen.lookup);
   }
   if (p.probed) p.text = probeText(p);
   return p;

@@ -67,7 +67,7 @@ TEST(KnownDiskCutTest, RunsOfNoFileBytes) {
     EXPECT_EQ(cut.bytes, k.outcome == disks::Outcome::kWhole ? k.length : 0);
     EXPECT_FALSE(cut.readFailed);
     // A run that is whole, or not read at all, has no stop to explain.
-    EXPECT_EQ(disks::explainCut(reader, cut).kind, "");
+    EXPECT_EQ(disks::explainCut(cut).kind, "");
   }
   // A size code the disk's records do not have: its first sector is not
   // there, whatever the code.
@@ -77,7 +77,7 @@ TEST(KnownDiskCutTest, RunsOfNoFileBytes) {
     file.n = n;
     const disks::CutResult cut = disks::cut(reader, file, buffer.data(), 768);
     EXPECT_EQ(cut.outcome, disks::Outcome::kNotCut);
-    EXPECT_EQ(disks::explainCut(reader, cut).text,
+    EXPECT_EQ(disks::explainCut(cut).text,
               "sector C34 H1 R1 (track 69) is not on the track");
   }
 }
@@ -252,7 +252,7 @@ TEST(KnownDiskCutTest, CutExtractorAndInspectorAgree) {
     const disks::CutResult cut =
         disks::cut(reader, disks::kVoiceCut, buffer.data(),
                    static_cast<std::int32_t>(buffer.size()));
-    const disks::Reason why = disks::explainCut(reader, cut);
+    const disks::Reason why = disks::explainCut(cut);
     EXPECT_EQ(cut.outcome, row.outcome);
     EXPECT_EQ(cut.bytes, row.bytes);
     EXPECT_EQ(cut.readFailed, row.readError);

@@ -876,37 +876,44 @@ TEST_F(ToolTest, DirectoryOptionWritesBesideTheOutputOnly) {
 TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
 #ifdef D88_TEST_LIBACL
-  // The mode goes on as the ACL it makes, which sheds an inherited one.
-  const char* const modeCall = "fsetxattr";
+  // Under a default ACL the mode goes on as the ACL it makes, which sheds
+  // the inherited one.
+  const char* const aclModeCall = "fsetxattr";
 #else
-  const char* const modeCall = "fchmod";
+  const char* const aclModeCall = "fchmod";
 #endif
   struct Case {
     const char* why;
     const char* call;
     const char* errorName;
-    int error;    // what the tool says; 0 when it replaces all the same
-    mode_t mode;  // DRIVER's
-    bool ownAcl;  // DRIVER has an ACL of its own
+    int error;        // what the tool says; 0 when it replaces all the same
+    mode_t mode;      // DRIVER's
+    bool ownAcl;      // DRIVER has an ACL of its own
+    bool defaultAcl;  // the directory gives new files an ACL
   };
   const Case cases[] = {
       // A full disk or a failing device may show only at close.
-      {"a failing device", "close", "EIO", EIO, 0644, false},
-      {"a full disk", "close", "ENOSPC", ENOSPC, 0644, false},
-      {"the mode", modeCall, "EPERM", EPERM, 0644, false},
+      {"a failing device", "close", "EIO", EIO, 0644, false, false},
+      {"a full disk", "close", "ENOSPC", ENOSPC, 0644, false, false},
+      // Group-writable, which the umask of 022 takes from a create.
+      {"the mode", "fchmod", "EPERM", EPERM, 0664, false, false},
+      {"the mode under a default ACL", aclModeCall, "EPERM", EPERM, 0644, false,
+       true},
       {"the set-ID bits, which an ACL cannot hold", "fchmod", "EPERM", EPERM,
-       04755, false},
+       04755, false, false},
       // Without it the group bits, which stood for the mask, would widen
       // the owning group's rights.
-      {"the old file's ACL", "fsetxattr", "ENOSPC", ENOSPC, 0640, true},
+      {"the old file's ACL", "fsetxattr", "ENOSPC", ENOSPC, 0640, true, false},
 #ifdef D88_TEST_LIBACL
       // A file system without ACLs: the mode is set by chmod instead.
-      {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false},
+      {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false,
+       true},
 #endif
-      {"the rename", "renameat", "EXDEV", EXDEV, 0644, false},
+      {"the rename", "renameat", "EXDEV", EXDEV, 0644, false, false},
       // An unnamed file's short name, which a named one has from the start.
-      {"the link that names it", "linkat", "EIO", EIO, 0644, false},
+      {"the link that names it", "linkat", "EIO", EIO, 0644, false, false},
   };
+  const mode_t umaskWas = umask(022);
   const std::string image = inputs.write("disk.d88", programDisk());
   for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
     for (const Case& k : cases) {
@@ -915,6 +922,8 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
       const auto oldFile = [&] {
         fs::remove(work.file("DRIVER"));  // and with it an earlier row's ACL
         const std::string driver = work.write("DRIVER", kOldBytes);
+        // Not the one the directory's default ACL gives it.
+        removexattr(driver.c_str(), "system.posix_acl_access");
         openToAll(driver, k.mode);
 #ifdef D88_TEST_LIBACL
         if (k.ownAcl) {
@@ -926,7 +935,18 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
 #endif
         return !k.ownAcl;
       };
+#ifdef D88_TEST_LIBACL
+      acl_delete_def_file(work.path().c_str());  // an earlier row's
+#endif
       if (!oldFile()) continue;  // no ACLs here
+#ifdef D88_TEST_LIBACL
+      if (k.defaultAcl && !setAcl(work.path(), ACL_TYPE_DEFAULT,
+                                  "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+        continue;
+      }
+#else
+      if (k.defaultAcl) continue;
+#endif
       std::vector<std::string> strace =
           traceWith(mode, work.path(), {image}, k.call);
       oldFile();
@@ -955,6 +975,10 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
       d88test::expectWriteError(r.err, "DRIVER", k.error);
       expectFiles({{"DRIVER", kOldBytes}});
     }
+#ifdef D88_TEST_LIBACL
+  acl_delete_def_file(work.path().c_str());
+#endif
+  umask(umaskWas);
 }
 
 // A read that fails after the first of a run's reads: nothing is made of

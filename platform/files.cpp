@@ -484,6 +484,7 @@ int OutputDirectory::open(const std::string& path) {
 #endif
   fd_ = ::open(path.empty() ? "." : path.c_str(), kFlags);
   if (fd_ < 0) return path.empty() ? 0 : errno;
+  current_ = path.empty();
 #ifdef __linux__
   // The calls that take only a path reach the directory through /proc,
   // which leads to the opened directory itself, not to what its name names.
@@ -506,6 +507,7 @@ void OutputDirectory::close() {
   fd_ = -1;
   procPath_.clear();
   unnamed_ = false;
+  current_ = false;
   newFiles_ = NewFiles();
   swept_ = false;
 }
@@ -588,9 +590,11 @@ int OutputDirectory::replaceFile(const std::string& name,
     installInterruptionHandlers();
     sweepStaleTemporaries();
   }
-  // The name for the calls that take only a path: through /proc, or
-  // relative to the current directory when that is the directory.
-  const std::string byPath = fd_ < 0             ? name
+  // The name for the calls that take only a path: relative to the current
+  // directory when that is the directory (the process holds it, whatever
+  // becomes of its name, and a lookup from it is shorter than one through
+  // /proc), else through /proc.
+  const std::string byPath = fd_ < 0 || current_ ? name
                              : procPath_.empty() ? std::string()
                                                  : procPath_ + name;
   // The one look at what stands there: a file the user made, or the image

@@ -101,6 +101,7 @@ class OutputDirectory {
   int fd_ = -1;           // the directory; -1 for the current one by name
   std::string procPath_;  // "/proc/self/fd/N/" when it leads there, or ""
   bool unnamed_ = false;  // unnamed temporary files are tried
+  bool current_ = false;  // it is the current directory
   NewFiles newFiles_;
 #endif
   bool swept_ = false;

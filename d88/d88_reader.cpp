@@ -128,10 +128,11 @@ class D88Reader::Cursor {
 // walk from the track's start would stop at, and the walk ends where such a
 // walk would give up.
 struct D88Reader::TrackWalk {
+  // Set when met (see met()), and read only then.
   struct Found {
-    std::int64_t position = -1;  // of the record header; -1: not met yet
-    std::int32_t index = -1;
-    std::int32_t dataLength = 0;
+    std::int64_t position;  // of the record header
+    std::int32_t index;
+    std::int32_t dataLength;
   };
 
   TrackWalk(D88Reader& owner, std::int32_t sizeCode)
@@ -167,7 +168,9 @@ struct D88Reader::TrackWalk {
       cursor.aim(roomFits ? room : reader.expectedEnd(track, records, n), room);
     }
     ended = !usable;
-    for (Found& f : found) f = Found();
+    // Entries of an earlier walk are told apart by their walk number, not
+    // cleared: a run starts a walk for each track and each file.
+    ++walkNumber;
   }
 
   bool walks(std::int32_t t, std::int32_t cc, std::int32_t hh) const {
@@ -176,13 +179,14 @@ struct D88Reader::TrackWalk {
 
   const Found* find(std::int32_t r) {
     const bool byteR = r >= 0 && r <= 255;
-    if (byteR && found[r].position >= 0) return &found[r];
+    if (byteR && met(r)) return &found[r];
     while (!ended) {
       const std::uint8_t* record = cursor.next();
       if (record == nullptr) break;
       ended = cursor.endsHere();
       if (record[0] == c && record[1] == h && record[3] == n &&
-          found[record[2]].position < 0) {
+          !met(record[2])) {
+        metIn[record[2]] = walkNumber;
         found[record[2]] = {cursor.position(), cursor.index(),
                             readLe16(record + kRecordDataLengthOffset)};
         if (record[2] == r) return &found[r];
@@ -197,7 +201,12 @@ struct D88Reader::TrackWalk {
   std::int32_t track = 0, c = 0, h = 0;
   bool ended = true;
   Cursor cursor{reader, 0, Cursor::Rules::kLookup};
+  // Whether the walk has met a record with R `r`.
+  bool met(std::int32_t r) const { return metIn[r] == walkNumber; }
+
   Found found[256];
+  std::uint32_t metIn[256] = {};  // the walk number each entry is of
+  std::uint32_t walkNumber = 0;
 };
 
 namespace {

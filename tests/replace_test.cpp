@@ -981,6 +981,73 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
   umask(umaskWas);
 }
 
+// The calls that give a replaced file what the old one had are made only
+// where the answer is not already known: none for a plain file whose owner,
+// group and mode a new file gets anyway, a chmod for a mode the create does
+// not give, and the mode's ACL only under a default ACL.
+TEST_F(ToolTest, ReplacingAPlainFileMakesOnlyTheCallsItNeeds) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  struct Case {
+    const char* why;
+    mode_t mode;      // DRIVER's
+    bool defaultAcl;  // the directory's
+    // With an unnamed temporary file and a named one, which is made 0600
+    // until it is whole.
+    std::size_t chmodsUnnamed, chmodsNamed, acls;
+  };
+#ifdef D88_TEST_LIBACL
+  // The mode as the ACL it makes, which sheds the inherited one.
+  constexpr std::size_t kAclCalls = 1, kAclChmods = 0;
+#else
+  constexpr std::size_t kAclCalls = 0, kAclChmods = 1;
+#endif
+  const Case cases[] = {
+      {"a mode the create gives", 0644, false, 0, 1, 0},
+      // The umask of 022 takes the group's write bit from a create.
+      {"a mode the create does not give", 0664, false, 1, 1, 0},
+      {"under a default ACL", 0644, true, kAclChmods, kAclChmods, kAclCalls},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const mode_t umaskWas = umask(022);
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", " + k.why);
+#ifdef D88_TEST_LIBACL
+      acl_delete_def_file(work.path().c_str());
+#endif
+      fs::remove(work.file("DRIVER"));
+      openToAll(work.write("DRIVER", kOldBytes), k.mode);
+#ifdef D88_TEST_LIBACL
+      if (k.defaultAcl && !setAcl(work.path(), ACL_TYPE_DEFAULT,
+                                  "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+        continue;
+      }
+#else
+      if (k.defaultAcl) continue;
+#endif
+      // The owner and group a new file gets, the test's own.
+      ASSERT_EQ(chown(work.file("DRIVER").c_str(), geteuid(), getegid()), 0);
+      const TracedRun r = runTraced(
+          work.path(),
+          traceWith(mode, work.path(), {image},
+                    "fchown,fchownat,fchmod,fchmodat,fsetxattr,fremovexattr"),
+          {image});
+      ASSERT_TRUE(WIFEXITED(r.waitStatus));
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0) << r.err;
+      expectFiles(d88test::programFiles());
+      EXPECT_EQ(ownedBy(work.file("DRIVER")).mode, k.mode);
+      EXPECT_EQ(callsOn(r.trace, "fchown", "").size(), 0u) << r.trace;
+      EXPECT_EQ(callsOn(r.trace, "fchmod", "").size(),
+                mode == Temporaries::kUnnamed ? k.chmodsUnnamed : k.chmodsNamed)
+          << r.trace;
+      EXPECT_EQ(callsOn(r.trace, "fsetxattr", "").size(), k.acls) << r.trace;
+    }
+#ifdef D88_TEST_LIBACL
+  acl_delete_def_file(work.path().c_str());
+#endif
+  umask(umaskWas);
+}
+
 // A read that fails after the first of a run's reads: nothing is made of
 // what was read before it, and the old file stays.
 TEST_F(ToolTest, RunWhoseLaterReadFailsLeavesTheOldFile) {

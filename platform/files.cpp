@@ -520,7 +520,6 @@ void OutputDirectory::close() {
 // the files written after that then keep what it grants, as files the run
 // makes anew do.
 void OutputDirectory::learnNewFiles() {
-  newFiles_ = NewFiles();
   newFiles_.known = true;
   newFiles_.owner = geteuid();
   const gid_t group = getegid();

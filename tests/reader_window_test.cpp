@@ -491,9 +491,10 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
          r.readSector(2, 1, 0, 1, 1, buffer, 256);
        },
        2, 2 * kRoom},
-      {"a room of exactly a window is read whole", longTrack(66),
-       [&](D88Reader& r) { r.readSector(0, 0, 0, 66, 3, buffer, 1024); }, 1,
-       66 * 1040},
+      // 64 records of 1,088 bytes: the room is a window exactly.
+      {"a room of exactly a window is read whole", ascendingTrack(64, 1072),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 64, 3, buffer, 1024); }, 1,
+       d88::kWindowSize},
       // Tracks longer than a window: reads take what the lookup or run
       // needs, and grow as a walk runs off the window.
       {"on a longer track a lookup reads the records up to its sector",

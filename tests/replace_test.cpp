@@ -1048,6 +1048,22 @@ TEST_F(ToolTest, ReplacingAPlainFileMakesOnlyTheCallsItNeeds) {
   umask(umaskWas);
 }
 
+// What the directory gives a new file is learnt at the first replacement,
+// the umask among it: the files made after that still have the mode a
+// plain create gives.
+TEST_F(ToolTest, NewFilesAfterAReplacedOneHaveTheModeACreateGives) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX modes";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  openToAll(work.write("VOICE", kOldBytes), 0600);
+  const mode_t umaskWas = umask(027);
+  const auto r = d88test::runTool(work.path(), {image});
+  umask(umaskWas);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ownedBy(work.file("VOICE")).mode, 0600u);
+  EXPECT_EQ(ownedBy(work.file("MUS00")).mode, 0640u);
+  EXPECT_EQ(ownedBy(work.file("MUS24")).mode, 0640u);
+}
+
 // A read that fails after the first of a run's reads: nothing is made of
 // what was read before it, and the old file stays.
 TEST_F(ToolTest, RunWhoseLaterReadFailsLeavesTheOldFile) {

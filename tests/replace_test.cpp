@@ -1064,6 +1064,26 @@ TEST_F(ToolTest, NewFilesAfterAReplacedOneHaveTheModeACreateGives) {
   EXPECT_EQ(ownedBy(work.file("MUS24")).mode, 0640u);
 }
 
+// A directory of another group, not set-group-ID: a new file in it gets the
+// process's group (on most file systems), so the old file's group, the
+// directory's, is given to the new one.
+TEST_F(ToolTest, ReplacedFileInADirectoryOfAnotherGroupKeepsItsGroup) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX owners";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
+  constexpr gid_t kGroup = 4242;
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const std::string driver = work.write("DRIVER", kOldBytes);
+  ASSERT_EQ(chown(work.path().c_str(), 0, kGroup), 0);
+  ASSERT_EQ(chown(driver.c_str(), 0, kGroup), 0);
+  openToAll(driver, 0644);
+  const auto r = d88test::runTool(work.path(), {image});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectFiles(d88test::programFiles());
+  const Owned after = ownedBy(work.file("DRIVER"));
+  EXPECT_EQ(after.gid, kGroup);
+  EXPECT_EQ(after.mode, 0644u);
+}
+
 // A read that fails after the first of a run's reads: nothing is made of
 // what was read before it, and the old file stays.
 TEST_F(ToolTest, RunWhoseLaterReadFailsLeavesTheOldFile) {

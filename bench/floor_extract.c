@@ -15,12 +15,13 @@
  * one read, and a window more wherever a walk leaves what was read; it never
  * holds more than one window. It replaces each file as the tool does a plain
  * file: one look at the name, refusing the image itself and a file the user
- * may not write, a temporary file beside it made with the interruptions
- * held and given the old file's owner, extended attributes and mode, and a
- * rename. A file it cannot write is named and left, and the run then ends
- * with status 1, as the tool's does. It reads D88 files only (the tool also
- * reads raw sector images), and checks nothing a well-formed file does not
- * need: it is for timing, not for use.
+ * may not write, a temporary file beside it (unnamed while written where
+ * the file system has them, else made with the interruptions held) given
+ * the old file's owner, extended attributes and mode where the making did
+ * not give them already, and a rename. A file it cannot write is named and
+ * left, and the run then ends with status 1, as the tool's does. It reads
+ * D88 files only (the tool also reads raw sector images), and checks nothing
+ * a well-formed file does not need: it is for timing, not for use.
  *
  *   floor_extract FILE.d88     (writes into the current directory) */
 #define _GNU_SOURCE
@@ -166,10 +167,40 @@ static void cannotWrite(const char* name, const char* why) {
   failed = 1;
 }
 
+/* What the current directory gives every new file, learnt at the first
+ * replacement as the tool learns it: the owner and group (known where the
+ * directory is set-group-ID or of the process's group), the umask, and
+ * whether a default ACL may reach it. */
+static int learnt, groupKnown, defaultAcl = 1;
+static uid_t newOwner;
+static gid_t newGroup;
+static mode_t creationMask;
+
+static void learnNewFiles(void) {
+  struct stat directory;
+  learnt = 1;
+  newOwner = geteuid();
+  const gid_t group = getegid();
+  if (stat(".", &directory) == 0 &&
+      ((directory.st_mode & S_ISGID) != 0 || directory.st_gid == group)) {
+    groupKnown = 1;
+    newGroup = directory.st_gid;
+  }
+  creationMask = umask(0);
+  umask(creationMask);
+  const int listing = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) {
+    if (fgetxattr(listing, "system.posix_acl_default", NULL, 0) < 0 &&
+        (errno == ENODATA || errno == EOPNOTSUPP))
+      defaultAcl = 0;
+    close(listing);
+  }
+}
+
 static void replace(const char* name, const uint8_t* data, size_t size) {
   char temporary[64];
-  struct stat named;
-  int kept = 0, old = -1;
+  struct stat named = {0};
+  int kept = 0, plain = 0, old = -1;
   if (lstat(name, &named) == 0) {
     struct stat target;
     const struct stat* seen = &named;
@@ -187,33 +218,55 @@ static void replace(const char* name, const uint8_t* data, size_t size) {
       kept = 1;
       if (llistxattr(name, NULL, 0) > 0)
         old = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      else
+        plain = 1;
     }
   }
-  snprintf(temporary, sizeof temporary, ".%s.%ld.tmp", name, pid);
-  /* Made with the interruptions held, as the tool makes it and names it
-   * for its signal handler at once. */
-  sigset_t was;
-  sigprocmask(SIG_BLOCK, &interruptions, &was);
-  const int fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                      kept ? 0600 : 0666);
-  sigprocmask(SIG_SETMASK, &was, NULL);
+  if (kept && !learnt) learnNewFiles();
+  const mode_t mode = named.st_mode & 07777;
+  const int sameOwner = kept && groupKnown && named.st_uid == newOwner &&
+                        named.st_gid == newGroup;
+  /* Unnamed while written, as the tool makes it where the file system has
+   * unnamed files, with the old file's mode at once where the create gives
+   * it whole; else named, made with the interruptions held, as the tool
+   * makes it and names it for its signal handler at once. */
+  int whole = sameOwner && plain && !defaultAcl && (mode & 07000) == 0 &&
+              (mode & creationMask) == 0;
+  int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                whole ? mode : kept ? 0600 : 0666);
+  const int unnamed = fd >= 0;
+  whole = whole && unnamed;
+  snprintf(temporary, sizeof temporary, ".d88-%ld-0.tmp", pid);
+  if (!unnamed) {
+    sigset_t was;
+    sigprocmask(SIG_BLOCK, &interruptions, &was);
+    fd = open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+              kept ? 0600 : 0666);
+    sigprocmask(SIG_SETMASK, &was, NULL);
+  }
   if (fd < 0) {
     cannotWrite(name, strerror(errno));
     if (old >= 0) close(old);
     return;
   }
   int error = write(fd, data, size) == (ssize_t)size ? 0 : errno ? errno : EIO;
-  if (kept && error == 0) {
-    if (fchown(fd, named.st_uid, named.st_gid) != 0)
+  if (kept && !whole && error == 0) {
+    if (!sameOwner && fchown(fd, named.st_uid, named.st_gid) != 0)
       (void)!fchown(fd, (uid_t)-1, named.st_gid);
     const ssize_t listed = old >= 0 ? flistxattr(old, names, sizeof names) : 0;
     for (ssize_t at = 0; at < listed; at += (ssize_t)strlen(names + at) + 1) {
       const ssize_t got = fgetxattr(old, names + at, value, sizeof value);
       if (got >= 0) fsetxattr(fd, names + at, value, (size_t)got, 0);
     }
-    if (fchmod(fd, named.st_mode & 07777) != 0) error = errno;
+    if (fchmod(fd, mode) != 0) error = errno;
   }
   if (old >= 0) close(old);
+  if (error == 0 && unnamed) {
+    char self[32];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, temporary, AT_SYMLINK_FOLLOW) != 0)
+      error = errno;
+  }
   if (close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary, name) != 0) error = errno;
   if (error != 0) {

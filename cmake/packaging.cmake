@@ -33,6 +33,11 @@ else()
   set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME d88extract)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_TOOLS_PACKAGE_SHLIBDEPS ON)
+  # libarchive is loaded when an archive is read (formats/CMakeLists.txt),
+  # so dpkg-shlibdeps does not find it among the tools' libraries.
+  if(D88_ARCHIVE_PACKAGE)
+    set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${D88_ARCHIVE_PACKAGE}")
+  endif()
   # Each description's first line is its package's summary; CPack indents
   # the rest as Debian's control files want.
   set(CPACK_DEBIAN_TOOLS_DESCRIPTION

@@ -128,10 +128,11 @@ class D88Reader::Cursor {
 // walk from the track's start would stop at, and the walk ends where such a
 // walk would give up.
 struct D88Reader::TrackWalk {
+  // Set when met (see met()), and read only then.
   struct Found {
-    std::int64_t position = -1;  // of the record header; -1: not met yet
-    std::int32_t index = -1;
-    std::int32_t dataLength = 0;
+    std::int64_t position;  // of the record header
+    std::int32_t index;
+    std::int32_t dataLength;
   };
 
   TrackWalk(D88Reader& owner, std::int32_t sizeCode)
@@ -158,11 +159,18 @@ struct D88Reader::TrackWalk {
               : sectors;
       const std::int64_t records =
           before < 0 ? 0 : before + (onTrack < 1 ? 1 : onTrack);
-      cursor.aim(reader.expectedEnd(track, records, n),
-                 reader.trackRoomEnd(track));
+      // A room that fits the window is read whole, as one read: a walk
+      // that finds its sector early reads a little more than it needs, one
+      // that walks on past it (for an ID the track does not hold, or over
+      // records larger than its size code) reads nothing more.
+      const std::int64_t room = reader.trackRoomEnd(track);
+      const bool roomFits = room - reader.trackStart(track) <= kWindowSize;
+      cursor.aim(roomFits ? room : reader.expectedEnd(track, records, n), room);
     }
     ended = !usable;
-    for (Found& f : found) f = Found();
+    // Entries of an earlier walk are told apart by their walk number, not
+    // cleared: a run starts a walk for each track and each file.
+    ++walkNumber;
   }
 
   bool walks(std::int32_t t, std::int32_t cc, std::int32_t hh) const {
@@ -171,13 +179,14 @@ struct D88Reader::TrackWalk {
 
   const Found* find(std::int32_t r) {
     const bool byteR = r >= 0 && r <= 255;
-    if (byteR && found[r].position >= 0) return &found[r];
+    if (byteR && met(r)) return &found[r];
     while (!ended) {
       const std::uint8_t* record = cursor.next();
       if (record == nullptr) break;
       ended = cursor.endsHere();
       if (record[0] == c && record[1] == h && record[3] == n &&
-          found[record[2]].position < 0) {
+          !met(record[2])) {
+        metIn[record[2]] = walkNumber;
         found[record[2]] = {cursor.position(), cursor.index(),
                             readLe16(record + kRecordDataLengthOffset)};
         if (record[2] == r) return &found[r];
@@ -192,7 +201,12 @@ struct D88Reader::TrackWalk {
   std::int32_t track = 0, c = 0, h = 0;
   bool ended = true;
   Cursor cursor{reader, 0, Cursor::Rules::kLookup};
+  // Whether the walk has met a record with R `r`.
+  bool met(std::int32_t r) const { return metIn[r] == walkNumber; }
+
   Found found[256];
+  std::uint32_t metIn[256] = {};  // the walk number each entry is of
+  std::uint32_t walkNumber = 0;
 };
 
 namespace {
@@ -353,6 +367,15 @@ std::int32_t D88Reader::readLength(std::int64_t position, std::int32_t length,
         position + (grown > kWindowSize / 4 ? grown : kWindowSize / 4);
     if (ahead > to) to = ahead;
   }
+  // A walk that begins where the window ends, at a track whose room follows
+  // right after a room the last read took whole, is most likely one of a run
+  // over consecutive tracks: it reads on over whole rooms, as far as a
+  // quarter window goes, so that the next walks find their tracks held.
+  if (keep >= 0 && keep == position && position == end &&
+      window_.lastRead() > 0 && current_ >= 0 && roomBoundBy(end) == end) {
+    const std::int64_t ahead = roomBoundBy(position + kWindowSize / 4);
+    if (ahead > to) to = ahead;
+  }
   // Nothing of the selected image is needed past its end.
   if (current_ >= 0) {
     const std::int64_t imageEnd = std::int64_t{base_} + diskSize_;
@@ -422,6 +445,21 @@ std::int32_t D88Reader::copyOut(std::int64_t position, std::uint8_t* out,
   return got;
 }
 
+std::int32_t D88Reader::readBytes(std::int64_t position, std::uint8_t* buffer,
+                                  std::int32_t length) {
+  for (std::int32_t i = 0; i < count_ && length > 0; ++i) {
+    const std::int64_t from = position - imageOffsets_[i];
+    if (from >= 0 && from + length <= kHeaderSize) {
+      std::memcpy(
+          buffer,
+          headers_.data() + static_cast<std::size_t>(i) * kHeaderSize + from,
+          static_cast<std::size_t>(length));
+      return length;
+    }
+  }
+  return copyOut(position, buffer, length);
+}
+
 bool D88Reader::open(const char* path) {
   close();
   if (path == nullptr) return true;
@@ -441,6 +479,7 @@ void D88Reader::close() {
   // Whatever happens next, nothing of an earlier file stays selectable.
   file_.close();
   count_ = 0;
+  headers_.clear();
   ioError_ = 0;
   walked_ = 0;
   lastError_ = 0;
@@ -452,9 +491,17 @@ void D88Reader::close() {
 void D88Reader::scanImages() {
   std::int64_t offset = 0;
   count_ = 0;
+  // Every header is kept: a selection takes it from here, not from the file.
+  headers_.reserve(static_cast<std::size_t>(kMaxImages) * kHeaderSize);
+  headers_.clear();
   while (count_ < kMaxImages) {
-    std::uint8_t header[kHeaderSize];
-    if (!readHeader(offset, header)) return;
+    headers_.resize(static_cast<std::size_t>(count_ + 1) * kHeaderSize);
+    std::uint8_t* header =
+        headers_.data() + static_cast<std::size_t>(count_) * kHeaderSize;
+    if (!readHeader(offset, header)) {
+      headers_.resize(static_cast<std::size_t>(count_) * kHeaderSize);
+      return;
+    }
     imageOffsets_[count_] = static_cast<std::int32_t>(offset);
     const std::int32_t field = readLe32(header + kDiskSizeOffset);
     sizeFields_[count_] = field;
@@ -524,8 +571,8 @@ bool D88Reader::selectImage(std::int32_t index) {
   clearSelection();
   if (index < 0 || index >= count_) return false;
   base_ = imageOffsets_[index];
-  std::uint8_t header[kHeaderSize];
-  if (!readHeader(base_, header)) return false;
+  const std::uint8_t* header =
+      headers_.data() + static_cast<std::size_t>(index) * kHeaderSize;
   for (std::int32_t i = 0; i < kTrackCount; ++i) {
     trackOffsets_[i] =
         readLe32(header + kTrackTableOffset + kTrackEntrySize * i);
@@ -555,12 +602,24 @@ void D88Reader::findRoomEnds() {
   std::sort(starts, starts + usable);
   const std::int64_t imageEnd = static_cast<std::int64_t>(base_) + diskSize_;
   std::int64_t end = imageEnd;  // of the tracks at starts[i].first
+  roomBoundCount_ = 0;
   for (std::int32_t i = usable - 1; i >= 0; --i) {
     if (i + 1 < usable && starts[i + 1].first > starts[i].first) {
       end = std::min(starts[i + 1].first, imageEnd);
     }
     roomEnds_[starts[i].second] = end;
+    if (roomBoundCount_ == 0 || roomBounds_[roomBoundCount_ - 1] != end) {
+      roomBounds_[roomBoundCount_++] = end;
+    }
   }
+  // Found from the last start down: the ends stand in descending order.
+  std::reverse(roomBounds_, roomBounds_ + roomBoundCount_);
+}
+
+std::int64_t D88Reader::roomBoundBy(std::int64_t limit) const {
+  const std::int64_t* after =
+      std::upper_bound(roomBounds_, roomBounds_ + roomBoundCount_, limit);
+  return after == roomBounds_ ? -1 : *(after - 1);
 }
 
 void D88Reader::setSectorRange(std::int32_t first, std::int32_t last) {

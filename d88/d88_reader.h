@@ -43,16 +43,23 @@
 // The file is read through a fixed window: one positioned read brings in up
 // to kWindowSize bytes, record headers and sector data are parsed in memory,
 // and the window moves only when a walk leaves it. A read takes what the
-// operation is expected to need: a lookup the records up to its sector as an
-// ordinary track lays them out, a run its sectors, a listing as much as a
-// window holds, never past the selected image's end. A walk that runs on off
-// the window's end reads twice as far as the last read, so that a long run or
-// a listing of every track costs few reads, and keeps what it walked of its
-// track; a read that follows on from the window keeps all it holds. The
-// window is kept from one operation to the next while the same file stays
-// open (it is emptied by open() and close()), so the image scan's read of a
-// header serves the selection and consecutive lookups on one track read it
-// once; it is the only memory the reader keeps, whatever the file claims.
+// operation is expected to need, never past the selected image's end: a
+// lookup or a run on a track whose room (from its start to the next track's)
+// fits the window the whole room, so that each track is one read; on a
+// longer track a lookup the records up to its sector as an ordinary track
+// lays them out, a run its sectors; a listing as much as a window holds. A
+// walk that begins where the window ends (the next track of a disk whose
+// tracks lie in order, as a run of files over them reads them) reads on over
+// whole rooms, a quarter window, so that consecutive tracks cost few reads;
+// a walk that runs on off the window's end reads twice as far as the last
+// read, so that a long run or a listing of every track costs few reads, and
+// keeps what it walked of its track; a read that follows on from the window
+// keeps all it holds. The window is kept from one operation to the next
+// while the same file stays open (it is emptied by open() and close()), so
+// consecutive lookups on one track read it once. The image scan keeps each
+// header it reads (at most 64 of 688 bytes), so that a selection reads
+// nothing; the window and those headers are all the memory the reader
+// keeps, whatever the file claims.
 //
 // Every walk over a track's records, by lookups, runs and listings alike,
 // steps with one cursor and stops by the same two rules: a lookup ends at a
@@ -323,12 +330,11 @@ class D88Reader {
 
   /// Copies up to `length` bytes (at most kWindowSize) of the open file at
   /// `position` into `buffer`: what a caller that tells files apart looks
-  /// at, served by the reads the scan made where they hold it. Returns the
-  /// bytes copied, fewer where the file ends first.
+  /// at, served by the reads the scan made where they hold it (a header the
+  /// scan kept, or the window). Returns the bytes copied, fewer where the
+  /// file ends first.
   std::int32_t readBytes(std::int64_t position, std::uint8_t* buffer,
-                         std::int32_t length) {
-    return copyOut(position, buffer, length);
-  }
+                         std::int32_t length);
 
   /// The open file's size in bytes; -1 when closed or for a device.
   std::int64_t fileSize() const { return file_.size(); }
@@ -467,6 +473,9 @@ class D88Reader {
   void noteError(int error);
   // Reads exactly kHeaderSize bytes at `position`.
   bool readHeader(std::int64_t position, std::uint8_t* header);
+  // The end of the last room of the selected image that ends by `limit`,
+  // -1 when none does.
+  std::int64_t roomBoundBy(std::int64_t limit) const;
   // `length` bytes (at most kWindowSize) at `position`; null where the file
   // ends first, the position is out of reach or the read fails. A read
   // brings in the bytes up to `readTo` too, and keeps those from `keep`
@@ -548,6 +557,11 @@ class D88Reader {
   std::int32_t base_ = 0;
   std::int32_t trackOffsets_[kTrackCount] = {};
   std::int64_t roomEnds_[kTrackCount] = {};  // of usable tracks, on selection
+  // The distinct room ends of the selected image's usable tracks, ascending.
+  std::int64_t roomBounds_[kTrackCount] = {};
+  std::int32_t roomBoundCount_ = 0;
+  // The headers the scan read, kHeaderSize bytes an image, in file order.
+  std::vector<std::uint8_t> headers_;
   std::int32_t mediaType_ = -1;
   std::int32_t writeProtect_ = -1;
   char name_[kNameLength + 1] = {};

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "disks/replaced_files.h"
 
+#include <algorithm>
+
 namespace disks {
 
 namespace {
@@ -55,21 +57,35 @@ std::vector<std::string> ReplacedFiles::take(int image) {
 // those of every image that wrote one of them: a disk whose track is
 // damaged writes only some of its files.
 std::string ReplacedFiles::mixedSet(int image) const {
-  std::set<int> images = {image};
+  // Image numbers are small (at most 64 images a file): the set is a flag
+  // for each, looked up at once, as it is asked after every image.
+  int last = image;
+  for (const auto& entry : writers_) {
+    if (!entry.second.empty()) last = std::max(last, *entry.second.rbegin());
+  }
+  if (image < 0) return "";
+  std::vector<char> images(static_cast<std::size_t>(last) + 1, 0);
+  images[static_cast<std::size_t>(image)] = 1;
+  const auto inSet = [&images](const std::set<int>& by) {
+    for (const int i : by) {
+      if (i >= 0 && images[static_cast<std::size_t>(i)] != 0) return true;
+    }
+    return false;
+  };
   for (bool grew = true; grew;) {
     grew = false;
-    for (const auto& [name, by] : writers_) {
-      bool inSet = false;
-      for (const int i : by) inSet |= images.count(i) != 0;
-      if (!inSet) continue;
-      for (const int i : by) grew |= images.insert(i).second;
+    for (const auto& entry : writers_) {
+      if (!inSet(entry.second)) continue;
+      for (const int i : entry.second) {
+        if (i < 0 || images[static_cast<std::size_t>(i)] != 0) continue;
+        images[static_cast<std::size_t>(i)] = 1;
+        grew = true;
+      }
     }
   }
   std::map<int, std::vector<std::string>> byOwner;
   for (const std::string& name : order_) {
-    bool inSet = false;
-    for (const int i : writers_.at(name)) inSet |= images.count(i) != 0;
-    if (inSet) byOwner[writer_.at(name)].push_back(name);
+    if (inSet(writers_.at(name))) byOwner[writer_.at(name)].push_back(name);
   }
   if (byOwner.size() < 2) return "";
   std::string text = "the directory now holds files of " +

@@ -309,13 +309,15 @@ int copyAttributes(const Kept& kept, const std::string& byPath, int fd,
 
 // Gives `fd` the mode `mode`, and unless the old file's ACL was copied, no
 // ACL beyond what the mode says: a new file takes one from a directory's
-// default ACL, which would let in whom the old file kept out. Setting the
-// mode's own ACL does both in the one call that a chmod costs; the set-ID
+// default ACL, which would let in whom the old file kept out. Where such an
+// ACL can be there (`aclPossible`), setting the mode's own ACL does both in
+// one call; elsewhere a chmod is all it takes, and costs less. The set-ID
 // and sticky bits, which an ACL does not hold, need a chmod besides.
-int setMode(int fd, mode_t mode, bool aclCopied) {
+int setMode(int fd, mode_t mode, bool aclCopied,
+            [[maybe_unused]] bool aclPossible) {
   bool modeSet = aclCopied;
 #ifdef D88_HAVE_LIBACL
-  if (!aclCopied) {
+  if (!aclCopied && aclPossible) {
     acl_t acl = acl_from_mode(mode);
     if (acl == nullptr) return errno;
     const int set = acl_set_fd(fd, acl);
@@ -326,8 +328,8 @@ int setMode(int fd, mode_t mode, bool aclCopied) {
     modeSet = set == 0;
   }
 #elif defined(__linux__)
-  if (!aclCopied && fremovexattr(fd, kAclAttribute) != 0 && errno != ENODATA &&
-      errno != EOPNOTSUPP) {
+  if (!aclCopied && aclPossible && fremovexattr(fd, kAclAttribute) != 0 &&
+      errno != ENODATA && errno != EOPNOTSUPP) {
     return errno;
   }
 #endif
@@ -342,15 +344,17 @@ int setMode(int fd, mode_t mode, bool aclCopied) {
 // extended attributes, the mode and the ACL. The set-ID bits stay only when
 // both owner and group could be kept, as cp keeps them; otherwise they are
 // cleared and named in `notes`. Only a mode or an ACL that cannot be set is
-// an error; what is not the process's to set is dropped quietly.
+// an error; what is not the process's to set is dropped quietly. The new
+// file's owner and group need no call where they are already the old one's
+// (`sameOwner`), nor its ACL where the directory gives none (`aclPossible`).
 int keepWhatTheUserSet(const Kept& kept,
                        [[maybe_unused]] const std::string& byPath, int fd,
-                       ReplaceNotes* notes) {
+                       ReplaceNotes* notes, bool sameOwner, bool aclPossible) {
   if (!kept.known) return 0;
   const struct stat& old = kept.status;
   mode_t mode = old.st_mode & 07777;
   // Owner and group first: a change of owner clears the set-ID bits.
-  if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+  if (!sameOwner && fchown(fd, old.st_uid, old.st_gid) != 0) {
     // Set-ID bits on new bytes of another owner or group would lend that
     // owner's or group's rights to whoever made them.
     if (notes != nullptr) notes->clearedSetId = mode & (S_ISUID | S_ISGID);
@@ -366,7 +370,7 @@ int keepWhatTheUserSet(const Kept& kept,
     if (error != 0) return error;
   }
 #endif
-  return setMode(fd, mode, aclCopied);
+  return setMode(fd, mode, aclCopied, aclPossible);
 }
 
 #endif
@@ -480,6 +484,7 @@ int OutputDirectory::open(const std::string& path) {
 #endif
   fd_ = ::open(path.empty() ? "." : path.c_str(), kFlags);
   if (fd_ < 0) return path.empty() ? 0 : errno;
+  current_ = path.empty();
 #ifdef __linux__
   // The calls that take only a path reach the directory through /proc,
   // which leads to the opened directory itself, not to what its name names.
@@ -502,7 +507,45 @@ void OutputDirectory::close() {
   fd_ = -1;
   procPath_.clear();
   unnamed_ = false;
+  current_ = false;
+  newFiles_ = NewFiles();
   swept_ = false;
+}
+
+// A new file is owned by the process's user and gets the directory's group
+// where the directory is set-group-ID, else the process's group; where the
+// two groups are one, whatever the file system's rule. Other cases are left
+// unknown, and each replacement sets the group. Whether the directory has a
+// default ACL is asked once: the owner may give it one during the run, and
+// the files written after that then keep what it grants, as files the run
+// makes anew do.
+void OutputDirectory::learnNewFiles() {
+  newFiles_.known = true;
+  newFiles_.owner = geteuid();
+  const gid_t group = getegid();
+  struct stat directory;
+  if ((fd_ >= 0 ? fstat(fd_, &directory) : stat(".", &directory)) == 0 &&
+      ((directory.st_mode & S_ISGID) != 0 || directory.st_gid == group)) {
+    newFiles_.groupKnown = true;
+    newFiles_.group = directory.st_gid;
+  }
+  const mode_t mask = umask(0);
+  umask(mask);
+  newFiles_.umask = mask;
+#ifdef __linux__
+  // An O_PATH descriptor takes no attribute calls: the directory is opened
+  // for reading to ask. One that may be searched but not read is not asked,
+  // and a default ACL may be there.
+  const int listing = openat(fd_ >= 0 ? fd_ : AT_FDCWD, ".",
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing >= 0) {
+    if (fgetxattr(listing, "system.posix_acl_default", nullptr, 0) < 0 &&
+        (errno == ENODATA || errno == EOPNOTSUPP)) {
+      newFiles_.defaultAcl = false;
+    }
+    ::close(listing);
+  }
+#endif
 }
 
 int OutputDirectory::sweepStaleTemporaries() {
@@ -546,9 +589,11 @@ int OutputDirectory::replaceFile(const std::string& name,
     installInterruptionHandlers();
     sweepStaleTemporaries();
   }
-  // The name for the calls that take only a path: through /proc, or
-  // relative to the current directory when that is the directory.
-  const std::string byPath = fd_ < 0             ? name
+  // The name for the calls that take only a path: relative to the current
+  // directory when that is the directory (the process holds it, whatever
+  // becomes of its name, and a lookup from it is shorter than one through
+  // /proc), else through /proc.
+  const std::string byPath = fd_ < 0 || current_ ? name
                              : procPath_.empty() ? std::string()
                                                  : procPath_ + name;
   // The one look at what stands there: a file the user made, or the image
@@ -556,15 +601,29 @@ int OutputDirectory::replaceFile(const std::string& name,
   Kept kept;
   const int refused = whatStandsThere(at, name, byPath, image, kept);
   if (refused != 0) return refused;
+  if (kept.known && !newFiles_.known) learnNewFiles();
+  [[maybe_unused]] const mode_t oldMode = kept.status.st_mode & 07777;
+  const bool sameOwner = kept.known && newFiles_.groupKnown &&
+                         kept.status.st_uid == newFiles_.owner &&
+                         kept.status.st_gid == newFiles_.group;
   // A new name gets the mode a plain create gives, 0666 less the umask; a
   // replaced file's mode is set below, and until then none but the owner
   // may open it.
   const mode_t mode = kept.known ? 0600 : 0666;
   std::string temporary;  // the temporary file's name, once it has one
   int fd = -1;
+  bool whole = false;  // made with all the old file's owner and mode give
 #if defined(__linux__) && defined(O_TMPFILE)
   if (unnamed_) {
-    fd = openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // An unnamed file no one else can open is made with the old file's mode
+    // at once where the create gives it exactly: the same owner and group,
+    // no bits the umask takes or a create leaves out, no attributes to
+    // carry over and no default ACL to take.
+    whole = sameOwner && kept.plain && !newFiles_.defaultAcl &&
+            (oldMode & 07000) == 0 && (oldMode & newFiles_.umask) == 0;
+    fd = openat(at, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
+                whole ? oldMode : mode);
+    whole = whole && fd >= 0;
     // A file system without unnamed files says so (a kernel without them
     // takes the flag for O_DIRECTORY): named ones from then on.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
@@ -602,7 +661,10 @@ int OutputDirectory::replaceFile(const std::string& name,
       done += static_cast<std::size_t>(written);
     }
   }
-  if (error == 0) error = keepWhatTheUserSet(kept, byPath, fd, notes);
+  if (error == 0 && !whole) {
+    error = keepWhatTheUserSet(kept, byPath, fd, notes, sameOwner,
+                               newFiles_.defaultAcl);
+  }
   kept.close();
 #if defined(__linux__) && defined(O_TMPFILE)
   if (error == 0 && temporary.empty()) {

@@ -87,9 +87,22 @@ class OutputDirectory {
 #ifdef _WIN32
   std::string path_;  // "" for the current directory
 #else
+  // What the directory gives every new file, learnt at its first
+  // replacement and taken as holding for the run.
+  struct NewFiles {
+    bool known = false;
+    bool defaultAcl = true;  // a default ACL may reach them
+    bool groupKnown = false;
+    unsigned owner = 0, group = 0;  // the owner and group they get
+    unsigned umask = 0777;
+  };
+  void learnNewFiles();
+
   int fd_ = -1;           // the directory; -1 for the current one by name
   std::string procPath_;  // "/proc/self/fd/N/" when it leads there, or ""
   bool unnamed_ = false;  // unnamed temporary files are tried
+  bool current_ = false;  // it is the current directory
+  NewFiles newFiles_;
 #endif
   bool swept_ = false;
 };

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // What d88extract reads of an image, counted with strace: the reads a run
 // takes and the bytes they bring in, held against what the least program
-// would read (the image's header and the rooms of the tracks it needs), on
-// disks whose tracks stand in natural order, as every real image has them.
+// would read (each image's header once and the rooms of the tracks it
+// needs), on disks whose tracks stand in natural order, as every real image
+// has them, in files of one image and of 64.
 // And the image scan at the file's end: no read where no header can stand.
 #include <gtest/gtest.h>
 
@@ -84,26 +85,44 @@ Bytes natural2hd() {
   return b.build();
 }
 
+// `image` `times` over, back to back: a file of that many images.
+Bytes repeated(const Bytes& image, int times) {
+  Bytes file;
+  for (int i = 0; i < times; ++i)
+    file.insert(file.end(), image.begin(), image.end());
+  return file;
+}
+
 TEST(ReadCountTest, NaturalOrderDisksTakeFewReadsAndLittleMoreThanTheirTracks) {
   if (!haveStrace()) GTEST_SKIP() << "no strace to count the reads with";
   constexpr long long k2dRoom = 16 * (16 + 256);
   constexpr long long k2hdRoom = 8 * (16 + 1024);
+  constexpr int kImages = d88::kMaxImages;
+  // Tracks 4 and 0 for the probes, 69 and 60-68 for the files.
+  constexpr long long kDataFloor = d88::kHeaderSize + 12 * k2dRoom;
+  // Tracks 4 and 0, each walked to its end for an ID it does not hold.
+  constexpr long long k2hdFloor = d88::kHeaderSize + 2 * k2hdRoom;
   struct Case {
     const char* name;
     Bytes file;
-    long long floorBytes;  // the header and the rooms of the tracks needed
+    int images;
+    long long floorBytes;  // the headers and the rooms of the tracks needed
     long long maxReads;
     std::size_t files;  // files cut
   };
   const Case cases[] = {
-      // Tracks 4 and 0 for the probes, 69 and 60-68 for the files.
-      {"data disk", naturalDisk(true), d88::kHeaderSize + 12 * k2dRoom, 7, 26},
+      // The header, a read for each probe's track and for VOICE's, one for
+      // track 60 and two for the eight tracks after it.
+      {"data disk", naturalDisk(true), 1, kDataFloor, 7, 26},
+      {"64 data disks", repeated(naturalDisk(true), kImages), kImages,
+       kImages * kDataFloor, kImages * 7, 26},
       // Track 4 for the probe, 8 for DRIVER.
-      {"program disk", naturalDisk(false), d88::kHeaderSize + 2 * k2dRoom, 3,
+      {"program disk", naturalDisk(false), 1, d88::kHeaderSize + 2 * k2dRoom, 3,
        1},
-      // Tracks 4 and 0, each walked to its end for an ID it does not hold.
-      {"2HD image that matches nothing", natural2hd(),
-       d88::kHeaderSize + 2 * k2hdRoom, 5, 0},
+      // The header and each track in one read.
+      {"2HD image that matches nothing", natural2hd(), 1, k2hdFloor, 3, 0},
+      {"64 2HD images that match nothing", repeated(natural2hd(), kImages),
+       kImages, kImages * k2hdFloor, kImages * 3, 0},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
@@ -113,7 +132,8 @@ TEST(ReadCountTest, NaturalOrderDisksTakeFewReadsAndLittleMoreThanTheirTracks) {
     const std::vector<Read> reads = readsOf(image, work.path());
     ASSERT_FALSE(reads.empty());
     EXPECT_LE(static_cast<long long>(reads.size()), k.maxReads);
-    EXPECT_LE(bytesOf(reads) * 2, k.floorBytes * 3)
+    // At most 1.1 times the floor's bytes.
+    EXPECT_LE(bytesOf(reads) * 10, k.floorBytes * 11)
         << bytesOf(reads) << " bytes read";
     // No read reaches past the image, and the first is the header's alone.
     for (const Read& r : reads) {
@@ -121,6 +141,13 @@ TEST(ReadCountTest, NaturalOrderDisksTakeFewReadsAndLittleMoreThanTheirTracks) {
     }
     EXPECT_EQ(reads[0].offset, 0);
     EXPECT_EQ(reads[0].length, d88::kHeaderSize);
+    // Each image's header is read once, by the scan.
+    const auto imageSize = static_cast<long long>(k.file.size()) / k.images;
+    for (int i = 0; i < k.images; ++i) {
+      long long headerReads = 0;
+      for (const Read& r : reads) headerReads += r.offset == i * imageSize;
+      EXPECT_EQ(headerReads, 1) << "image " << i;
+    }
     std::size_t made = 0;
     for (const auto& entry : std::filesystem::directory_iterator(work.path())) {
       made += entry.path().filename() != "reads.log";

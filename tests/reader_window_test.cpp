@@ -391,6 +391,30 @@ Bytes longTrack(int records) {
   return b.build();
 }
 
+// One track of `records` records of size code 3, numbered up from 1, each
+// of `length` bytes.
+Bytes ascendingTrack(int records, int length = 1024) {
+  D88Builder b;
+  b.image("LONG").track(0);
+  for (int r = 1; r <= records; ++r) {
+    b.sector({0, 0, static_cast<std::uint8_t>(r), 3},
+             d88test::sectorData(0, r, length));
+  }
+  return b.build();
+}
+
+// One track of `records` records of 256 bytes (N1), R1-R255 and on from R1
+// again: longer than a window from 257 records on.
+Bytes manyRecords(int records) {
+  D88Builder b;
+  b.image("MANY").track(0);
+  for (int i = 0; i < records; ++i) {
+    const auto r = static_cast<std::uint8_t>(i % 255 + 1);
+    b.sector({0, 0, r, 1}, d88test::sectorData(0, r));
+  }
+  return b.build();
+}
+
 // Track 0 of 20 records, R1-R20, then an ordinary track 1.
 Bytes twentyRecords() {
   D88Builder b;
@@ -403,8 +427,10 @@ Bytes twentyRecords() {
   return b.build();
 }
 
-// How much each operation reads: the reads take what the lookup or run
-// needs, grow when a walk runs off the window, and stop at the image's end.
+// How much each operation reads: a track's room whole where it fits the
+// window, and the rooms after it when a run goes on to its neighbour; on a
+// longer track what the lookup or run needs, more when a walk runs off the
+// window; never past the image's end.
 TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
   if (ioNow().calls < 0) GTEST_SKIP() << "no /proc/self/io to count with";
   struct Case {
@@ -415,27 +441,22 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
   };
   std::uint8_t buffer[70000];
   const std::vector<Case> cases = {
-      {"a lookup reads the records up to its sector", plainTracks(4),
+      // A track's room that fits the window is read whole, in one read.
+      {"a lookup reads its track's room", plainTracks(4),
        [&](D88Reader& r) { r.readSector(0, 0, 0, 3, 1, buffer, 256); }, 1,
-       3 * 272},
+       kRoom},
       {"a sector before the range's first: its track's room", plainTracks(4),
        [&](D88Reader& r) {
          r.setSectorRange(5, 16);
          r.readSector(0, 0, 0, 3, 1, buffer, 256);
        },
        1, kRoom},
-      {"a run reads its sectors", plainTracks(4),
+      {"a run reads its track's room", plainTracks(4),
        [&](D88Reader& r) { r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256); }, 1,
-       6 * 272},
-      // Track 0 holds 20 records: the run expects its sectors up to the
-      // range's last, R16, there.
-      {"a run onto the next track expects the range's last on its first",
-       twentyRecords(),
-       [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
-       16 * 272 + 2 * 272},
-      {"a sector past the range's last: the records up to it", twentyRecords(),
+       kRoom},
+      {"a sector past the range's last: its track's room", twentyRecords(),
        [&](D88Reader& r) { r.readSector(0, 0, 0, 17, 1, buffer, 256); }, 1,
-       17 * 272},
+       20 * 272},
       {"a lookup of a size code no record has: the track's room",
        plainTracks(4),
        [&](D88Reader& r) { r.readSector(0, 0, 0, 3, -1, buffer, 256); }, 1,
@@ -446,43 +467,86 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
          r.readSectors(0, 0, 0, 1, -1, buffer, 256);
        },
        0, 0},
-      {"a run onto the next track reads what it needs there", plainTracks(4),
-       [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
-       kRoom + 2 * 272},
-      {"a walk past what was expected reads the rest of the room",
-       longTrack(64),
-       [&](D88Reader& r) { r.readSector(0, 0, 0, 1, 3, buffer, 1024); }, 2,
-       64 * 1040},
-      // The second run reads a quarter window on from R7; the third finds
-      // R1-R10 still held.
-      {"a walk from a track's start finds what the last read kept of it",
+      // Track 1 follows track 0's room: the run reads on over the rooms
+      // after it, a quarter window, here to the image's end.
+      {"a run onto the next track reads on over the rooms that follow",
        plainTracks(4),
+       [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
+       4 * kRoom},
+      {"a run onto the next track reads a quarter window of rooms on",
+       plainTracks(8),
+       [&](D88Reader& r) { r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256); }, 2,
+       5 * kRoom},
+      {"the rooms read on serve the tracks after", plainTracks(8),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 15, 1, buffer, 4 * 256);
+         r.readSector(4, 2, 0, 16, 1, buffer, 256);
+         r.readSector(5, 2, 1, 1, 1, buffer, 256);
+       },
+       3, 8 * kRoom},
+      {"a track read after one that is not its neighbour: its room alone",
+       plainTracks(8),
+       [&](D88Reader& r) {
+         r.readSector(4, 2, 0, 1, 1, buffer, 256);
+         r.readSector(2, 1, 0, 1, 1, buffer, 256);
+       },
+       2, 2 * kRoom},
+      // 64 records of 1,088 bytes: the room is a window exactly.
+      {"a room of exactly a window is read whole", ascendingTrack(64, 1072),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 64, 3, buffer, 1024); }, 1,
+       d88::kWindowSize},
+      // Tracks longer than a window: reads take what the lookup or run
+      // needs, and grow as a walk runs off the window.
+      {"on a longer track a lookup reads the records up to its sector",
+       ascendingTrack(80),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 3, 3, buffer, 1024); }, 1,
+       3 * 1040},
+      // The rest of the room as far as a window goes; R1's data ends past
+      // it, and is read alone.
+      {"a walk past what was expected reads the rest of the room",
+       longTrack(67),
+       [&](D88Reader& r) { r.readSector(0, 0, 0, 1, 3, buffer, 1024); }, 3,
+       d88::kWindowSize + 1024},
+      {"on a longer track a run reads its sectors", manyRecords(300),
+       [&](D88Reader& r) { r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256); }, 1,
+       6 * 272},
+      // The second run reads a quarter window on from R7; the third finds
+      // R11-R12 still held.
+      {"a walk from a track's start finds what the last read kept of it",
+       manyRecords(300),
        [&](D88Reader& r) {
          r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
          r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
          r.readSectors(0, 0, 0, 11, 1, buffer, 2 * 256);
        },
-       2, 4 * kRoom},
-      // The second run's read ends 8 bytes into track 4's first header.
-      {"a walk whose first header straddles the window's end reads the rest",
-       [] {
-         D88Builder b;
-         b.image("STRADDLE");
-         for (int t = 0; t < 3; ++t) d88test::addSaltedTrack(b, t, 0x33);
-         b.track(3);
-         for (int r = 1; r <= 22; ++r) {
-           b.sector({1, 1, static_cast<std::uint8_t>(r), 1},
-                    d88test::sectorData(3, r, r == 22 ? 248 : 256));
-         }
-         d88test::addSaltedTrack(b, 4, 0x33);
-         return b.build();
-       }(),
+       2, 6 * 272 + d88::kWindowSize / 4},
+      {"a walk running off again reads twice as far", manyRecords(300),
        [&](D88Reader& r) {
          r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
          r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
-         r.readSector(4, 2, 0, 1, 1, buffer, 256);
+         r.readSector(0, 0, 0, 100, 1, buffer, 256);
        },
-       3, 6 * 272 + 16 * 1088 + 272 - 8},
+       3, 6 * 272 + d88::kWindowSize / 4 + d88::kWindowSize / 2},
+      // R0 is on no record: the last walk goes to the room's end.
+      {"a walk running off again reads twice as far, to the image's end",
+       manyRecords(300),
+       [&](D88Reader& r) {
+         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
+         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
+         r.readSector(0, 0, 0, 100, 1, buffer, 256);
+         r.readSector(0, 0, 0, 250, 1, buffer, 256);
+         r.readSector(0, 0, 0, 0, 1, buffer, 256);
+       },
+       5, 300 * 272},
+      // Records of 1,020 bytes: R2's header stands 4 bytes before the end of
+      // the 1,040 that the lookup of R1 read.
+      {"a walk whose next header straddles the window's end reads on",
+       ascendingTrack(70, 1020),
+       [&](D88Reader& r) {
+         r.readSector(0, 0, 0, 1, 3, buffer, 1020);
+         r.readSector(0, 0, 0, 2, 3, buffer, 1020);
+       },
+       2, 1036 + 17408},
       {"a listing of IDs reads on to the image's end", plainTracks(4),
        [&](D88Reader& r) { r.listSectorIds(0, buffer, 64); }, 1, 4 * kRoom},
       {"a listing reads on to the image's end", plainTracks(4),
@@ -491,21 +555,6 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
          r.listRecords(0, records, 16);
        },
        1, 4 * kRoom},
-      {"a walk running off again reads twice as far", plainTracks(16, 2),
-       [&](D88Reader& r) {
-         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
-         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
-         r.readSectors(4, 2, 0, 1, 1, buffer, 16 * 256);
-       },
-       3, 6 * 272 + 16 * 1088 + 32 * 1088},
-      {"a walk running off again reads twice as far, to the image's end",
-       plainTracks(12, 2),
-       [&](D88Reader& r) {
-         r.readSectors(0, 0, 0, 1, 1, buffer, 6 * 256);
-         r.readSectors(0, 0, 0, 7, 1, buffer, 10 * 256);
-         r.readSectors(4, 2, 0, 1, 1, buffer, 16 * 256);
-       },
-       3, 12 * kRoom},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -514,8 +563,7 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
     ASSERT_TRUE(reader.open(dir.write("disk.d88", k.file).c_str()));
     reader.setSectorRange(1, 16);
     ASSERT_TRUE(reader.selectImage(0));
-    // The selection of the last image found reads nothing more; of another,
-    // its header.
+    // A selection reads nothing: the scan kept its header.
     const IoSample before = ioNow();
     k.run(reader);
     const IoSample after = ioNow();
@@ -524,8 +572,8 @@ TEST(ReaderReadsTest, EachOperationReadsWhatItNeeds) {
   }
 }
 
-// The scan reads each header alone; the last header found stays for its
-// selection, and nothing is read where the file's size says no header can
+// The scan reads each header alone and keeps it for its selection, which
+// reads nothing; and nothing is read where the file's size says no header can
 // stand, nor where a track would start at the file's end.
 TEST(ReaderReadsTest, ScanAndSelectionReadEachHeaderOnce) {
   if (ioNow().calls < 0) GTEST_SKIP() << "no /proc/self/io to count with";
@@ -544,7 +592,7 @@ TEST(ReaderReadsTest, ScanAndSelectionReadEachHeaderOnce) {
   const std::vector<Case> cases = {
       {"one image, selected", plainTracks(1), 0, 1, 0x2b0},
       {"two images, the last selected", plainTracks(1, 2), 1, 2, 2 * 0x2b0},
-      {"two images, the first selected", plainTracks(1, 2), 0, 3, 3 * 0x2b0},
+      {"two images, the first selected", plainTracks(1, 2), 0, 2, 2 * 0x2b0},
       {"a track at the file's end", endsAtATrack, 0, 1, 0x2b0},
   };
   for (const Case& k : cases) {

@@ -876,37 +876,44 @@ TEST_F(ToolTest, DirectoryOptionWritesBesideTheOutputOnly) {
 TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
   if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
 #ifdef D88_TEST_LIBACL
-  // The mode goes on as the ACL it makes, which sheds an inherited one.
-  const char* const modeCall = "fsetxattr";
+  // Under a default ACL the mode goes on as the ACL it makes, which sheds
+  // the inherited one.
+  const char* const aclModeCall = "fsetxattr";
 #else
-  const char* const modeCall = "fchmod";
+  const char* const aclModeCall = "fchmod";
 #endif
   struct Case {
     const char* why;
     const char* call;
     const char* errorName;
-    int error;    // what the tool says; 0 when it replaces all the same
-    mode_t mode;  // DRIVER's
-    bool ownAcl;  // DRIVER has an ACL of its own
+    int error;        // what the tool says; 0 when it replaces all the same
+    mode_t mode;      // DRIVER's
+    bool ownAcl;      // DRIVER has an ACL of its own
+    bool defaultAcl;  // the directory gives new files an ACL
   };
   const Case cases[] = {
       // A full disk or a failing device may show only at close.
-      {"a failing device", "close", "EIO", EIO, 0644, false},
-      {"a full disk", "close", "ENOSPC", ENOSPC, 0644, false},
-      {"the mode", modeCall, "EPERM", EPERM, 0644, false},
+      {"a failing device", "close", "EIO", EIO, 0644, false, false},
+      {"a full disk", "close", "ENOSPC", ENOSPC, 0644, false, false},
+      // Group-writable, which the umask of 022 takes from a create.
+      {"the mode", "fchmod", "EPERM", EPERM, 0664, false, false},
+      {"the mode under a default ACL", aclModeCall, "EPERM", EPERM, 0644, false,
+       true},
       {"the set-ID bits, which an ACL cannot hold", "fchmod", "EPERM", EPERM,
-       04755, false},
+       04755, false, false},
       // Without it the group bits, which stood for the mask, would widen
       // the owning group's rights.
-      {"the old file's ACL", "fsetxattr", "ENOSPC", ENOSPC, 0640, true},
+      {"the old file's ACL", "fsetxattr", "ENOSPC", ENOSPC, 0640, true, false},
 #ifdef D88_TEST_LIBACL
       // A file system without ACLs: the mode is set by chmod instead.
-      {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false},
+      {"no ACLs on the file system", "fsetxattr", "EOPNOTSUPP", 0, 0640, false,
+       true},
 #endif
-      {"the rename", "renameat", "EXDEV", EXDEV, 0644, false},
+      {"the rename", "renameat", "EXDEV", EXDEV, 0644, false, false},
       // An unnamed file's short name, which a named one has from the start.
-      {"the link that names it", "linkat", "EIO", EIO, 0644, false},
+      {"the link that names it", "linkat", "EIO", EIO, 0644, false, false},
   };
+  const mode_t umaskWas = umask(022);
   const std::string image = inputs.write("disk.d88", programDisk());
   for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
     for (const Case& k : cases) {
@@ -915,6 +922,8 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
       const auto oldFile = [&] {
         fs::remove(work.file("DRIVER"));  // and with it an earlier row's ACL
         const std::string driver = work.write("DRIVER", kOldBytes);
+        // Not the one the directory's default ACL gives it.
+        removexattr(driver.c_str(), "system.posix_acl_access");
         openToAll(driver, k.mode);
 #ifdef D88_TEST_LIBACL
         if (k.ownAcl) {
@@ -926,7 +935,18 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
 #endif
         return !k.ownAcl;
       };
+#ifdef D88_TEST_LIBACL
+      acl_delete_def_file(work.path().c_str());  // an earlier row's
+#endif
       if (!oldFile()) continue;  // no ACLs here
+#ifdef D88_TEST_LIBACL
+      if (k.defaultAcl && !setAcl(work.path(), ACL_TYPE_DEFAULT,
+                                  "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+        continue;
+      }
+#else
+      if (k.defaultAcl) continue;
+#endif
       std::vector<std::string> strace =
           traceWith(mode, work.path(), {image}, k.call);
       oldFile();
@@ -955,6 +975,113 @@ TEST_F(ToolTest, FailedCallOnTheTemporaryFileLeavesTheOldFile) {
       d88test::expectWriteError(r.err, "DRIVER", k.error);
       expectFiles({{"DRIVER", kOldBytes}});
     }
+#ifdef D88_TEST_LIBACL
+  acl_delete_def_file(work.path().c_str());
+#endif
+  umask(umaskWas);
+}
+
+// The calls that give a replaced file what the old one had are made only
+// where the answer is not already known: none for a plain file whose owner,
+// group and mode a new file gets anyway, a chmod for a mode the create does
+// not give, and the mode's ACL only under a default ACL.
+TEST_F(ToolTest, ReplacingAPlainFileMakesOnlyTheCallsItNeeds) {
+  if (!d88test::toolIsNative() || !haveStrace()) GTEST_SKIP() << "strace";
+  struct Case {
+    const char* why;
+    mode_t mode;      // DRIVER's
+    bool defaultAcl;  // the directory's
+    // With an unnamed temporary file and a named one, which is made 0600
+    // until it is whole.
+    std::size_t chmodsUnnamed, chmodsNamed, acls;
+  };
+#ifdef D88_TEST_LIBACL
+  // The mode as the ACL it makes, which sheds the inherited one.
+  constexpr std::size_t kAclCalls = 1, kAclChmods = 0;
+#else
+  constexpr std::size_t kAclCalls = 0, kAclChmods = 1;
+#endif
+  const Case cases[] = {
+      {"a mode the create gives", 0644, false, 0, 1, 0},
+      // The umask of 022 takes the group's write bit from a create.
+      {"a mode the create does not give", 0664, false, 1, 1, 0},
+      {"under a default ACL", 0644, true, kAclChmods, kAclChmods, kAclCalls},
+  };
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const mode_t umaskWas = umask(022);
+  for (const Temporaries mode : {Temporaries::kUnnamed, Temporaries::kNamed})
+    for (const Case& k : cases) {
+      SCOPED_TRACE(std::string(nameOf(mode)) + ", " + k.why);
+#ifdef D88_TEST_LIBACL
+      acl_delete_def_file(work.path().c_str());
+#endif
+      fs::remove(work.file("DRIVER"));
+      openToAll(work.write("DRIVER", kOldBytes), k.mode);
+#ifdef D88_TEST_LIBACL
+      if (k.defaultAcl && !setAcl(work.path(), ACL_TYPE_DEFAULT,
+                                  "u::rwx,u:4343:rwx,g::rwx,m::rwx,o::rwx")) {
+        continue;
+      }
+#else
+      if (k.defaultAcl) continue;
+#endif
+      // The owner and group a new file gets, the test's own.
+      ASSERT_EQ(chown(work.file("DRIVER").c_str(), geteuid(), getegid()), 0);
+      const TracedRun r = runTraced(
+          work.path(),
+          traceWith(mode, work.path(), {image},
+                    "fchown,fchownat,fchmod,fchmodat,fsetxattr,fremovexattr"),
+          {image});
+      ASSERT_TRUE(WIFEXITED(r.waitStatus));
+      EXPECT_EQ(WEXITSTATUS(r.waitStatus), 0) << r.err;
+      expectFiles(d88test::programFiles());
+      EXPECT_EQ(ownedBy(work.file("DRIVER")).mode, k.mode);
+      EXPECT_EQ(callsOn(r.trace, "fchown", "").size(), 0u) << r.trace;
+      EXPECT_EQ(callsOn(r.trace, "fchmod", "").size(),
+                mode == Temporaries::kUnnamed ? k.chmodsUnnamed : k.chmodsNamed)
+          << r.trace;
+      EXPECT_EQ(callsOn(r.trace, "fsetxattr", "").size(), k.acls) << r.trace;
+    }
+#ifdef D88_TEST_LIBACL
+  acl_delete_def_file(work.path().c_str());
+#endif
+  umask(umaskWas);
+}
+
+// What the directory gives a new file is learnt at the first replacement,
+// the umask among it: the files made after that still have the mode a
+// plain create gives.
+TEST_F(ToolTest, NewFilesAfterAReplacedOneHaveTheModeACreateGives) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX modes";
+  const std::string image = inputs.write("disk.d88", dataDisk());
+  openToAll(work.write("VOICE", kOldBytes), 0600);
+  const mode_t umaskWas = umask(027);
+  const auto r = d88test::runTool(work.path(), {image});
+  umask(umaskWas);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ownedBy(work.file("VOICE")).mode, 0600u);
+  EXPECT_EQ(ownedBy(work.file("MUS00")).mode, 0640u);
+  EXPECT_EQ(ownedBy(work.file("MUS24")).mode, 0640u);
+}
+
+// A directory of another group, not set-group-ID: a new file in it gets the
+// process's group (on most file systems), so the old file's group, the
+// directory's, is given to the new one.
+TEST_F(ToolTest, ReplacedFileInADirectoryOfAnotherGroupKeepsItsGroup) {
+  if (!d88test::toolIsNative()) GTEST_SKIP() << "POSIX owners";
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
+  constexpr gid_t kGroup = 4242;
+  const std::string image = inputs.write("disk.d88", programDisk());
+  const std::string driver = work.write("DRIVER", kOldBytes);
+  ASSERT_EQ(chown(work.path().c_str(), 0, kGroup), 0);
+  ASSERT_EQ(chown(driver.c_str(), 0, kGroup), 0);
+  openToAll(driver, 0644);
+  const auto r = d88test::runTool(work.path(), {image});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expectFiles(d88test::programFiles());
+  const Owned after = ownedBy(work.file("DRIVER"));
+  EXPECT_EQ(after.gid, kGroup);
+  EXPECT_EQ(after.mode, 0644u);
 }
 
 // A read that fails after the first of a run's reads: nothing is made of

@@ -78,7 +78,7 @@ static int64_t roomEnd(int track) {
  * the window, at least `length` where the file holds them. Read anew when
  * the window does not hold them: from `position` up to `upTo`, or a window
  * where that is nearer, and never past the file. */
-static const uint8_t* bytesAt(int64_t position, int64_t length, int64_t upTo,
+static const uint8_t* heldBytes(int64_t position, int64_t length, int64_t upTo,
                               int64_t* held) {
   if (position < windowStart ||
       position + length > windowStart + windowLength) {
@@ -126,7 +126,7 @@ static const uint8_t* sector(int r, int64_t* got) {
     const int64_t at = walk.next;
     int64_t held;
     if (at < 0 || at + 16 > fileSize) break;
-    const uint8_t* record = bytesAt(at, 16, walk.room, &held);
+    const uint8_t* record = heldBytes(at, 16, walk.room, &held);
     const uint32_t count = le16(record + 4);
     if (count == 0) break;
     walk.next = at + 16 + le16(record + 14);
@@ -145,7 +145,7 @@ static const uint8_t* sector(int r, int64_t* got) {
   const int64_t length = walk.length[r] < kSector ? walk.length[r] : kSector;
   int64_t held = 0;
   const uint8_t* bytes = length > 0 && data < fileSize
-                             ? bytesAt(data, length, walk.room, &held)
+                             ? heldBytes(data, length, walk.room, &held)
                              : NULL;
   *got = held < length ? held : length;
   return bytes;

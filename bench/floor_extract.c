@@ -79,7 +79,7 @@ static int64_t roomEnd(int track) {
  * the window does not hold them: from `position` up to `upTo`, or a window
  * where that is nearer, and never past the file. */
 static const uint8_t* heldBytes(int64_t position, int64_t length, int64_t upTo,
-                              int64_t* held) {
+                                int64_t* held) {
   if (position < windowStart ||
       position + length > windowStart + windowLength) {
     int64_t end = upTo > position + length ? upTo : position + length;
@@ -233,7 +233,9 @@ static void replace(const char* name, const uint8_t* data, size_t size) {
   int whole = sameOwner && plain && !defaultAcl && (mode & 07000) == 0 &&
               (mode & creationMask) == 0;
   int fd = open(".", O_TMPFILE | O_WRONLY | O_CLOEXEC,
-                whole ? mode : kept ? 0600 : 0666);
+                whole  ? mode
+                : kept ? 0600
+                       : 0666);
   const int unnamed = fd >= 0;
   whole = whole && unnamed;
   snprintf(temporary, sizeof temporary, ".d88-%ld-0.tmp", pid);

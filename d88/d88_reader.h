@@ -142,9 +142,11 @@ constexpr std::int32_t kSingleDensity = 0x40;
 constexpr std::int32_t kDeletedData = 0x10;
 
 /// Status bytes that dumping tools write, as the floppy controller (uPD765)
-/// reported the read: good, an ID field's CRC error, a data field's CRC
-/// error, no ID address mark, no data address mark.
+/// reported the read: good, a deleted-data mark met, an ID field's CRC
+/// error, a data field's CRC error, no ID address mark, no data address
+/// mark.
 constexpr std::int32_t kStatusGood = 0x00;
+constexpr std::int32_t kStatusDeletedMark = 0x10;
 constexpr std::int32_t kStatusIdCrcError = 0xa0;
 constexpr std::int32_t kStatusDataCrcError = 0xb0;
 constexpr std::int32_t kStatusNoAddressMark = 0xe0;

@@ -269,7 +269,6 @@ void Analyser::readAsMeant(Image& im) {
   meant.openMemory(std::move(image), d88::FileIdentity());
   Analyser other(meant, depth_, path_, /*asMeant=*/true);
   if (!meant.selectImage(0)) return;
-  meant.setSectorRange(1, 16);
   Image m;
   other.readHeader(m);
   other.summarise(m);

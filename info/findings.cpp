@@ -36,15 +36,15 @@ std::string idName(const RecordInfo& record) {
 // The usual values of a record's status byte: what the controller said.
 const char* statusName(std::int32_t status) {
   switch (status) {
-    case 0x10:
+    case d88::kStatusDeletedMark:
       return "deleted mark";
-    case 0xa0:
+    case d88::kStatusIdCrcError:
       return "ID CRC error";
-    case 0xb0:
+    case d88::kStatusDataCrcError:
       return "data CRC error";
-    case 0xe0:
+    case d88::kStatusNoAddressMark:
       return "no address mark";
-    case 0xf0:
+    case d88::kStatusNoDataMark:
       return "no data mark";
     default:
       return "an unknown status";

@@ -202,16 +202,7 @@ LoadedDisk loadImd(const std::uint8_t* bytes, std::size_t length) {
   }
   tallies.addNotes(loaded.notes);
   unavailable.addNote(loaded.notes);
-  if (repeated > 0) {
-    loaded.notes.push_back(std::to_string(repeated) +
-                           " track(s) given again are left out: the first "
-                           "of each is read");
-  }
-  if (outside > 0) {
-    loaded.notes.push_back(std::to_string(outside) +
-                           " track(s) past cylinder 81 are left out: a D88 "
-                           "image holds 164 tracks");
-  }
+  addLeftOutNotes(repeated, outside, "past cylinder 81", loaded.notes);
   disk.mediaType = mediaOf(highRate, highestCylinder);
   loaded.disks.push_back(std::move(disk));
   return loaded;

@@ -252,11 +252,7 @@ void Loading::finish() {
         "the file ends inside the sectors' data: the sectors from there on "
         "are left out");
   }
-  if (outside > 0) {
-    loaded.notes.push_back(std::to_string(outside) +
-                           " track(s) past cylinder 81 are left out: a D88 "
-                           "image holds 164 tracks");
-  }
+  addLeftOutNotes(0, outside, "past cylinder 81", loaded.notes);
   disk.mediaType = mediaOf(highRate, highestCylinder);
   loaded.disks.push_back(std::move(disk));
 }

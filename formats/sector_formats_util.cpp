@@ -109,6 +109,19 @@ std::uint8_t mediaOf(bool highRate, std::int32_t highestCylinder) {
   return highestCylinder > kMaxCylinder2D ? d88::kMedia2DD : d88::kMedia2D;
 }
 
+void addLeftOutNotes(std::int64_t repeated, std::int64_t outside,
+                     const char* past, std::vector<std::string>& notes) {
+  if (repeated > 0) {
+    notes.push_back(std::to_string(repeated) +
+                    " track(s) given again are left out: the first of each "
+                    "is read");
+  }
+  if (outside > 0) {
+    notes.push_back(std::to_string(outside) + " track(s) " + past +
+                    " are left out: a D88 image holds 164 tracks");
+  }
+}
+
 void addCommentNote(const std::uint8_t* text, std::size_t length,
                     std::vector<std::string>& notes) {
   std::string shown;

@@ -94,6 +94,12 @@ constexpr std::int32_t kMaxCylinder2D = 45;
 /// else by its highest cylinder (2D up to kMaxCylinder2D, 2DD above).
 std::uint8_t mediaOf(bool highRate, std::int32_t highestCylinder);
 
+/// The notes of the tracks a loader left out, where there are any: those
+/// given again (the first of each is read), and those past what a D88
+/// image's table holds, `past` saying where they stand ("past cylinder 81").
+void addLeftOutNotes(std::int64_t repeated, std::int64_t outside,
+                     const char* past, std::vector<std::string>& notes);
+
 /// A comment from a file's header as a note: printable ASCII kept, line
 /// breaks and tabs as spaces, other bytes as '?', at most kCommentShown
 /// characters; nothing for an empty or all-blank comment.

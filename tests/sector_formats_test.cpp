@@ -889,6 +889,12 @@ std::vector<Hostile> hostileTable() {
        "the header gives 3 heads, not 1 or 2", 0, ""},
       {"nfd r0: one head, cylinder 0", formats::loadNfd,
        [=] { return withByte(nfd0, 0x115, 1); }, "", 1, ""},
+      // One head: table entry 100 is cylinder 100, past what a D88 holds.
+      {"nfd r0: one head, cylinder 100", formats::loadNfd,
+       [=] {
+         return withByte(d88test::writeNfd(oneSectorDisk(100)), 0x115, 1);
+       },
+       "", 0, "1 track(s) past cylinder 81 are left out"},
       {"nfd r0: size code 7", formats::loadNfd,
        [=] { return withByte(nfd0, 0x123, 7); }, "", 0,
        "the file ends inside the sectors' data"},
